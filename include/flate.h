@@ -1,0 +1,33 @@
+/* flate.h - raw DEFLATE (RFC 1951) decoder into a caller-supplied buffer. */
+#ifndef FLATE_H
+#define FLATE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* The library is built with hidden visibility; only FOLIONYM_API
+   declarations are exported. */
+#ifndef FOLIONYM_API
+#if defined(__GNUC__) || defined(__clang__)
+#define FOLIONYM_API __attribute__((visibility("default")))
+#else
+#define FOLIONYM_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Inflates in_len bytes of raw DEFLATE data (no zlib header) into out,
+   never writing past out_cap bytes.  Returns the number of bytes written
+   once the final block is decoded, or -1 on any failure.  Allocates
+   nothing; keeps static state, so calls must not overlap. */
+FOLIONYM_API int64_t sx_inflate(const uint8_t *in, size_t in_len, uint8_t *out,
+                                size_t out_cap);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,52 @@
+/* pdf_parse.h - the lenient PDF reader's entry point and its result record.
+ *
+ * Hosts in other languages read ppdf_result by this exact layout. */
+#ifndef PDF_PARSE_H
+#define PDF_PARSE_H
+
+#include <stdint.h>
+
+/* The library is built with hidden visibility; only FOLIONYM_API
+   declarations are exported. */
+#ifndef FOLIONYM_API
+#if defined(__GNUC__) || defined(__clang__)
+#define FOLIONYM_API __attribute__((visibility("default")))
+#else
+#define FOLIONYM_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PPDF_MAX_LINES 200
+
+/* One text line of the page text, with the font size it was shown in. */
+typedef struct ppdf_line {
+    char text[1024]; /* UTF-8, NUL-terminated */
+    double font_size;
+} ppdf_line;
+
+/* Everything one parse found.  Zeroed at the start of every parse. */
+typedef struct ppdf_result {
+    char title[512];         /* Info /Title as UTF-8; empty when absent */
+    char creation_date[128]; /* Info /CreationDate text as written */
+    char mod_date[128];      /* Info /ModDate text as written */
+    ppdf_line lines[PPDF_MAX_LINES];
+    int32_t line_count;      /* lines used, 0..200 */
+    int32_t page_count;      /* pages visited by the page walk */
+    int32_t encrypted;       /* 1 when the file names an /Encrypt dictionary */
+    char version[8];         /* "1.7" and so on; "1.4" when the header has none */
+} ppdf_result;
+
+/* Reads the PDF file at path into *result.  Returns 1 when the file was
+   read and begins with "%PDF-" (the result holds whatever was found), 0
+   with the result all zero otherwise.  Writes no message. */
+FOLIONYM_API int ppdf_parse(const char *path, ppdf_result *result);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds the library and the folionym command, then shows what folionym
+# finds in the sample PDFs and the names it suggests for them.
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFOLIONYM_TESTS=OFF >/dev/null
+cmake --build build/release -j "$jobs"
+./build/release/cli/folionym info examples/*.pdf
+./build/release/cli/folionym suggest examples/*.pdf

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Builds and runs every test twice: a plain build and one under
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails).
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+for kind in plain sanitize; do
+    dir=build/test-$kind
+    san=OFF
+    [ "$kind" = sanitize ] && san=ON
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIONYM_SANITIZE=$san >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    (cd "$dir" && ctest --output-on-failure -j "$jobs")
+done
+echo "all tests passed (plain and sanitized)"

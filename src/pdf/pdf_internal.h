@@ -1,0 +1,175 @@
+// pdf_internal.h - records and functions shared by the PDF reader's files.
+//
+// The reader works on byte positions (size_t offsets) into one buffer that
+// holds the whole file; positions stay valid when the buffer is replaced by
+// a larger copy (object streams are appended to it).  Nothing here reports
+// messages: failures are results (0, -1, null, an unchanged cursor).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cmap.h"
+#include "pdf_parse.h"
+
+// ---------------------------------------------------------------- records
+
+// One object-table entry.  The first four fields are the stored record;
+// the two flags after them are bookkeeping of one parse.
+struct xref_entry {
+    int64_t offset;    // position of the object's "N G obj" text; -1 unknown
+    int64_t gen;       // generation number
+    int32_t in_objstm; // 1 when a cross-reference stream places it in an object stream
+    int64_t objstm;    // number of that object stream
+    uint8_t walked;    // this object, as a Pages node, has been walked
+    uint8_t expanded;  // this object, as an object stream, has been expanded
+};
+
+// The object table starts at this many entries and doubles as higher
+// object numbers are recorded, up to the hard cap and never beyond one
+// entry per byte of the file.
+constexpr int64_t PPDF_OBJ_START = 10000;
+constexpr int64_t PPDF_OBJ_MAX = 8388608;
+// Largest file the reader loads.
+constexpr size_t PPDF_MAX_FILE = 268435456;
+
+// The context of one parse.  The documented fields come first, in order;
+// the fields after them serve the reader's own bounds.
+struct ppdf_ctx {
+    uint8_t *data;           // the file's bytes (heap; may be replaced by a larger copy)
+    size_t size;             // valid bytes in data
+    ppdf_result *result;     // the record being filled
+    xref_entry *objs;        // object table, obj_cap entries
+    int64_t obj_cap;         // current table size
+    int32_t obj_known;       // entries that received an offset
+    int64_t root;            // catalog object number; -1 none
+    int64_t info;            // Info object number; -1 none
+    int64_t prev;            // offset of the next cross-reference section; -1 none
+    int32_t encrypted;       // set by an /Encrypt key
+    int32_t page_count;      // pages visited by the page walk
+    fm_map fonts;            // font map of the current page
+    size_t inherited_res;    // /Resources value inherited from a Pages node
+    int32_t has_inherited_res;
+
+    size_t data_cap;         // allocated bytes of data (at least size + 1)
+    int64_t obj_limit;       // the table never grows beyond this many entries
+    uint64_t decoded_total;  // bytes stream_decode has returned in this parse
+    uint64_t decode_limit;   // stream_decode fails once decoded_total would pass this
+    size_t *es_pos;          // positions of "endstream" in data, ascending
+    size_t es_count;
+    size_t es_cap;
+    size_t es_scanned;       // data[0 .. es_scanned) has been indexed; 0 = not yet
+};
+
+// Sets up ctx over a heap buffer of cap bytes holding size file bytes
+// (taking ownership of it) with an empty object table of PPDF_OBJ_START
+// entries.  Returns 0 (and frees nothing) when the table cannot be had.
+int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result *result);
+// Frees everything ctx owns.
+void ctx_release(ppdf_ctx *ctx);
+// The entry for object num, growing the table when num is at or beyond
+// obj_cap but below obj_limit; null when num is out of range or the table
+// cannot grow.  Lookups that only read use obj_cap instead.
+xref_entry *ctx_obj_slot(ppdf_ctx *ctx, int64_t num);
+
+// Parses a PDF held in memory; the bytes are copied.  The same path as
+// ppdf_parse after the file has been read (fuzz targets and tests use it).
+int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result);
+
+// ------------------------------------------------------- lexical reader
+
+// Dictionary walk callback: decoded key (at most 255 bytes), position of
+// its value (after whitespace), the caller's record (first field: ctx).
+using dict_cb = void (*)(const char *key, size_t value_pos, void *user);
+
+void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur);
+// Reads the name at pos ('/' included) into out; returns its decoded
+// length or -1.  *end, when given, receives the position after the token.
+int rd_name(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap, size_t *end = nullptr);
+int rd_number(const ppdf_ctx *ctx, size_t *cur, double *out);
+int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap);
+size_t utf8_emit(char *out, size_t pos, size_t cap, uint32_t cp);
+void rd_skip_value(const ppdf_ctx *ctx, size_t *cur);
+int rd_ref(const ppdf_ctx *ctx, size_t *cur, int64_t *num);
+int dict_start(const ppdf_ctx *ctx, size_t pos);
+size_t dict_end(const ppdf_ctx *ctx, size_t pos);
+void rd_dict(const ppdf_ctx *ctx, size_t *cur, dict_cb cb, void *user);
+int dict_find(const ppdf_ctx *ctx, size_t pos, const char *key, size_t *value_pos);
+// Finds the keyword "obj" at or after offset (1000 candidates, not
+// preceded by a letter or digit, at least four bytes after it); *after
+// receives the position just past the keyword.
+int find_obj_keyword(const ppdf_ctx *ctx, int64_t offset, size_t *after);
+int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos);
+int resolve_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos);
+
+// ------------------------------------------------------ document loader
+
+void trailer_cb(const char *key, size_t value_pos, void *user);
+
+// ---------------------------------------------- cross-reference streams
+
+void parse_xref_stream(ppdf_ctx *ctx, int64_t offset);
+
+// ------------------------------------- object streams and recovery scan
+
+// Appends the objects of every object stream named by the table.
+void ctx_expand_objstms(ppdf_ctx *ctx);
+// Enters every "N G obj" header of the buffer into the table; when the
+// catalog is still unknown afterwards, takes it (and Info) from the last
+// trailer, else from the last object of /Type /Catalog.
+void ctx_recovery_scan(ppdf_ctx *ctx);
+
+// ------------------------------------------------------ stream decoding
+
+// Decodes the stream whose dictionary opens at dict_pos.  Returns a heap
+// buffer (caller frees) and its length in *out_len, or null.
+uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
+
+// PNG predictor parameters of /DecodeParms.
+struct png_params {
+    int predictor;
+    int colors;
+    int bits_per_component;
+    int columns;
+};
+
+// The filters on plain buffers; each returns a fresh heap buffer (at
+// least one byte allocated) and its length, or null.
+uint8_t *filter_flate(const uint8_t *in, size_t n, size_t *out_len);
+uint8_t *filter_ascii_hex(const uint8_t *in, size_t n, size_t *out_len);
+uint8_t *filter_ascii85(const uint8_t *in, size_t n, size_t *out_len);
+// Undoes PNG row predictors (Predictor 10 or more) on data, which it frees
+// when it returns a new buffer; returns data itself when it leaves it.
+uint8_t *png_unpredict(uint8_t *data, size_t n, const png_params *pp, size_t *out_len);
+
+// ------------------------------------------------------- page tree walk
+
+void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth);
+void pages_cb(const char *key, size_t value_pos, void *user);
+void ctx_do_page(ppdf_ctx *ctx, size_t pos);
+void page_cb(const char *key, size_t value_pos, void *user);
+void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum);
+
+// ------------------------------------------------------- font resources
+
+void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos);
+void fontdict_cb(const char *name, size_t value_pos, void *user);
+void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos);
+
+// ---------------------------------------------- content stream scanner
+
+// The text state of one content stream.
+struct text_state {
+    double tf_size;
+    int32_t has_tf_size;
+    fm_map *fonts;
+    pf_font *font;
+    double last_tm_y;
+    int32_t has_last_tm;
+};
+
+void content_scan(const uint8_t *text, size_t len, ppdf_result *res, text_state *st);
+void emit_line(ppdf_result *res, const char *line, double size);
+int nums_before(const uint8_t *text, size_t pos, double *out, int want);
+int rd_raw_hex(const uint8_t *text, size_t len, size_t *pos, uint8_t *out);
+int rd_raw_literal(const uint8_t *text, size_t len, size_t *pos, uint8_t *out);
