@@ -10,7 +10,9 @@ for kind in plain sanitize; do
     dir=build/test-$kind
     san=OFF
     [ "$kind" = sanitize ] && san=ON
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIONYM_SANITIZE=$san >/dev/null
+    bench=OFF
+    [ "$kind" = plain ] && [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIONYM_SANITIZE=$san -DFOLIONYM_BENCH=$bench >/dev/null
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs")
 done
