@@ -1,10 +1,104 @@
-// front.cpp - the exported rename API (not done yet).
-#include "folionym.h"
+// front.cpp - the exported face of the library: the status and result
+// buffers, the error writer and the suggestion pipeline.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
 
-int folionym_init(void) { return 1; }
-void folionym_cleanup(void) {}
-const char *folionym_suggest(const char *, int) { return ""; }
-int folionym_rename(const char *, int, const char *) { return 0; }
-int folionym_batch(const char *, const char *, int) { return 0; }
-const char *folionym_last_error(void) { return "no error"; }
-const char *folionym_last_result_path(void) { return ""; }
+#include "folionym.h"
+#include "front/front_internal.h"
+
+char g_last_error[kErrorSize] = "no error";
+char g_suggest_buf[kSuggestSize] = "";
+
+// vsnprintf truncates and always terminates, so a message quoting a very
+// long path keeps its first 1,023 bytes.
+void set_error(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(g_last_error, sizeof g_last_error, fmt, ap);
+    va_end(ap);
+}
+
+void reset_error()
+{
+    snprintf(g_last_error, sizeof g_last_error, "%s", "no error");
+}
+
+int ends_in_pdf(const char *text)
+{
+    size_t n = strlen(text);
+    return n >= 4 && strcasecmp(text + n - 4, ".pdf") == 0;
+}
+
+// A UTF-8 sequence is at most 4 bytes, so at most 3 continuation bytes
+// (10xxxxxx) are backed over; text that is not UTF-8 is cut at max.
+size_t utf8_fit(const char *s, size_t len, size_t max)
+{
+    if (len <= max) return len;
+    size_t n = max;
+    for (int back = 0; back < 3 && n > 0; back++) {
+        if ((static_cast<unsigned char>(s[n]) & 0xC0) != 0x80) return n;
+        n--;
+    }
+    return (static_cast<unsigned char>(s[n]) & 0xC0) != 0x80 ? n : max;
+}
+
+int folionym_init(void)
+{
+    reset_error();
+    g_suggest_buf[0] = '\0';
+    return 1;
+}
+
+void folionym_cleanup(void)
+{
+    g_suggest_buf[0] = '\0';
+}
+
+// The pipeline: parse once, refuse encrypted files, choose and sanitise the
+// stem, complete it with ".pdf".  The path is examined before it is opened:
+// only a regular file is parsed, so a FIFO or device named *.pdf can never
+// block the call.
+const char *folionym_suggest(const char *input_path, int strategy)
+{
+    g_suggest_buf[0] = '\0';
+    reset_error();
+    if (!input_path || !*input_path) {
+        set_error("input_path is NULL or empty");
+        return g_suggest_buf;
+    }
+    if (static_cast<unsigned>(strategy) > 2u) {
+        set_error("invalid strategy %d (0=title, 1=first-line, 2=date+title)", strategy);
+        return g_suggest_buf;
+    }
+    ppdf_result result;
+    if (!is_regular_file(input_path) || !ppdf_parse(input_path, &result)) {
+        set_error("failed to parse PDF: %s (not a PDF or unreadable)", input_path);
+        return g_suggest_buf;
+    }
+    if (result.encrypted) {
+        set_error("PDF is encrypted; cannot read content: %s", input_path);
+        return g_suggest_buf;
+    }
+    const char *stem = suggest_stem(&result, strategy);
+    if (!*stem) return g_suggest_buf;
+    const char *name = sanitize_name(stem);
+    if (!*name) {
+        set_error("suggested name is empty after sanitization");
+        return g_suggest_buf;
+    }
+    snprintf(g_suggest_buf, sizeof g_suggest_buf, ends_in_pdf(name) ? "%s" : "%s.pdf", name);
+    return g_suggest_buf;
+}
+
+const char *folionym_last_error(void)
+{
+    return g_last_error;
+}
+
+const char *folionym_last_result_path(void)
+{
+    return g_suggest_buf;
+}

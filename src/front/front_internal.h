@@ -1,0 +1,70 @@
+// front_internal.h - the rename front's shared buffers and helpers: status
+// and result texts, name building, the file-system steps of a rename.
+#pragma once
+
+#include <cstddef>
+
+#include "pdf_parse.h"
+
+// Sizes of the fixed buffers.  Every write into them is bounded.
+inline constexpr size_t kErrorSize = 1024;    // g_last_error
+inline constexpr size_t kSuggestSize = 4700;  // g_suggest_buf
+inline constexpr size_t kNameBufSize = 512;   // stem, merged, sanitised name
+inline constexpr size_t kStemMax = 200;       // longest stem, in bytes
+inline constexpr size_t kDirSize = 4096;      // a directory path
+inline constexpr size_t kDestSize = 4600;     // a source or destination path
+inline constexpr size_t kDateSize = 32;       // YYYY-MM-DD and its NUL
+
+extern char g_last_error[kErrorSize];
+extern char g_suggest_buf[kSuggestSize];
+
+// printf-style writer of g_last_error, cut to 1,023 bytes.  Caller texts
+// (paths) go in as %s arguments, never as the format.
+void set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Status of the last operation back to "no error".
+void reset_error();
+
+// 1 when text is at least 4 bytes long and ends in ".pdf" (ASCII case).
+int ends_in_pdf(const char *text);
+
+// The longest prefix of s[0..len) that is at most max bytes and does not
+// end inside a UTF-8 sequence.
+size_t utf8_fit(const char *s, size_t len, size_t max);
+
+// Name building.  suggest_stem returns its static stem buffer (empty on
+// failure, with the message in g_last_error); pick_title_line returns a
+// line's text, its static merged buffer or ""; sanitize_name fills and
+// returns its static buffer.
+const char *suggest_stem(const ppdf_result *r, int strategy);
+const char *pick_title_line(const ppdf_result *r);
+int parse_pdf_date(const char *text, char out[kDateSize]);
+const char *sanitize_name(const char *text);
+
+// File-system steps.  mkdir_p: 0 when dir exists afterwards, -1 otherwise
+// (also when dir does not fit kDirSize; nothing is created then).
+int mkdir_p(const char *dir);
+
+// Outcome of unique_dest.
+enum dest_result {
+    DEST_FOUND = 1,     // out is free, or is the source itself
+    DEST_NONE_FREE = 0, // the plain name and -2 .. -999 belong to other files
+    DEST_TOO_LONG = -1  // a candidate does not fit kDestSize; out is ""
+};
+// Fills out (kDestSize bytes) with the first of dir/stem.pdf,
+// dir/stem-2.pdf .. dir/stem-999.pdf that is free or names src.
+dest_result unique_dest(const char *dir, const char *stem, const char *src,
+                        char out[kDestSize]);
+
+int same_file(const char *a, const char *b);
+// Moves from to to without ever replacing an existing file: 1/0.
+int move_file(const char *from, const char *to);
+// Copies from into a new file to (never an existing one): 1/0.  On
+// failure only the file it created is removed.
+int copy_file(const char *from, const char *to);
+
+// 1 when path names a regular file (following symbolic links).
+int is_regular_file(const char *path);
+
+// qsort comparison of two batch-table entries, in strcmp order.
+int compare_entries(const void *a, const void *b);
