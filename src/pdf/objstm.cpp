@@ -1,4 +1,185 @@
-// objstm.cpp - object-stream expansion (not done yet).
+// objstm.cpp - makes objects stored inside object streams reachable by
+// appending them to the file buffer as ordinary "N 0 obj ... endobj" text.
 #include "pdf/pdf_internal.h"
 
-void ctx_expand_objstms(ppdf_ctx *) {}
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+namespace {
+
+// An object stream may announce at most this many objects.
+constexpr int64_t max_objstm_objects = 10000;
+
+bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+// The space class of object-stream headers (VT included, NUL not).
+bool is_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Reads a number with rd_number after dict_find located the key;
+// -1 when the key is missing or holds no number.
+int64_t dict_int(const ppdf_ctx *ctx, size_t dict_pos, const char *key)
+{
+    size_t vp = 0;
+    double v = 0;
+    if (!dict_find(ctx, dict_pos, key, &vp) || !rd_number(ctx, &vp, &v)) return -1;
+    if (!(v == v) || v >= 9.2e18 || v <= -9.2e18) return -1;
+    return static_cast<int64_t>(v);
+}
+
+// The header of an object stream: pairs of decimal integers (object
+// number, offset relative to /First) before position First.
+struct header_reader {
+    std::span<const uint8_t> bytes;
+    size_t first; // never beyond bytes.size()
+
+    // Reads one pair starting at *pos.  The header ends when First is
+    // reached while skipping spaces or inside the object number, or when
+    // a digit run is missing; an offset may end exactly at First.
+    bool pair(size_t *pos, int64_t *num, int64_t *rel) const
+    {
+        size_t p = *pos;
+        while (p < first && is_space(bytes[p])) p++;
+        if (p >= first || !is_digit(bytes[p])) return false;
+        int64_t n = 0;
+        while (p < first && is_digit(bytes[p])) n = accumulate(n, bytes[p++]);
+        if (p >= first) return false;
+        while (p < first && is_space(bytes[p])) p++;
+        if (p >= first || !is_digit(bytes[p])) return false;
+        int64_t r = 0;
+        while (p < first && is_digit(bytes[p])) r = accumulate(r, bytes[p++]);
+        *pos = p;
+        *num = n;
+        *rel = r;
+        return true;
+    }
+
+    // Decimal digits saturate instead of overflowing.
+    static int64_t accumulate(int64_t v, uint8_t digit)
+    {
+        if (v > (INT64_MAX - 9) / 10) return INT64_MAX;
+        return v * 10 + (digit - '0');
+    }
+
+    // Absolute start of a relative offset, or SIZE_MAX when it lies
+    // beyond the decoded bytes.
+    size_t absolute(int64_t rel) const
+    {
+        if (rel < 0 || static_cast<uint64_t>(rel) >= bytes.size() - first + 1) return SIZE_MAX;
+        return first + static_cast<size_t>(rel);
+    }
+};
+
+// Makes room for need more bytes plus the terminating 0 byte.  The
+// buffer grows by half its capacity (or to exactly what is needed when
+// that is more) so many small appends cost amortised linear time.
+bool reserve(ppdf_ctx *ctx, size_t need)
+{
+    if (need > SIZE_MAX - ctx->size - 1) return false;
+    const size_t want = ctx->size + need + 1;
+    if (want <= ctx->data_cap) return true;
+    size_t grown = ctx->data_cap + ctx->data_cap / 2;
+    if (grown < want) grown = want;
+    auto *p = static_cast<uint8_t *>(realloc(ctx->data, grown));
+    if (!p) return false;
+    ctx->data = p;
+    ctx->data_cap = grown;
+    return true;
+}
+
+// Appends "\nN 0 obj\n", the object's bytes, "\nendobj\n" and a 0 byte
+// (not counted in size), and points object n at the digits of the new
+// header.  Fails, leaving the buffer as it was, when it cannot grow.
+bool append_object(ppdf_ctx *ctx, int64_t n, std::span<const uint8_t> body)
+{
+    char head[48];
+    const int hl = snprintf(head, sizeof head, "\n%lld 0 obj\n", static_cast<long long>(n));
+    if (hl <= 0) return false;
+    static constexpr char tail[] = "\nendobj\n";
+    const size_t tl = sizeof tail - 1;
+    const size_t hlen = static_cast<size_t>(hl);
+    if (body.size() > SIZE_MAX - hlen - tl - 1) return false;
+    if (!reserve(ctx, hlen + body.size() + tl)) return false;
+    xref_entry *e = ctx_obj_slot(ctx, n);
+    if (!e) return false;
+    uint8_t *w = ctx->data + ctx->size;
+    memcpy(w, head, hlen);
+    if (!body.empty()) memcpy(w + hlen, body.data(), body.size());
+    memcpy(w + hlen + body.size(), tail, tl);
+    w[hlen + body.size() + tl] = 0;
+    if (e->offset < 0) ctx->obj_known++;
+    e->offset = static_cast<int64_t>(ctx->size + 1);
+    e->gen = 0;
+    ctx->size += hlen + body.size() + tl;
+    return true;
+}
+
+// True when object n still needs a place: inside the table with no
+// offset, or beyond it (the table grows when the object is appended).
+bool unplaced(const ppdf_ctx *ctx, int64_t n)
+{
+    if (n < 0) return false;
+    if (n >= ctx->obj_cap) return n < ctx->obj_limit;
+    return ctx->objs[n].offset < 0;
+}
+
+// Appends every not yet placed object of object stream s (whose
+// dictionary opens at dict_pos).
+void expand_one(ppdf_ctx *ctx, size_t dict_pos)
+{
+    const int64_t first = dict_int(ctx, dict_pos, "First");
+    const int64_t count = dict_int(ctx, dict_pos, "N");
+    if (count < 1 || count > max_objstm_objects || first < 0) return;
+
+    size_t len = 0;
+    uint8_t *bytes = stream_decode(ctx, dict_pos, &len);
+    if (!bytes) return;
+    if (static_cast<uint64_t>(first) > len) {
+        free(bytes);
+        return;
+    }
+    const header_reader hdr{std::span<const uint8_t>(bytes, len), static_cast<size_t>(first)};
+    size_t pos = 0;
+    for (int64_t i = 0; i < count; i++) {
+        int64_t n = 0, rel = 0;
+        if (!hdr.pair(&pos, &n, &rel)) break;
+        const size_t start = hdr.absolute(rel);
+        if (start >= len || !unplaced(ctx, n)) continue;
+        // The object runs to the next pair's start when that lies after
+        // this one; otherwise (last pair, damaged or backward offset) to
+        // the end of the decoded bytes.
+        size_t end = len;
+        size_t peek = pos;
+        int64_t n2 = 0, rel2 = 0;
+        if (i + 1 < count && hdr.pair(&peek, &n2, &rel2)) {
+            const size_t next = hdr.absolute(rel2);
+            if (next != SIZE_MAX && next > start) end = next;
+        }
+        // A failed reallocation abandons the rest of this object stream.
+        if (!append_object(ctx, n, std::span<const uint8_t>(bytes + start, end - start))) break;
+    }
+    free(bytes);
+}
+
+} // namespace
+
+// Expands every object stream that the cross-reference streams named
+// for a still unplaced object.  Each stream is decoded at most once per
+// parse (its entry's expanded flag): a stream whose header lacks the
+// object that named it would otherwise be decoded again for every
+// further compressed entry naming it.  The loop covers the whole table,
+// which appended objects beyond its end may grow while it runs.
+void ctx_expand_objstms(ppdf_ctx *ctx)
+{
+    for (int64_t j = 0; j < ctx->obj_cap; j++) {
+        // Copies, not references: expanding may reallocate the table.
+        if (!ctx->objs[j].in_objstm || ctx->objs[j].offset >= 0) continue;
+        const int64_t s = ctx->objs[j].objstm;
+        if (s < 0 || s >= ctx->obj_cap || ctx->objs[s].offset < 0 || ctx->objs[s].expanded) continue;
+        size_t dict_pos = 0;
+        if (!ctx_obj_dict(ctx, s, &dict_pos)) continue;
+        ctx->objs[s].expanded = 1;
+        expand_one(ctx, dict_pos);
+    }
+}
