@@ -1,0 +1,468 @@
+// lexer_test.cpp - the token reader, value skipping, dictionary walk and
+// object lookup, on small byte strings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/pdf_internal.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// A context over exactly the given bytes (the vector holds no terminating
+// NUL, so reads past the end show up under the sanitizers), with an
+// object table of 16 entries.
+struct Buf {
+    explicit Buf(const std::string &s) : bytes(s.begin(), s.end()), objs(16)
+    {
+        memset(&ctx, 0, sizeof ctx);
+        ctx.data = bytes.data();
+        ctx.size = bytes.size();
+        for (auto &e : objs) e.offset = -1;
+        ctx.objs = objs.data();
+        ctx.obj_cap = static_cast<int64_t>(objs.size());
+        ctx.root = ctx.info = ctx.prev = -1;
+    }
+    std::vector<uint8_t> bytes;
+    std::vector<xref_entry> objs;
+    ppdf_ctx ctx;
+};
+
+constexpr const char *FAIL = "<fail>";
+
+// rd_string on s from position 0: the text (or FAIL) and the cursor.
+std::pair<std::string, size_t> str(const std::string &s, size_t cap = 512)
+{
+    Buf b(s);
+    std::vector<char> out(cap + 1, 'Z');
+    size_t cur = 0;
+    int n = rd_string(&b.ctx, &cur, out.data(), cap);
+    if (n < 0) return {FAIL, cur};
+    EXPECT_EQ(out[static_cast<size_t>(n)], '\0');
+    return {std::string(out.data(), static_cast<size_t>(n)), cur};
+}
+
+// Keys reported by a dictionary walk, with the byte their value starts at.
+struct Seen {
+    const ppdf_ctx *ctx;
+    std::vector<std::string> keys;
+};
+
+void collect_cb(const char *key, size_t value_pos, void *user)
+{
+    Seen *s = static_cast<Seen *>(user);
+    std::string k = key;
+    if (value_pos < s->ctx->size) k += "=" + std::string(1, static_cast<char>(s->ctx->data[value_pos]));
+    s->keys.push_back(k);
+}
+
+} // namespace
+
+TEST(Lexer, SkipWhitespaceAndComments)
+{
+    struct Case {
+        std::string in;
+        size_t want;
+    } cases[] = {
+        {" \t\r\n\f\b\0x"s, 7},
+        {"\vx", 0},                   // VT is not PDF whitespace
+        {"% note\n x", 8},
+        {"%c\r/Key 1\n/B", 10},        // CR alone does not end a comment
+        {"  % to the end", 14},
+        {"", 0},
+    };
+    for (const auto &c : cases) {
+        Buf b(c.in);
+        size_t cur = 0;
+        rd_skip_ws(&b.ctx, &cur);
+        EXPECT_EQ(cur, c.want) << c.in;
+    }
+}
+
+TEST(Lexer, Names)
+{
+    struct Case {
+        std::string in;
+        int len;           // -1: not a name
+        std::string name;
+        size_t end;
+    } cases[] = {
+        {"/Type/Page", 4, "Type", 5},
+        {"/A#20B 1", 3, "A B", 6},
+        {"/Name#2", 6, "Name#2", 7},  // '#' without two hex digits is a byte
+        {"/N#4", 3, "N#4", 4},
+        {"/a#7e", 2, "a~", 5},
+        {"//", -1, "", 0},
+        {"/ x", -1, "", 0},
+        {"/", -1, "", 0},
+        {"x", -1, "", 0},
+        {"/K(", 1, "K", 2},
+        {"/K\x1F", 1, "K", 2},
+    };
+    for (const auto &c : cases) {
+        Buf b(c.in);
+        char out[256];
+        size_t end = 999;
+        int n = rd_name(&b.ctx, 0, out, sizeof out, &end);
+        EXPECT_EQ(n, c.len) << c.in;
+        if (n >= 0) {
+            EXPECT_EQ(std::string(out), c.name) << c.in;
+            EXPECT_EQ(end, c.end) << c.in;
+        }
+    }
+    // A 300-byte name is cut to 255 bytes, the token still read to its end.
+    std::string long_name = "/" + std::string(300, 'k') + " ";
+    Buf b(long_name);
+    char out[256];
+    size_t end = 0;
+    EXPECT_EQ(rd_name(&b.ctx, 0, out, sizeof out, &end), 255);
+    EXPECT_EQ(end, 301u);
+    // Tiny capacities stay in bounds.
+    char one[1];
+    EXPECT_EQ(rd_name(&b.ctx, 0, one, 1, nullptr), 0);
+    EXPECT_EQ(one[0], '\0');
+}
+
+TEST(Lexer, Numbers)
+{
+    struct Case {
+        std::string in;
+        int ok;
+        double value;
+        size_t end;
+    } cases[] = {
+        {"-.5", 1, -0.5, 3},   {"+3", 1, 3, 2},        {"1e3", 1, 1000, 3},
+        {"2E-2", 1, 0.02, 4},  {"1.2.3", 1, 1.2, 5},   {"5e", 1, 5, 1},
+        {"5e+", 1, 5, 1},      {"7E+1 ", 1, 70, 4},    {".", 1, 0, 1},
+        {"12 0 R", 1, 12, 2},  {"0.1", 1, 0.1, 3},     {"9.9626", 1, 9.9626, 6},
+        {"-0", 1, -0.0, 2},    {"e3", 0, 0, 0},        {"-", 0, 0, 0},
+        {"+x", 0, 0, 0},       {"", 0, 0, 0},          {"x1", 0, 0, 0},
+        {"123456789012345678901234567890", 1, 123456789012345678901234567890.0, 30},
+        {"1e400", 1, HUGE_VAL, 5},
+    };
+    for (const auto &c : cases) {
+        Buf b(c.in);
+        size_t cur = 0;
+        double v = -99;
+        EXPECT_EQ(rd_number(&b.ctx, &cur, &v), c.ok) << c.in;
+        EXPECT_EQ(cur, c.end) << c.in;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.in;
+        }
+    }
+    // Only the first 47 bytes of a long token count; the token is consumed.
+    Buf b("1" + std::string(60, '0'));
+    size_t cur = 0;
+    double v;
+    ASSERT_EQ(rd_number(&b.ctx, &cur, &v), 1);
+    EXPECT_EQ(cur, 61u);
+    EXPECT_EQ(v, 1e46);
+}
+
+TEST(Lexer, LiteralStrings)
+{
+    struct Case {
+        std::string in, want;
+        size_t end;
+    } cases[] = {
+        {"(a(b)c) x", "a(b)c", 7},
+        {"(a\\)b)", "a)b", 6},
+        {"(line1\\\nline2)", "line1line2", 14},
+        {"(a\\\r\nb)", "ab", 7},
+        {"(a\\\rb)", "ab", 6},
+        {"(\\101\\102)", "AB", 10},
+        {"(\\0)", "\0"s, 4},
+        {"(\\777)", "\xC3\xBF", 6},
+        {"(\\1012)", "A2", 7},
+        {"(\\n\\r\\t\\b\\f\\q\\\\)", "\n\r\t\b\fq\\", 16},
+        {"(caf\xE9)", "caf\xC3\xA9", 6},
+        {"(two\nlines)", "two\nlines", 11},
+        {"()", "", 2},
+        {"(abc", FAIL, 0},
+        {"(abc\\", FAIL, 0},
+        {"x", FAIL, 0},
+        {"", FAIL, 0},
+        // Byte-order marks, raw or as octal escapes: UTF-16 on the decoded bytes.
+        {"(\xFE\xFF\0H\0i)"s, "Hi", 8},
+        {"(\xFF\xFEH\0)"s, "H", 6},
+        {"(\\376\\377\\000T\\000i)", "Ti", 20},
+        {"(\\377\\376T\\000)", "T", 15},
+        {"(\xFE\xFF\xD8\x3D\xDE\x00)"s, "\xF0\x9F\x98\x80", 8},
+        {"(\\376\\377\\330\\075\\336\\000)", "\xF0\x9F\x98\x80", 26},
+        {"(\xFE\xFF\xD8\x3D\0A)"s, "\xED\xA0\xBD" "A", 8},   // lone high surrogate
+        {"(\xFE\xFF\xD8\x3D)", "\xED\xA0\xBD", 6},
+        {"(\xFE\xFF\0A\0)"s, "A", 7},                        // odd byte dropped
+        {"(\xFE\xFF\0\\(\0\\))"s, "()", 10},                 // escapes inside UTF-16
+        {"(\xFE\xFF)", "", 4},
+        {"(\xFE)", "\xC3\xBE", 3},
+        {"(\xFE\xFF\0A", FAIL, 0},
+    };
+    for (const auto &c : cases) {
+        auto [got, end] = str(c.in);
+        EXPECT_EQ(got, c.want) << c.in;
+        EXPECT_EQ(end, c.end) << c.in;
+    }
+}
+
+TEST(Lexer, HexStrings)
+{
+    struct Case {
+        std::string in, want;
+        size_t end;
+    } cases[] = {
+        {"<48656C6C6F>", "Hello", 12},
+        {"<48 65 6c\n6C\t6f>", "Hello", 16},
+        {"<414>", "A@", 5},
+        {"<0041>", "A", 6},
+        {"<410>", "A", 5},
+        {"<>", "", 2},
+        {"<FEFF0041>", "A", 10},
+        {"<FEFF00540069>", "Ti", 14},
+        {"<FFFE5400>", "T", 10},
+        {"<FEFFD83DDE00>", "\xF0\x9F\x98\x80", 14},
+        {"<FEFF004>", "@", 9},     // "004" + completed "0" -> 00 40
+        {"<E9>", "\xC3\xA9", 4},
+        {"<41/x>", "A", 4},        // ended early: cursor past the offending byte
+        {"<41/", FAIL, 0},         // ...unless it is the last byte of the data
+        {"<414", FAIL, 0},
+        {"<<", FAIL, 0},
+        {"<", FAIL, 0},
+    };
+    for (const auto &c : cases) {
+        auto [got, end] = str(c.in);
+        EXPECT_EQ(got, c.want) << c.in;
+        EXPECT_EQ(end, c.end) << c.in;
+    }
+}
+
+TEST(Lexer, StringsCutAtWholeCharacters)
+{
+    // Capacity 6 keeps 5 bytes: "ab", then U+00E9 (2 bytes), then the
+    // 4-byte U+1F600 no longer fits but the later "c" does.
+    std::string in = "(\xFE\xFF\0a\0b\0\xE9\xD8\x3D\xDE\x00\0c\0d)"s;
+    EXPECT_EQ(str(in, 6).first, "ab\xC3\xA9" "c");
+    EXPECT_EQ(str("(\xE9\xE9\xE9)", 6).first, "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(str("(abc)", 1).first, "");
+    EXPECT_EQ(str(std::string(1, '(') + std::string(600, 'x') + ")", 512).first, std::string(511, 'x'));
+}
+
+TEST(Lexer, Utf8Emit)
+{
+    struct Case {
+        uint32_t cp;
+        std::string want;
+    } cases[] = {
+        {0x41, "A"}, {0x0, "\0"s}, {0xE9, "\xC3\xA9"}, {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto &c : cases) {
+        char out[8] = {};
+        EXPECT_EQ(utf8_emit(out, 0, sizeof out, c.cp), c.want.size());
+        EXPECT_EQ(std::string(out, c.want.size()), c.want);
+        // One byte must stay free for the NUL: exactly too small is refused.
+        EXPECT_EQ(utf8_emit(out, 3, 3 + c.want.size(), c.cp), 3u);
+        EXPECT_EQ(utf8_emit(out, 3, 4 + c.want.size(), c.cp), 3 + c.want.size());
+    }
+}
+
+TEST(Lexer, SkipValue)
+{
+    struct Case {
+        std::string in;
+        size_t end;
+    } cases[] = {
+        {"  12 0 R /Next", 8},
+        {"12 0 obj", 2},
+        {"12 0 Rx", 2},
+        {"12 -1 R", 7},
+        {"12 0 R", 6},
+        {"1.5 /X", 3},
+        {"- x", 1},
+        {"<< /A (>>) /B [1 (]) 2] >> x", 26},
+        {"<</A<41>>>", 9},            // hex strings are not looked into
+        {"<< /A << /B 1 >> >>x", 19},
+        {"<< /A 1", 6},               // unterminated: last byte
+        {"{ 1 { 2 } 3 } x", 13},
+        {"{ 1 ", 4},
+        {"[1 [2] (]) 3] x", 13},
+        {"[1 2", 4},
+        {"(a(b)\\)c) x", 9},
+        {"(abc", 4},
+        {"<4142> x", 6},
+        {"<41", 3},
+        {"/Name/Other", 5},
+        {"//", 1},
+        {"/ x", 1},
+        {"true]", 4},
+        {"null", 4},
+        {")x y", 2},
+        {"stream\r\n", 6},
+        {"\x1F" "a", 2},
+        {"   ", 3},
+    };
+    for (const auto &c : cases) {
+        Buf b(c.in);
+        size_t cur = 0;
+        rd_skip_value(&b.ctx, &cur);
+        EXPECT_EQ(cur, c.end) << c.in;
+    }
+}
+
+TEST(Lexer, References)
+{
+    struct Case {
+        std::string in;
+        int ok;
+        int64_t num;
+        size_t end;
+    } cases[] = {
+        {"12 0 R", 1, 12, 6},   {"12 0 R/Next", 1, 12, 6}, {"1.9 0 R", 1, 1, 7},
+        {"-3 0 R", 1, -3, 6},   {"5\n0\rR]", 1, 5, 5},     {"12 0 Rx", 0, 0, 0},
+        {"12 0 obj", 0, 0, 0},  {"12 R", 0, 0, 0},        {" 12 0 R", 0, 0, 0},
+        {"12 0", 0, 0, 0},      {"1e30 0 R", 1, INT64_MAX, 8},
+    };
+    for (const auto &c : cases) {
+        Buf b(c.in);
+        size_t cur = 0;
+        int64_t num = -77;
+        EXPECT_EQ(rd_ref(&b.ctx, &cur, &num), c.ok) << c.in;
+        EXPECT_EQ(cur, c.end) << c.in;
+        if (c.ok) {
+            EXPECT_EQ(num, c.num) << c.in;
+        }
+    }
+}
+
+TEST(Lexer, DictStartAndEnd)
+{
+    struct Case {
+        std::string in;
+        int start;
+        size_t end;
+    } cases[] = {
+        {"<< /A 1 >> x", 2, 10},
+        {"<</A<41>>>", 2, 9},
+        {"<< /A << /B 1 >> >>", 2, 19},
+        {"<< /A 1", 2, 6},
+        {"{ a { b } } x", 1, 11},
+        {"{ a", 1, 3},
+        {"<", 0, 1},
+        {"[1]", 0, 1},
+    };
+    for (const auto &c : cases) {
+        Buf b(c.in);
+        EXPECT_EQ(dict_start(&b.ctx, 0), c.start) << c.in;
+        EXPECT_EQ(dict_end(&b.ctx, 0), c.end) << c.in;
+    }
+}
+
+TEST(Lexer, DictionaryWalk)
+{
+    struct Case {
+        std::string in;
+        std::vector<std::string> keys;
+        size_t end;
+    } cases[] = {
+        {"<< /A 1 /B << /C 2 >> 3 /D 4 >>", {"A=1", "B=<"}, 23},
+        {"<</Type/Page/Parent 2 0 R>>x", {"Type=/", "Parent=2"}, 27},
+        {"<< %c\r/Key 1\n/B 2 >>", {"B=2"}, 20},
+        {"<< /A#20B 1 /C (x) >>", {"A B=1", "C=("}, 21},
+        {"{ /K 1 } x", {"K=1"}, 8},
+        {"<< /K 1 /K 2 >>", {"K=1", "K=2"}, 15},
+        {"<< /A", {"A"}, 5},
+        {"<< /A 1", {"A=1"}, 7},
+        {"<< /A >>", {"A=>"}, 8},
+        {"x", {}, 0},
+    };
+    for (const auto &c : cases) {
+        Buf b(c.in);
+        Seen seen{&b.ctx, {}};
+        size_t cur = 0;
+        rd_dict(&b.ctx, &cur, collect_cb, &seen);
+        EXPECT_EQ(seen.keys, c.keys) << c.in;
+        EXPECT_EQ(cur, c.end) << c.in;
+    }
+    // A key of 300 bytes arrives cut to 255; the next key is still read.
+    Buf b("<< /" + std::string(300, 'k') + " 1 /Next 2 >>");
+    Seen seen{&b.ctx, {}};
+    size_t cur = 0;
+    rd_dict(&b.ctx, &cur, collect_cb, &seen);
+    ASSERT_EQ(seen.keys.size(), 2u);
+    EXPECT_EQ(seen.keys[0], std::string(255, 'k') + "=1");
+    EXPECT_EQ(seen.keys[1], "Next=2");
+}
+
+TEST(Lexer, DictFind)
+{
+    Buf b("<< /Type /Pages /TYPE /Other /Count 3 >>");
+    size_t v = 0;
+    ASSERT_EQ(dict_find(&b.ctx, 0, "type", &v), 1);
+    EXPECT_EQ(v, 9u);
+    ASSERT_EQ(dict_find(&b.ctx, 0, "Count", &v), 1);
+    EXPECT_EQ(b.bytes[v], '3');
+    EXPECT_EQ(dict_find(&b.ctx, 0, "Kids", &v), 0);
+    EXPECT_EQ(dict_find(&b.ctx, 1, "Type", &v), 0); // not at an opener
+}
+
+TEST(Lexer, ObjectDictionaries)
+{
+    std::string s = "%PDF-1.7\n"
+                    "12 0 obj\n<< /A 1 >>\n"
+                    "3 0 obj 5 endobj\n"
+                    "4 0 endobj 4 0 obj{/K 1}"; // "endobj" is not the keyword
+    Buf b(s);
+    b.objs[1].offset = static_cast<int64_t>(s.find("12 0"));
+    b.objs[2].offset = static_cast<int64_t>(s.find("3 0"));
+    b.objs[3].offset = static_cast<int64_t>(s.find("4 0"));
+    b.objs[4].offset = static_cast<int64_t>(s.size()); // beyond the data
+    size_t pos = 0;
+    EXPECT_EQ(ctx_obj_dict(&b.ctx, 1, &pos), 1);
+    EXPECT_EQ(pos, s.find("<<"));
+    EXPECT_EQ(ctx_obj_dict(&b.ctx, 2, &pos), 0);  // a number, not a dictionary
+    EXPECT_EQ(ctx_obj_dict(&b.ctx, 3, &pos), 1);
+    EXPECT_EQ(pos, s.find("{"));
+    EXPECT_EQ(ctx_obj_dict(&b.ctx, 4, &pos), 0);
+    EXPECT_EQ(ctx_obj_dict(&b.ctx, 6, &pos), 0);  // no offset
+    EXPECT_EQ(ctx_obj_dict(&b.ctx, -1, &pos), 0);
+    EXPECT_EQ(ctx_obj_dict(&b.ctx, 16, &pos), 0); // beyond the table
+
+    // The keyword must lie within 1000 bytes of the offset.
+    std::string far = std::string(999, ' ') + "obj <<>>";
+    Buf f(far);
+    f.objs[1].offset = 0;
+    EXPECT_EQ(ctx_obj_dict(&f.ctx, 1, &pos), 1);
+    Buf g(" " + far);
+    g.objs[1].offset = 0;
+    EXPECT_EQ(ctx_obj_dict(&g.ctx, 1, &pos), 0);
+    // "0obj" does not count; four bytes must follow the keyword.
+    Buf h("10obj <<>>");
+    h.objs[1].offset = 0;
+    EXPECT_EQ(ctx_obj_dict(&h.ctx, 1, &pos), 0);
+    Buf t("1 0 obj<<");
+    t.objs[1].offset = 0;
+    size_t after = 0;
+    EXPECT_EQ(find_obj_keyword(&t.ctx, 0, &after), 0);
+    Buf u("1 0 obj<<>>");
+    EXPECT_EQ(find_obj_keyword(&u.ctx, 0, &after), 1);
+    EXPECT_EQ(after, 7u);
+}
+
+TEST(Lexer, ResolveDict)
+{
+    std::string s = "1 0 obj << /K 1 >> endobj /R 1 0 R /D << >> /N 5 /X 7 0 R";
+    Buf b(s);
+    b.objs[1].offset = 0;
+    size_t pos = 0;
+    EXPECT_EQ(resolve_dict(&b.ctx, s.find("/R") + 2, &pos), 1);
+    EXPECT_EQ(pos, 8u);
+    EXPECT_EQ(resolve_dict(&b.ctx, s.find("/D") + 2, &pos), 1);
+    EXPECT_EQ(pos, s.find("<< >>"));
+    EXPECT_EQ(resolve_dict(&b.ctx, s.find("/N") + 2, &pos), 0);
+    EXPECT_EQ(resolve_dict(&b.ctx, s.find("/X") + 2, &pos), 0); // no offset for 7
+}
