@@ -1,19 +1,357 @@
-// loader.cpp - ppdf_parse (not done yet).
+// loader.cpp - ppdf_parse: reads a PDF file whole, builds the object table
+// from its cross-reference data, reads the Info dictionary and the
+// encrypted flag, and hands the catalog's page tree to the page walk.
 #include "pdf/pdf_internal.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-int ctx_init(ppdf_ctx *, uint8_t *, size_t, size_t, ppdf_result *) { return 0; }
-void ctx_release(ppdf_ctx *) {}
-xref_entry *ctx_obj_slot(ppdf_ctx *, int64_t) { return nullptr; }
-void trailer_cb(const char *, size_t, void *) {}
-int ppdf_parse_mem(const uint8_t *, size_t, ppdf_result *result)
+namespace {
+
+constexpr int max_sections = 10;
+constexpr int64_t max_subsection_entries = 5000000;
+constexpr uint64_t decode_floor = 64ull << 20;
+constexpr uint64_t decode_ceiling = 1ull << 30;
+
+constexpr bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+int64_t to_i64(double v)
 {
-    memset(result, 0, sizeof *result);
-    return 0;
+    if (!(v == v)) return 0;
+    if (v >= 9.2e18) return INT64_MAX;
+    if (v <= -9.2e18) return INT64_MIN;
+    return static_cast<int64_t>(v);
 }
-int ppdf_parse(const char *, ppdf_result *result)
+
+// The user record of catalog_cb.
+struct catalog_rec {
+    ppdf_ctx *ctx;
+    int64_t pages;
+};
+
+// Takes the /Pages reference of the catalog; a later key replaces an
+// earlier one.
+void catalog_cb(const char *key, size_t value_pos, void *user)
+{
+    catalog_rec *rec = static_cast<catalog_rec *>(user);
+    if (strcasecmp(key, "Pages") != 0) return;
+    int64_t num;
+    if (rd_ref(rec->ctx, &value_pos, &num)) rec->pages = num;
+}
+
+// The offset named by the last "startxref" in data[from, size - 10], or
+// -1.  Only CR, LF and SP may stand between the keyword and its digits.
+int64_t scan_startxref(const ppdf_ctx *ctx, size_t from)
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    int64_t found = -1;
+    for (size_t p = from; p + 10 <= n; p++) {
+        if (d[p] != 's' || memcmp(d + p, "startxref", 9) != 0) continue;
+        size_t q = p + 9;
+        while (q < n && (d[q] == '\r' || d[q] == '\n' || d[q] == ' ')) q++;
+        if (q >= n || !is_digit(d[q])) continue;
+        int64_t v = 0;
+        for (; q < n && is_digit(d[q]); q++)
+            v = v > (INT64_MAX - 9) / 10 ? INT64_MAX : v * 10 + (d[q] - '0');
+        found = v;
+    }
+    return found;
+}
+
+// Finds startxref in the last 2048 bytes, else anywhere in the file.
+int64_t find_startxref(const ppdf_ctx *ctx)
+{
+    const size_t tail = ctx->size > 2048 ? ctx->size - 2048 : 0;
+    int64_t off = scan_startxref(ctx, tail);
+    if (off < 0 && tail > 0) off = scan_startxref(ctx, 0);
+    return off;
+}
+
+// Reads one classic "xref" section whose subsections start at cur: a
+// first object number and a count, then count entries of exactly 20
+// bytes ("oooooooooo ggggg n\r\n"), then more subsections or "trailer"
+// with its dictionary.  Any damage ends the section where it is; the
+// trailer (and its /Prev) is then not read.
+void read_classic_section(ppdf_ctx *ctx, size_t cur)
+{
+    const uint8_t *d = ctx->data;
+    for (;;) {
+        rd_skip_ws(ctx, &cur);
+        if (cur >= ctx->size) return;
+        if (ctx->size - cur >= 7 && memcmp(d + cur, "trailer", 7) == 0) {
+            cur += 7;
+            rd_skip_ws(ctx, &cur);
+            if (dict_start(ctx, cur)) {
+                ppdf_ctx *rec = ctx;
+                rd_dict(ctx, &cur, trailer_cb, &rec);
+            }
+            return;
+        }
+        if (!is_digit(d[cur])) return;
+        double first_d, count_d;
+        if (!rd_number(ctx, &cur, &first_d)) return;
+        rd_skip_ws(ctx, &cur);
+        if (!rd_number(ctx, &cur, &count_d)) return;
+        const int64_t first = to_i64(first_d), count = to_i64(count_d);
+        if (count < 0 || count > max_subsection_entries) return;
+        rd_skip_ws(ctx, &cur);
+        for (int64_t k = 0; k < count; k++) {
+            const size_t e = cur + static_cast<size_t>(k) * 20;
+            if (e + 20 > ctx->size) return;
+            const uint8_t kind = d[e + 17];
+            if (kind != 'n' && kind != 'f') return;
+            if (kind == 'f') continue;
+            char text[11];
+            memcpy(text, d + e, 10);
+            text[10] = '\0';
+            const long long offset = strtoll(text, nullptr, 10);
+            int64_t gen = 0;
+            for (size_t g = e + 11; g < e + 16 && is_digit(d[g]); g++) gen = gen * 10 + (d[g] - '0');
+            const int64_t j = (first < 0 || first > INT64_MAX - k) ? -1 : first + k;
+            if (offset <= 0) continue;
+            xref_entry *slot = ctx_obj_slot(ctx, j);
+            if (!slot) continue;
+            if (slot->offset < 0) ctx->obj_known++;
+            slot->offset = offset;
+            slot->gen = gen;
+            slot->in_objstm = 0;
+            slot->objstm = 0;
+        }
+        cur += static_cast<size_t>(count) * 20;
+    }
+}
+
+// Reads the chain of cross-reference sections from the startxref offset
+// along /Prev, at most max_sections of them (a /Prev pointing back into
+// the chain is read again until the limit stops it).
+void read_xref_chain(ppdf_ctx *ctx, int64_t offset)
+{
+    const uint8_t *d = ctx->data;
+    for (int sections = 0; sections < max_sections; sections++) {
+        if (offset < 0 || static_cast<uint64_t>(offset) + 8 > ctx->size) return;
+        const size_t at = static_cast<size_t>(offset);
+        const uint8_t sep = d[at + 4];
+        if (memcmp(d + at, "xref", 4) == 0 && (sep == '\t' || sep == '\n' || sep == '\r' || sep == ' '))
+            read_classic_section(ctx, at + 4);
+        else
+            parse_xref_stream(ctx, offset);
+        offset = ctx->prev;
+        ctx->prev = -1;
+    }
+}
+
+// Reads /Title, /CreationDate and /ModDate of the Info dictionary at pos.
+// A value that is not a string (a reference is not followed) is skipped
+// and leaves its field as it was; a later good value of a repeated key
+// replaces an earlier one.
+void read_info(ppdf_ctx *ctx, size_t pos)
+{
+    ppdf_result *r = ctx->result;
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    size_t cur = pos + static_cast<size_t>(dict_start(ctx, pos));
+    for (;;) {
+        rd_skip_ws(ctx, &cur);
+        if (cur >= n) return;
+        if (d[cur] == '}') return;
+        if (cur + 1 < n && d[cur] == '>' && d[cur + 1] == '>') return;
+        char key[256];
+        size_t end;
+        if (rd_name(ctx, cur, key, sizeof key, &end) < 0) return;
+        cur = end;
+        rd_skip_ws(ctx, &cur);
+        char *field = nullptr;
+        size_t cap = 0;
+        if (strcasecmp(key, "Title") == 0) {
+            field = r->title;
+            cap = sizeof r->title;
+        } else if (strcasecmp(key, "CreationDate") == 0) {
+            field = r->creation_date;
+            cap = sizeof r->creation_date;
+        } else if (strcasecmp(key, "ModDate") == 0) {
+            field = r->mod_date;
+            cap = sizeof r->mod_date;
+        }
+        char text[512];
+        if (field && rd_string(ctx, &cur, text, cap) >= 0)
+            memcpy(field, text, strlen(text) + 1);
+        else
+            rd_skip_value(ctx, &cur);
+    }
+}
+
+// Everything after the file has been read: data (cap bytes allocated, n
+// of them the file) passes to this function, which frees it.
+int parse_loaded(uint8_t *data, size_t n, size_t cap, ppdf_result *result)
+{
+    if (n < 10 || memcmp(data, "%PDF-", 5) != 0) {
+        free(data);
+        return 0;
+    }
+    ppdf_ctx ctx;
+    if (!ctx_init(&ctx, data, n, cap, result)) {
+        free(data);
+        return 0;
+    }
+    if ((data[5] == '1' || data[5] == '2') && data[6] == '.' && is_digit(data[7]))
+        snprintf(result->version, sizeof result->version, "%c.%c", data[5], data[7]);
+    else
+        memcpy(result->version, "1.4", 4);
+
+    const int64_t startxref = find_startxref(&ctx);
+    if (startxref >= 0) read_xref_chain(&ctx, startxref);
+    ctx_expand_objstms(&ctx);
+    if (ctx.obj_known < 3) ctx_recovery_scan(&ctx);
+
+    size_t pos;
+    if (ctx.info >= 0 && ctx_obj_dict(&ctx, ctx.info, &pos)) read_info(&ctx, pos);
+    result->encrypted = ctx.encrypted;
+    if (ctx.root >= 0 && ctx_obj_dict(&ctx, ctx.root, &pos)) {
+        catalog_rec rec{&ctx, -1};
+        rd_dict(&ctx, &pos, catalog_cb, &rec);
+        size_t pages_pos;
+        if (rec.pages >= 0 && rec.pages < ctx.obj_cap && ctx_obj_dict(&ctx, rec.pages, &pages_pos)) {
+            ctx.objs[rec.pages].walked = 1;
+            ctx_do_pages_node(&ctx, pages_pos, 0);
+        }
+    }
+    result->page_count = ctx.page_count;
+    ctx_release(&ctx);
+    return 1;
+}
+
+} // namespace
+
+// The context starts with an object table of PPDF_OBJ_START entries, all
+// unknown.  The table may grow to one entry per byte of the file (so a
+// tiny file cannot make it huge), and decoded streams may add up to 64
+// times the file size (within 64 MiB .. 1 GiB), which stops
+// decompression bombs.
+int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result *result)
+{
+    memset(ctx, 0, sizeof *ctx);
+    xref_entry *objs = static_cast<xref_entry *>(calloc(PPDF_OBJ_START, sizeof(xref_entry)));
+    if (!objs) return 0;
+    for (int64_t i = 0; i < PPDF_OBJ_START; i++) objs[i].offset = -1;
+    ctx->data = data;
+    ctx->size = size;
+    ctx->data_cap = cap;
+    ctx->result = result;
+    ctx->objs = objs;
+    ctx->obj_cap = PPDF_OBJ_START;
+    const int64_t by_size = size > static_cast<size_t>(PPDF_OBJ_START) ? static_cast<int64_t>(size) : PPDF_OBJ_START;
+    ctx->obj_limit = by_size < PPDF_OBJ_MAX ? by_size : PPDF_OBJ_MAX;
+    ctx->root = ctx->info = ctx->prev = -1;
+    fm_init(&ctx->fonts);
+    uint64_t limit = 64 * static_cast<uint64_t>(size);
+    if (limit < decode_floor) limit = decode_floor;
+    if (limit > decode_ceiling) limit = decode_ceiling;
+    ctx->decode_limit = limit;
+    return 1;
+}
+
+void ctx_release(ppdf_ctx *ctx)
+{
+    free(ctx->es_pos);
+    ctx->es_pos = nullptr;
+    ctx->es_count = ctx->es_cap = ctx->es_scanned = 0;
+    fm_free(&ctx->fonts);
+    free(ctx->objs);
+    ctx->objs = nullptr;
+    ctx->obj_cap = 0;
+    free(ctx->data);
+    ctx->data = nullptr;
+    ctx->size = ctx->data_cap = 0;
+}
+
+// The table entry of object num, doubling the table (up to obj_limit)
+// when num lies beyond it.  New entries are unknown.  Null when num is out
+// of range or memory runs out; the table is then as it was.
+xref_entry *ctx_obj_slot(ppdf_ctx *ctx, int64_t num)
+{
+    if (num < 0 || num >= ctx->obj_limit) return nullptr;
+    if (num < ctx->obj_cap) return &ctx->objs[num];
+    int64_t cap = ctx->obj_cap > 0 ? ctx->obj_cap : PPDF_OBJ_START;
+    while (cap <= num) cap *= 2;
+    if (cap > ctx->obj_limit) cap = ctx->obj_limit;
+    xref_entry *grown = static_cast<xref_entry *>(realloc(ctx->objs, static_cast<size_t>(cap) * sizeof(xref_entry)));
+    if (!grown) return nullptr;
+    memset(grown + ctx->obj_cap, 0, static_cast<size_t>(cap - ctx->obj_cap) * sizeof(xref_entry));
+    for (int64_t i = ctx->obj_cap; i < cap; i++) grown[i].offset = -1;
+    ctx->objs = grown;
+    ctx->obj_cap = cap;
+    return &grown[num];
+}
+
+// Trailer keys: /Root and /Info keep the first value found (the chain runs
+// from the newest section to the oldest), /Prev names the next section,
+// and any /Encrypt marks the file encrypted.
+void trailer_cb(const char *key, size_t value_pos, void *user)
+{
+    ppdf_ctx *ctx = *static_cast<ppdf_ctx **>(user);
+    int64_t num;
+    if (strcasecmp(key, "Root") == 0) {
+        if (ctx->root < 0 && rd_ref(ctx, &value_pos, &num)) ctx->root = num;
+    } else if (strcasecmp(key, "Info") == 0) {
+        if (ctx->info < 0 && rd_ref(ctx, &value_pos, &num)) ctx->info = num;
+    } else if (strcasecmp(key, "Prev") == 0) {
+        double v;
+        if (rd_number(ctx, &value_pos, &v)) ctx->prev = to_i64(v);
+    } else if (strcasecmp(key, "Encrypt") == 0) {
+        ctx->encrypted = 1;
+    }
+}
+
+// Parses a PDF held in memory.  The bytes are copied into a buffer of our
+// own, one byte larger than the data.
+int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result)
 {
     memset(result, 0, sizeof *result);
-    return 0;
+    if (!bytes || n == 0 || n > PPDF_MAX_FILE) return 0;
+    uint8_t *data = static_cast<uint8_t *>(malloc(n + 1));
+    if (!data) return 0;
+    memcpy(data, bytes, n);
+    data[n] = 0;
+    return parse_loaded(data, n, n + 1, result);
+}
+
+// Reads the file at path whole and parses it.  Only regular files are
+// read: the open does not block, so a FIFO or device named like a PDF
+// cannot hang the caller, and fstat of the opened descriptor refuses it.
+int ppdf_parse(const char *path, ppdf_result *result)
+{
+    memset(result, 0, sizeof *result);
+    if (!path) return 0;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<uint64_t>(st.st_size) > PPDF_MAX_FILE) {
+        close(fd);
+        return 0;
+    }
+    const size_t want = static_cast<size_t>(st.st_size);
+    uint8_t *data = static_cast<uint8_t *>(malloc(want + 1));
+    if (!data) {
+        close(fd);
+        return 0;
+    }
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t r = read(fd, data + got, want - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    close(fd);
+    data[got] = 0;
+    return parse_loaded(data, got, want + 1, result);
 }
