@@ -169,7 +169,7 @@ TEST_F(FrontTest, BatchFailures)
     ASSERT_EQ(mkfifo((broken + "/pipe.pdf").c_str(), 0644), 0);
     const std::string missing = t.path + "/missing/sub";
     const std::string created = t.path + "/created/sub";
-    const std::string too_long = t.path + "/" + std::string(4200, 'L');
+    const std::string too_long = t.path + "/new/" + std::string(4200, 'L');
 
     const struct {
         std::string dir, out, message;
@@ -188,6 +188,7 @@ TEST_F(FrontTest, BatchFailures)
         EXPECT_STREQ(folionym_last_result_path(), "stale.pdf"); // a batch never touches it
     }
     EXPECT_FALSE(exists(t.path + "/missing"));
+    EXPECT_FALSE(exists(t.path + "/new")); // nothing made at a shortened path
     EXPECT_TRUE(exists(created));
     EXPECT_TRUE(exists(broken + "/broken.pdf"));
     EXPECT_TRUE(exists(broken + "/pipe.pdf"));
