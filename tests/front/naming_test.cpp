@@ -38,7 +38,11 @@ std::unique_ptr<ppdf_result> make_result(const Lines &lines, const std::string &
 Lines numbered(int n, double size, int first = 0)
 {
     Lines l;
-    for (int i = first; i < first + n; i++) l.push_back({size, "L" + std::to_string(i)});
+    for (int i = first; i < first + n; i++) {
+        std::string text = std::to_string(i);
+        text.insert(text.begin(), 'L'); // not "L" + ...: g++ 12 warns falsely (-Wrestrict)
+        l.push_back({size, text});
+    }
     return l;
 }
 
