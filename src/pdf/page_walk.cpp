@@ -1,8 +1,250 @@
-// page_walk.cpp - page tree walk (not done yet).
+// page_walk.cpp - page tree walk: visits the pages depth-first in Kids order,
+// counts them, loads each page's fonts and scans its content streams.
 #include "pdf/pdf_internal.h"
 
-void ctx_do_pages_node(ppdf_ctx *, size_t, int) {}
-void pages_cb(const char *, size_t, void *) {}
-void ctx_do_page(ppdf_ctx *, size_t) {}
-void page_cb(const char *, size_t, void *) {}
-void ctx_extract_content(ppdf_ctx *, int64_t) {}
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxDepth = 32;
+constexpr int kMaxKids = 10000;
+constexpr int kMaxLines = 200;
+
+struct pages_rec {
+    ppdf_ctx *ctx;
+    int depth;
+};
+
+struct page_rec {
+    ppdf_ctx *ctx;
+};
+
+// Once the result holds its 200 lines nothing a content stream holds can
+// change it, so streams are no longer decoded or scanned.
+bool result_full(const ppdf_ctx *ctx) { return ctx->result->line_count >= kMaxLines; }
+
+bool is_alnum(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "/Type" followed by a byte that cannot continue the key (/Types, /Type1
+// and, for referenced kids, /Type#31 are other keys).
+bool type_key_at(const ppdf_ctx *ctx, size_t i, bool hash_continues)
+{
+    const uint8_t *d = ctx->data;
+    if (d[i] != '/' || memcmp(d + i + 1, "Type", 4) != 0) return false;
+    uint8_t c = d[i + 5];
+    return !is_alnum(c) && !(hash_continues && c == '#');
+}
+
+// Reads the name after a /Type key at i into name; false when none.
+bool type_name(const ppdf_ctx *ctx, size_t i, char (&name)[32])
+{
+    size_t v = i + 5;
+    rd_skip_ws(ctx, &v);
+    return v < ctx->size && rd_name(ctx, v, name, sizeof name) > 0;
+}
+
+// End of an inline kid: after the ">>" matching its opener ("<<" and ">>"
+// counted, strings not looked into), or the end of the data.
+size_t inline_end(const ppdf_ctx *ctx, size_t pos)
+{
+    const uint8_t *d = ctx->data;
+    int level = 0;
+    size_t i = pos;
+    while (i < ctx->size) {
+        if (i + 1 < ctx->size && d[i] == '<' && d[i + 1] == '<') {
+            level++;
+            i += 2;
+        } else if (i + 1 < ctx->size && d[i] == '>' && d[i + 1] == '>') {
+            i += 2;
+            if (--level == 0) return i;
+        } else {
+            i++;
+        }
+    }
+    return ctx->size;
+}
+
+// An inline kid is a page unless the first readable /Type anywhere inside
+// it names something else; kids are normally references, so this is only
+// leniency for files that write them in place.
+void inline_kid(ppdf_ctx *ctx, size_t pos, size_t end)
+{
+    if (end - pos <= 6) {
+        ctx_do_page(ctx, pos);
+        return;
+    }
+    for (size_t i = pos + 1; i + 7 <= end; i++) {
+        char name[32];
+        if (!type_key_at(ctx, i, false) || !type_name(ctx, i, name)) continue;
+        if (strcasecmp(name, "Page") == 0) ctx_do_page(ctx, pos);
+        return;
+    }
+    ctx_do_page(ctx, pos);
+}
+
+// A referenced kid is taken by the /Type among its own entries (level 1):
+// a /Type inside its /Resources or another nested dictionary says nothing
+// about the kid.  Strings are stepped over so that their bytes cannot pose
+// as keys or brackets.
+void ref_kid(ppdf_ctx *ctx, int64_t num, int depth)
+{
+    size_t pos;
+    if (num < 0 || num >= ctx->obj_cap || !ctx_obj_dict(ctx, num, &pos) || !dict_start(ctx, pos)) return;
+    size_t end = dict_end(ctx, pos);
+    if (end <= pos + 6) return;
+    const uint8_t *d = ctx->data;
+    int level = 0;
+    size_t i = pos;
+    while (i + 6 < end) {
+        if (d[i] == '<' && d[i + 1] == '<') {
+            level++;
+            i += 2;
+        } else if (d[i] == '>' && d[i + 1] == '>') {
+            level--;
+            i += 2;
+        } else if (d[i] == '(') {
+            int sd = 1;
+            for (i++; i < ctx->size && sd > 0; i++) {
+                if (d[i] == '\\')
+                    i++;
+                else if (d[i] == '(')
+                    sd++;
+                else if (d[i] == ')')
+                    sd--;
+            }
+        } else if (d[i] == '<') {
+            for (i++; i < ctx->size && d[i] != '>'; i++) {
+            }
+            i++;
+        } else {
+            char name[32];
+            if (level == 1 && type_key_at(ctx, i, true) && type_name(ctx, i, name)) {
+                if (strcasecmp(name, "Page") == 0) {
+                    ctx_do_page(ctx, pos);
+                    return;
+                }
+                if (strcasecmp(name, "Pages") == 0) {
+                    // Each Pages node is walked at most once per parse, so
+                    // Kids that lead back to an ancestor (or to any node
+                    // already walked) end at once.
+                    xref_entry *e = &ctx->objs[num];
+                    if (depth + 1 <= kMaxDepth && !e->walked) {
+                        e->walked = 1;
+                        ctx_do_pages_node(ctx, pos, depth + 1);
+                    }
+                    return;
+                }
+            }
+            i++;
+        }
+    }
+}
+
+} // namespace
+
+// The nearest enclosing Pages node with /Resources provides the inherited
+// resources; the pair is restored on the way out, so it acts as a stack.
+void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth)
+{
+    size_t saved = ctx->inherited_res;
+    int32_t saved_has = ctx->has_inherited_res;
+    size_t v;
+    if (dict_find(ctx, pos, "Resources", &v)) {
+        ctx->inherited_res = v;
+        ctx->has_inherited_res = 1;
+    }
+    if (dict_start(ctx, pos)) {
+        pages_rec rec{ctx, depth};
+        size_t cur = pos;
+        rd_dict(ctx, &cur, pages_cb, &rec);
+    }
+    ctx->inherited_res = saved;
+    ctx->has_inherited_res = saved_has;
+}
+
+// Kids of one Pages node, in order; at most 10,000 of them count.
+void pages_cb(const char *key, size_t value_pos, void *user)
+{
+    pages_rec *rec = static_cast<pages_rec *>(user);
+    ppdf_ctx *ctx = rec->ctx;
+    if (rec->depth > kMaxDepth || strcasecmp(key, "Kids") != 0) return;
+    size_t cur = value_pos;
+    rd_skip_ws(ctx, &cur);
+    if (cur >= ctx->size || ctx->data[cur] != '[') return;
+    cur++;
+    int kids = 0;
+    for (;;) {
+        rd_skip_ws(ctx, &cur);
+        if (cur >= ctx->size || ctx->data[cur] == ']') return;
+        if (cur + 1 < ctx->size && ctx->data[cur] == '<' && ctx->data[cur + 1] == '<') {
+            size_t end = inline_end(ctx, cur);
+            if (++kids > kMaxKids) return;
+            inline_kid(ctx, cur, end);
+            cur = end;
+            continue;
+        }
+        int64_t num;
+        if (!rd_ref(ctx, &cur, &num)) {
+            cur++;
+            continue;
+        }
+        if (++kids > kMaxKids) return;
+        ref_kid(ctx, num, rec->depth);
+    }
+}
+
+// One page: its fonts (inherited first, so they win a name clash), then its
+// content streams.  Every visit counts, even of a page reached before.
+void ctx_do_page(ppdf_ctx *ctx, size_t pos)
+{
+    fm_clear(&ctx->fonts);
+    if (!result_full(ctx)) {
+        if (ctx->has_inherited_res) ctx_load_resources(ctx, ctx->inherited_res);
+        size_t v;
+        if (dict_find(ctx, pos, "Resources", &v)) ctx_load_resources(ctx, v);
+        if (dict_start(ctx, pos)) {
+            page_rec rec{ctx};
+            size_t cur = pos;
+            rd_dict(ctx, &cur, page_cb, &rec);
+        }
+    }
+    ctx->page_count++;
+}
+
+// /Contents: one stream reference or an array of them, scanned in order.
+void page_cb(const char *key, size_t value_pos, void *user)
+{
+    ppdf_ctx *ctx = static_cast<page_rec *>(user)->ctx;
+    if (strcasecmp(key, "Contents") != 0) return;
+    size_t cur = value_pos;
+    rd_skip_ws(ctx, &cur);
+    int64_t num;
+    if (cur < ctx->size && ctx->data[cur] == '[') {
+        cur++;
+        for (;;) {
+            rd_skip_ws(ctx, &cur);
+            if (cur >= ctx->size || ctx->data[cur] == ']') return;
+            if (rd_ref(ctx, &cur, &num))
+                ctx_extract_content(ctx, num);
+            else
+                cur++;
+        }
+    }
+    if (rd_ref(ctx, &cur, &num)) ctx_extract_content(ctx, num);
+}
+
+// Each stream gets a fresh text state: font, size and Tm position do not
+// carry from one stream of a page to the next.
+void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum)
+{
+    if (result_full(ctx)) return;
+    size_t pos, n = 0;
+    if (!ctx_obj_dict(ctx, objnum, &pos)) return;
+    uint8_t *data = stream_decode(ctx, pos, &n);
+    if (!data) return;
+    text_state st{};
+    st.fonts = &ctx->fonts;
+    content_scan(data, n, ctx->result, &st);
+    free(data);
+}
