@@ -1,0 +1,14 @@
+// fuzz_reader.cpp - libFuzzer target for the whole PDF reader: every input
+// goes through the same path as a file read by ppdf_parse.
+#include <cstddef>
+#include <cstdint>
+
+#include "pdf/pdf_internal.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The result record is about 200 KB: too large for the fuzzer's stack.
+    static ppdf_result result;
+    ppdf_parse_mem(data, size, &result);
+    return 0;
+}
