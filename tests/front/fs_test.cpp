@@ -4,9 +4,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +170,45 @@ TEST_F(FsTest, CopyNeverTruncatesAndKeepsPermissions)
     EXPECT_EQ(read_file(src), std::string(200000, 's'));
 }
 
+// Makes every renameat2 of this process fail with EINVAL, as on a file
+// system that refuses the exclusive flag, then moves src onto taken (must
+// fail) and onto free_name (must succeed).  The exit status tells which
+// step went wrong.
+[[noreturn]] void moves_without_exclusive_rename(const std::string &src, const std::string &taken,
+                                                 const std::string &free_name)
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog prog = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+        _exit(3);
+    if (syscall(SYS_renameat2, AT_FDCWD, "a", AT_FDCWD, "b", 0) == 0 || errno != EINVAL) _exit(4);
+    if (move_file(src.c_str(), taken.c_str()) != 0) _exit(5);
+    if (move_file(src.c_str(), free_name.c_str()) != 1) _exit(6);
+    _exit(0);
+}
+
+// Where a file system refuses the exclusive rename's flag, the move falls
+// back to a hard link and the removal of the old name, which never
+// replaces either.  The filter is installed in a child process.
+TEST_F(FsTest, MoveWithoutExclusiveRenameStillNeverReplaces)
+{
+    std::string src = t.write("scan.pdf", "source");
+    std::string taken = t.write("Taken.pdf", "other");
+    std::string free_name = at("Free.pdf");
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(moves_without_exclusive_rename(src, taken, free_name),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file(taken), "other");
+    EXPECT_EQ(read_file(free_name), "source");
+    EXPECT_FALSE(exists(src));
+}
+
 // A FIFO would block an open for reading until a writer comes; the copy
 // opens without blocking and refuses what is not a regular file.
 TEST_F(FsTest, CopyRefusesFifoWithoutBlocking)
@@ -192,6 +238,44 @@ struct OtherFsTest : FsTest {
         if (mounted) umount2(mnt.c_str(), MNT_DETACH);
     }
 };
+
+// Sets or clears the immutable flag of path; false when the file system
+// or the missing capability refuses it.
+bool set_immutable(const std::string &path, bool on)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+// The copy reached the other file system but the source cannot be removed
+// (its directory is immutable): the copy goes again, the source stays.
+struct LockedSourceTest : OtherFsTest {
+    std::string locked;
+    void TearDown() override
+    {
+        if (!locked.empty()) set_immutable(locked, false);
+        OtherFsTest::TearDown();
+    }
+};
+
+TEST_F(LockedSourceTest, SourceThatCannotBeRemovedKeepsNoCopy)
+{
+    std::string dir = at("locked");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::string src = t.write("locked/doc.pdf", "document");
+    if (!set_immutable(dir, true)) GTEST_SKIP() << "cannot make a directory immutable here";
+    locked = dir;
+    std::string dst = mnt + "/Doc.pdf";
+    EXPECT_EQ(move_file(src.c_str(), dst.c_str()), 0);
+    EXPECT_EQ(read_file(src), "document");
+    EXPECT_FALSE(exists(dst));
+}
 
 TEST_F(OtherFsTest, MoveAcrossFileSystemsKeepsPrivateMode)
 {
