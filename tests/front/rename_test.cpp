@@ -68,6 +68,10 @@ TEST_F(RenameTest, SuggestNames)
         EXPECT_EQ(std::string(folionym_suggest(p.c_str(), 0)), c.want) << c.title;
         EXPECT_STREQ(folionym_last_error(), "no error");
     }
+    // UTF-16BE with a byte-order mark, as most producers write non-ASCII
+    // titles: the name is its UTF-8 form.
+    std::string p = t.write("bom.pdf", pdftest::simple_pdf("", "/Title <FEFF005200E90073007500 6D00E9>"));
+    EXPECT_STREQ(folionym_suggest(p.c_str(), 0), "R\xC3\xA9sum\xC3\xA9.pdf");
     folionym_cleanup();
     EXPECT_STREQ(folionym_last_result_path(), "");
     EXPECT_STREQ(folionym_last_error(), "no error");
