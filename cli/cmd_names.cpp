@@ -165,7 +165,8 @@ int dry_run(const char *dir, const char *output_dir, int strategy)
         std::string dest;
         bool own = false;
         for (int counter = 1; counter < 1000; counter++) {
-            dest = target + "/" + stem + (counter == 1 ? "" : "-" + std::to_string(counter)) + ".pdf";
+            std::string suffix = counter == 1 ? "" : "-" + std::to_string(counter);
+            dest = target + "/" + stem + suffix + ".pdf";
             if (!taken(dest)) break;
             if (!planned.count(dest) && same_file(dest, src)) {
                 own = true;

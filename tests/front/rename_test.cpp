@@ -70,7 +70,8 @@ TEST_F(RenameTest, SuggestNames)
     }
     // UTF-16BE with a byte-order mark, as most producers write non-ASCII
     // titles: the name is its UTF-8 form.
-    std::string p = t.write("bom.pdf", pdftest::simple_pdf("", "/Title <FEFF005200E90073007500 6D00E9>"));
+    std::string p =
+        t.write("bom.pdf", pdftest::simple_pdf("", "/Title <FEFF005200E90073007500 6D00E9>"));
     EXPECT_STREQ(folionym_suggest(p.c_str(), 0), "R\xC3\xA9sum\xC3\xA9.pdf");
     folionym_cleanup();
     EXPECT_STREQ(folionym_last_result_path(), "");
@@ -246,7 +247,8 @@ TEST_F(RenameTest, BatchCountsAndSummaries)
     for (const auto &c : cases) {
         std::string dir = at("d" + std::to_string(n++));
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-        for (const auto &[name, bytes] : c.files) t.write(dir.substr(t.path.size() + 1) + "/" + name, bytes);
+        for (const auto &[name, bytes] : c.files)
+            t.write(dir.substr(t.path.size() + 1) + "/" + name, bytes);
         EXPECT_EQ(folionym_batch(dir.c_str(), nullptr, 0), c.want) << c.what;
         char want[1024];
         snprintf(want, sizeof want, c.summary, dir.c_str());
