@@ -165,7 +165,8 @@ int dry_run(const char *dir, const char *output_dir, int strategy)
         std::string dest;
         bool own = false;
         for (int counter = 1; counter < 1000; counter++) {
-            std::string suffix = counter == 1 ? "" : "-" + std::to_string(counter);
+            std::string suffix;
+            if (counter > 1) suffix.append("-").append(std::to_string(counter));
             dest = target + "/" + stem + suffix + ".pdf";
             if (!taken(dest)) break;
             if (!planned.count(dest) && same_file(dest, src)) {
