@@ -59,6 +59,8 @@ void sync_parent(const char *path)
     close(fd);
 }
 
+// write() may take part of a chunk (a signal, a nearly full disk); the rest
+// is written until the whole chunk is out or write fails (ENOSPC, EIO).
 bool write_all(int fd, const unsigned char *p, size_t n)
 {
     while (n > 0) {
