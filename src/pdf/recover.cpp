@@ -51,7 +51,7 @@ struct gen_memo {
     int64_t gen = 0;
 };
 
-bool read_gen_obj(const ppdf_ctx *ctx, ws_memo *ws, gen_memo *memo, size_t c, int64_t *gen)
+bool read_gen_obj(const ppdf_ctx *ctx, ws_memo *ws_after_gen, gen_memo *memo, size_t c, int64_t *gen)
 {
     if (c == memo->at) {
         *gen = memo->gen;
@@ -63,7 +63,7 @@ bool read_gen_obj(const ppdf_ctx *ctx, ws_memo *ws, gen_memo *memo, size_t c, in
     size_t cur = c;
     double g = 0;
     if (!rd_number(ctx, &cur, &g)) return false;
-    const size_t o = ws->skip(ctx, cur);
+    const size_t o = ws_after_gen->skip(ctx, cur);
     if (o + 3 > ctx->size || memcmp(ctx->data + o, "obj", 3) != 0) return false;
     if (o > 0 && is_alnum(ctx->data[o - 1])) return false;
     if (!(g == g) || g >= 9.2e18 || g <= -9.2e18) g = 0;
@@ -81,7 +81,8 @@ bool read_gen_obj(const ppdf_ctx *ctx, ws_memo *ws, gen_memo *memo, size_t c, in
 // incrementally updated file the last copy is the current one.
 void scan_headers(ppdf_ctx *ctx)
 {
-    ws_memo ws;
+    // One memory per kind of skip, so that each sees its positions rise.
+    ws_memo ws_after_num, ws_after_gen;
     gen_memo gm;
     size_t q = 0;
     while (q + 9 <= ctx->size) {
@@ -99,9 +100,9 @@ void scan_headers(ppdf_ctx *ctx)
             q = r + 1;
             continue;
         }
-        const size_t c = ws.skip(ctx, r);
+        const size_t c = ws_after_num.skip(ctx, r);
         int64_t gen = 0;
-        if (!read_gen_obj(ctx, &ws, &gm, c, &gen)) {
+        if (!read_gen_obj(ctx, &ws_after_gen, &gm, c, &gen)) {
             q = r + 1;
             continue;
         }
