@@ -94,9 +94,12 @@ TEST(Loader, RefusedInputs)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = dir.path + "/folder.pdf";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string loop = dir.path + "/loop.pdf";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
     const std::vector<std::string> paths = {
         "/nonexistent/x.pdf",
         dir.write("plain.pdf", "%PDF-1.7\n\n") + "/inner.pdf", // cannot be opened
+        loop,                                                   // nor this
         dir.write("empty.pdf", ""),
         dir.write("nine.pdf", "%PDF-1.7\n"),
         dir.write("text.pdf", "Hello, this is not a PDF file\n"),
