@@ -117,13 +117,14 @@ void read_classic_section(ppdf_ctx *ctx, size_t cur)
             for (size_t g = e + 11; g < e + 16 && is_digit(d[g]); g++) gen = gen * 10 + (d[g] - '0');
             const int64_t j = (first < 0 || first > INT64_MAX - k) ? -1 : first + k;
             if (offset <= 0) continue;
+            // The chain runs from the newest section to the oldest, so an
+            // object already listed belongs to a newer revision of the file
+            // (an incremental update) and keeps that listing.
             xref_entry *slot = ctx_obj_slot(ctx, j);
-            if (!slot) continue;
-            if (slot->offset < 0) ctx->obj_known++;
+            if (!slot || slot->offset >= 0 || slot->in_objstm) continue;
+            ctx->obj_known++;
             slot->offset = offset;
             slot->gen = gen;
-            slot->in_objstm = 0;
-            slot->objstm = 0;
         }
         cur += static_cast<size_t>(count) * 20;
     }

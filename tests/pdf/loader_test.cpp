@@ -193,8 +193,8 @@ TEST(Loader, StartxrefRules)
 }
 
 // Sections are read along /Prev, at most ten; /Root and /Info keep the
-// first (newest) value, while an object listed by several sections ends
-// up with the offset of the last-read (oldest) listing.
+// first (newest) value, and an object listed by several sections keeps
+// its first-read (newest) listing, as an incremental update intends.
 TEST(Loader, SectionChain)
 {
     PdfBuilder b = info_body();
@@ -234,7 +234,7 @@ TEST(Loader, SectionChain)
         const size_t new_x = pdf.size();
         pdf += "xref\n0 1\n0000000000 65535 f\r\n" + subsection(2, {new2}) +
                "trailer\n<< /Root 1 0 R /Info 2 0 R /Prev " + std::to_string(old_x) + " >>\n" + tail(new_x);
-        EXPECT_EQ(title_of(pdf), "A");
+        EXPECT_EQ(title_of(pdf), "new");
     }
 }
 
