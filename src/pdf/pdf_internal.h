@@ -136,11 +136,17 @@ struct png_params {
 // The filters on plain buffers; each returns a fresh heap buffer (at
 // least one byte allocated) and its length, or null.
 uint8_t *filter_flate(const uint8_t *in, size_t n, size_t *out_len);
+// filter_flate with both inflate capacities lowered to at most max_out
+// bytes (stream_decode passes what is left of the decoding budget).
+uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *out_len);
 uint8_t *filter_ascii_hex(const uint8_t *in, size_t n, size_t *out_len);
 uint8_t *filter_ascii85(const uint8_t *in, size_t n, size_t *out_len);
 // Undoes PNG row predictors (Predictor 10 or more) on data, which it frees
 // when it returns a new buffer; returns data itself when it leaves it.
 uint8_t *png_unpredict(uint8_t *data, size_t n, const png_params *pp, size_t *out_len);
+// Bytes per predicted row (filter-type byte not counted) for pp's Colors,
+// BitsPerComponent and Columns; 0 when a row would exceed 256 MiB.
+size_t png_row_width(const png_params *pp);
 
 // ------------------------------------------------------- page tree walk
 

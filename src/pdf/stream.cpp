@@ -1,4 +1,360 @@
-// stream.cpp - locating and decoding stream data (not done yet).
+// stream.cpp - stream_decode: reads a stream's dictionary, finds its raw
+// bytes, undoes its first filter and any PNG predictor, and hands back the
+// decoded bytes in a fresh heap buffer.
+//
+// Real files get the details wrong in every possible way (lengths that
+// are indirect, stale or too long, missing end-of-line markers, zlib data
+// without /Filter), so the dictionary is read flat and leniently and the
+// stated length is trusted only when "endstream" follows it.
 #include "pdf/pdf_internal.h"
 
-uint8_t *stream_decode(ppdf_ctx *, size_t, size_t *) { return nullptr; }
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr size_t key_cap = 64;     // keys and filter names are at most 63 bytes
+constexpr char endstream[] = "endstream";
+constexpr size_t endstream_len = 9;
+
+// What the stream dictionary says about the data.
+struct stream_params {
+    int64_t length;            // -1 unknown
+    char filter[key_cap];      // empty: none
+    png_params png;
+};
+
+int64_t to_i64(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 9.2e18) return INT64_MAX;
+    if (v <= -9.2e18) return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+int to_int(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+constexpr bool is_alnum(uint8_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Reads the predictor parameters anywhere inside the /DecodeParms value
+// [from, to): every name followed by a number counts, at any depth, and a
+// later one overwrites an earlier one - so in an array of parameter
+// dictionaries (one per filter) the last value of each key wins.
+void read_decode_parms(const ppdf_ctx *ctx, size_t from, size_t to, png_params *pp)
+{
+    size_t p = from;
+    while (p < to) {
+        if (ctx->data[p] != '/') {
+            p++;
+            continue;
+        }
+        char name[key_cap];
+        size_t after;
+        if (rd_name(ctx, p, name, sizeof name, &after) <= 0) {
+            p++;
+            continue;
+        }
+        p = after;
+        size_t q = after;
+        rd_skip_ws(ctx, &q);
+        double v;
+        if (q >= to || !rd_number(ctx, &q, &v)) continue;
+        p = q;
+        if (strcasecmp(name, "Predictor") == 0) pp->predictor = to_int(v);
+        else if (strcasecmp(name, "Colors") == 0) pp->colors = to_int(v);
+        else if (strcasecmp(name, "BitsPerComponent") == 0) pp->bits_per_component = to_int(v);
+        else if (strcasecmp(name, "Columns") == 0) pp->columns = to_int(v);
+    }
+}
+
+// A /Filter given as a dictionary (seen in damaged or odd files): the end
+// is found by counting "<<" and ">>", and the text is searched for one of
+// the three filter names we decode, as a whole name.
+void read_filter_dict(const ppdf_ctx *ctx, size_t pos, size_t dict_limit, stream_params *sp)
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    const size_t stop = dict_limit < n ? dict_limit : n;
+    size_t p = pos;
+    int depth = 0;
+    while (p < stop) {
+        if (p + 1 < stop && d[p] == '<' && d[p + 1] == '<') {
+            depth++;
+            p += 2;
+        } else if (p + 1 < stop && d[p] == '>' && d[p + 1] == '>') {
+            p += 2;
+            if (--depth == 0) break;
+        } else {
+            p++;
+        }
+    }
+    const size_t extent = p - pos;
+    if (extent <= 10) return;
+    constexpr const char *names[] = {"FlateDecode", "ASCIIHexDecode", "ASCII85Decode"};
+    for (size_t i = pos; i + 9 < p; i++) {
+        if (d[i] != '/') continue;
+        for (const char *name : names) {
+            const size_t len = strlen(name);
+            if (len + 2 > n - i) continue; // the name and one byte after it
+            if (memcmp(d + i + 1, name, len) != 0 || is_alnum(d[i + 1 + len])) continue;
+            memcpy(sp->filter, name, len + 1);
+            return;
+        }
+    }
+}
+
+// The flat scan of the stream dictionary [pos, end): each "/" that is not
+// the dictionary's last byte may start a key.  Nested dictionaries are not
+// entered as such, so a key inside an unrelated nested value is seen like
+// any other (harmless for the keys read here, and it copes with damaged
+// nesting).
+void read_stream_dict(const ppdf_ctx *ctx, size_t pos, size_t end, stream_params *sp)
+{
+    const uint8_t *d = ctx->data;
+    size_t p = pos;
+    while (p < end) {
+        if (d[p] != '/' || p + 1 >= end) {
+            p++;
+            continue;
+        }
+        char key[key_cap];
+        size_t after;
+        if (rd_name(ctx, p, key, sizeof key, &after) <= 0) {
+            p++;
+            continue;
+        }
+        p = after;
+        size_t q = after;
+        rd_skip_ws(ctx, &q);
+        if (strcasecmp(key, "Length") == 0) {
+            // Only the number: "12 0 R" gives 12, which must then be
+            // confirmed by "endstream" like any stated length.
+            double v;
+            if (rd_number(ctx, &q, &v)) {
+                sp->length = to_i64(v);
+                p = q;
+            }
+        } else if (strcasecmp(key, "DecodeParms") == 0 || strcasecmp(key, "DP") == 0) {
+            if (q < ctx->size && (d[q] == '<' || d[q] == '[')) {
+                size_t vend = q;
+                rd_skip_value(ctx, &vend);
+                if (vend > end) vend = end;
+                if (vend > q + 2) read_decode_parms(ctx, q, vend, &sp->png);
+                if (vend > p) p = vend;
+            }
+        } else if (strcasecmp(key, "Filter") == 0) {
+            // A chain of filters is not followed: only the first one is
+            // undone, which covers what real files use.
+            sp->filter[0] = '\0';
+            size_t v = q;
+            if (v < ctx->size && d[v] == '[') {
+                v++;
+                rd_skip_ws(ctx, &v);
+            }
+            if (v < ctx->size && d[v] == '/') {
+                if (rd_name(ctx, v, sp->filter, sizeof sp->filter) <= 0) sp->filter[0] = '\0';
+            } else if (v == q && dict_start(ctx, q) == 2) {
+                read_filter_dict(ctx, q, end, sp);
+            }
+            p = q;
+        }
+    }
+}
+
+// ---------------------------------------------------------- endstream index
+
+// Extends the ascending index of "endstream" positions to cover the whole
+// buffer.  The buffer only grows (object streams are appended), so the
+// index extends from where it stopped; the last 8 bytes before the old end
+// are looked at again, since a keyword may have been cut by it.  Returns
+// 0 when memory runs out (the index is then as before).
+int extend_endstream_index(ppdf_ctx *ctx)
+{
+    if (ctx->es_scanned >= ctx->size && ctx->es_pos) return 1;
+    const size_t old_count = ctx->es_count;
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    size_t p = ctx->es_scanned > endstream_len - 1 ? ctx->es_scanned - (endstream_len - 1) : 0;
+    if (!ctx->es_pos) {
+        ctx->es_pos = static_cast<size_t *>(malloc(16 * sizeof(size_t)));
+        if (!ctx->es_pos) return 0;
+        ctx->es_cap = 16;
+        ctx->es_count = 0;
+    }
+    while (p + endstream_len <= n) {
+        const void *hit = memchr(d + p, 'e', n - endstream_len + 1 - p);
+        if (!hit) break;
+        p = static_cast<size_t>(static_cast<const uint8_t *>(hit) - d);
+        if (memcmp(d + p, endstream, endstream_len) != 0) {
+            p++;
+            continue;
+        }
+        if (ctx->es_count == ctx->es_cap) {
+            const size_t cap = ctx->es_cap * 2;
+            size_t *grown = static_cast<size_t *>(realloc(ctx->es_pos, cap * sizeof(size_t)));
+            if (!grown) {
+                ctx->es_count = old_count;
+                return 0;
+            }
+            ctx->es_pos = grown;
+            ctx->es_cap = cap;
+        }
+        ctx->es_pos[ctx->es_count++] = p;
+        p += endstream_len;
+    }
+    ctx->es_scanned = n;
+    return 1;
+}
+
+// The first "endstream" at or after from that fits in the buffer, as a
+// forward search would find it, but in logarithmic time once the index is
+// built: without it, a file of many streams that all lack the keyword (or
+// whose lengths are all wrong) would search to the end once per stream.
+// SIZE_MAX when there is none.
+size_t find_endstream(ppdf_ctx *ctx, size_t from)
+{
+    if (extend_endstream_index(ctx)) {
+        size_t lo = 0, hi = ctx->es_count;
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (ctx->es_pos[mid] < from) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < ctx->es_count ? ctx->es_pos[lo] : SIZE_MAX;
+    }
+    const uint8_t *d = ctx->data;
+    for (size_t p = from; p + endstream_len <= ctx->size; p++)
+        if (d[p] == 'e' && memcmp(d + p, endstream, endstream_len) == 0) return p;
+    return SIZE_MAX;
+}
+
+// Finds the data after the dictionary ending at end: "stream", one
+// end-of-line (CR, LF or CR LF; a space or anything else is data), then
+// either the stated length when "endstream" follows it, or everything up
+// to the next "endstream" less one end-of-line before it.
+int locate_data(ppdf_ctx *ctx, size_t end, int64_t length, size_t *start, size_t *len)
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    size_t p = end;
+    rd_skip_ws(ctx, &p);
+    if (p > n || n - p < 6 || memcmp(d + p, "stream", 6) != 0) return 0;
+    size_t ds = p + 6;
+    if (ds < n && d[ds] == '\r') {
+        ds++;
+        if (ds < n && d[ds] == '\n') ds++;
+    } else if (ds < n && d[ds] == '\n') {
+        ds++;
+    }
+    if (length >= 0 && static_cast<uint64_t>(length) <= n - ds) {
+        size_t q = ds + static_cast<size_t>(length);
+        rd_skip_ws(ctx, &q);
+        if (n - q >= endstream_len && memcmp(d + q, endstream, endstream_len) == 0) {
+            *start = ds;
+            *len = static_cast<size_t>(length);
+            return 1;
+        }
+    }
+    const size_t es = find_endstream(ctx, ds);
+    if (es == SIZE_MAX) return 0;
+    size_t e = es;
+    if (e > ds && d[e - 1] == '\n') {
+        e--;
+        if (e > ds && d[e - 1] == '\r') e--;
+    } else if (e > ds && d[e - 1] == '\r') {
+        e--;
+    }
+    *start = ds;
+    *len = e - ds;
+    return 1;
+}
+
+// RFC 1950 header: compression method 8 in the low nibble and the first
+// two bytes, big-endian, a multiple of 31.  Many writers put zlib data in
+// a stream and forget /Filter, so this is also looked for when no filter
+// is named.
+bool has_zlib_header(const uint8_t *p, size_t n)
+{
+    return n >= 2 && (p[0] & 0x0F) == 8 && (p[0] * 256u + p[1]) % 31 == 0;
+}
+
+uint8_t *copy_bytes(const uint8_t *p, size_t n, size_t *out_len)
+{
+    uint8_t *out = static_cast<uint8_t *>(malloc(n > 0 ? n : 1));
+    if (!out) return nullptr;
+    if (n > 0) memcpy(out, p, n);
+    *out_len = n;
+    return out;
+}
+
+} // namespace
+
+// Decodes the stream whose dictionary opens at dict_pos.  The bytes a
+// parse gets back from here are counted against ctx->decode_limit: a
+// document that names one stream many times (a page repeated in Kids,
+// thousands of objects sharing one object stream) must not turn a small
+// file into an unbounded amount of inflating.  Inflate capacities are
+// therefore also held to what the budget still allows, which changes no
+// result (a larger output would fail the budget anyway) but bounds the
+// work of a stream that would.
+uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len)
+{
+    if (!ctx || !ctx->data || dict_pos >= ctx->size) return nullptr;
+    stream_params sp;
+    sp.length = -1;
+    sp.filter[0] = '\0';
+    sp.png = {1, 1, 8, 1};
+    const size_t end = dict_end(ctx, dict_pos);
+    read_stream_dict(ctx, dict_pos, end, &sp);
+
+    size_t start, len;
+    if (!locate_data(ctx, end, sp.length, &start, &len)) return nullptr;
+    const uint8_t *raw = ctx->data + start;
+
+    const uint64_t left = ctx->decode_limit > ctx->decoded_total ? ctx->decode_limit - ctx->decoded_total : 0;
+    size_t got = 0;
+    uint8_t *out;
+    const bool named = sp.filter[0] != '\0';
+    if ((named && strcasecmp(sp.filter, "FlateDecode") == 0) || (!named && has_zlib_header(raw, len))) {
+        const size_t skip = has_zlib_header(raw, len) ? 2 : 0;
+        // With a PNG predictor the returned rows are smaller than the
+        // inflated bytes: rows x width out of rows x (width + 1), so at
+        // least half of them less one row.
+        uint64_t max_out = left;
+        if (sp.png.predictor >= 10) {
+            const size_t rw = png_row_width(&sp.png);
+            if (rw > 0) max_out = 2 * left + rw + 1;
+        }
+        out = filter_flate_max(raw + skip, len - skip, max_out < SIZE_MAX ? static_cast<size_t>(max_out) : SIZE_MAX,
+                               &got);
+    } else if (named && strcasecmp(sp.filter, "ASCIIHexDecode") == 0) {
+        out = filter_ascii_hex(raw, len, &got);
+    } else if (named && strcasecmp(sp.filter, "ASCII85Decode") == 0) {
+        out = filter_ascii85(raw, len, &got);
+    } else {
+        // LZW, run-length, image filters, abbreviated inline-image names:
+        // not ours to decode; the caller sees the bytes as they are.
+        if (len > left) return nullptr;
+        out = copy_bytes(raw, len, &got);
+    }
+    if (!out) return nullptr;
+    if (sp.png.predictor >= 10) out = png_unpredict(out, got, &sp.png, &got);
+    if (got > left) {
+        free(out);
+        return nullptr;
+    }
+    ctx->decoded_total += got;
+    *out_len = got;
+    return out;
+}
