@@ -1,14 +1,256 @@
-// font_map.cpp - font records and the per-page font map (not done yet).
-#include "cmap.h"
+// font_map.cpp - font decoding tables and the per-page font map: adding
+// entries and ranges, sorting, and decoding shown strings into UTF-8.
+#include <cstdlib>
+#include <cstring>
 
-void fm_init(fm_map *map) { map->items = nullptr; map->count = 0; map->capacity = 0; }
-void fm_clear(fm_map *) {}
-void fm_free(fm_map *) {}
-pf_font *fm_find(fm_map *, const char *) { return nullptr; }
-pf_font *fm_add(fm_map *, const char *) { return nullptr; }
-void pf_finalize(pf_font *) {}
-size_t pf_decode(const pf_font *, const uint8_t *, size_t, char *out, size_t out_cap)
+#include "font/font_internal.h"
+
+namespace {
+
+constexpr int32_t kMaxFonts = 512;
+constexpr int32_t kFirstFonts = 16;
+constexpr int32_t kFirstChars = 64;
+constexpr int32_t kCharCapLimit = 200000;  // 131,072 entries at most
+constexpr int32_t kFirstRanges = 16;
+constexpr int32_t kRangeCapLimit = 100000; // 65,536 ranges at most
+
+// Doubles a table's capacity (or gives it its first one) so that need more
+// elements fit; refuses a capacity above limit.  The array pointer is
+// replaced only on success, so a refused or failed growth keeps the table.
+bool grow(void **arr, int32_t count, int32_t *cap, int32_t need, int32_t first, int32_t limit,
+          size_t elem)
 {
-    if (out_cap) out[0] = 0;
-    return 0;
+    if (count + need <= *cap) return true;
+    int64_t want = *cap ? *cap : first;
+    while (want < static_cast<int64_t>(count) + need) want *= 2;
+    if (*cap && want > limit) return false;
+    void *p = realloc(*arr, static_cast<size_t>(want) * elem);
+    if (!p) return false;
+    *arr = p;
+    *cap = static_cast<int32_t>(want);
+    return true;
+}
+
+// Unsigned code order for qsort: a CMap code may use all 32 bits.
+int bfchar_cmp(const void *a, const void *b)
+{
+    uint32_t x = static_cast<const pf_char *>(a)->code;
+    uint32_t y = static_cast<const pf_char *>(b)->code;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// Copies text into a 16-byte slot, cut to 15 bytes.
+void copy_text(char (&dst)[16], const char *src)
+{
+    size_t n = strlen(src);
+    if (n > 15) n = 15;
+    memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+// The text of one code: a single mapping by binary search, else the first
+// range that holds the code.  A found empty text means "no mapping" and
+// does not let a later range answer.  Returns null when nothing is found.
+const char *lookup(const pf_font *f, uint32_t code, char (&scratch)[16])
+{
+    int32_t lo = 0, hi = f->nchars - 1;
+    while (lo <= hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        uint32_t c = f->chars[mid].code;
+        if (c == code) return f->chars[mid].text;
+        if (c < code)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    for (int32_t i = 0; i < f->nranges; i++) {
+        const pf_range &r = f->ranges[i];
+        if (code < r.lo || code > r.hi) continue;
+        if (r.texts) return r.texts[code - r.lo];
+        // Unsigned arithmetic: the empty-range base wraps above U+10FFFF.
+        uint32_t cp = static_cast<uint32_t>(r.base) + (code - r.lo);
+        size_t n = cm_utf8(scratch, 0, sizeof scratch, cp);
+        scratch[n] = 0;
+        return scratch;
+    }
+    return nullptr;
+}
+
+// Strings of a font without tables: each byte is the Latin-1 character of
+// the same number.  Room for a four-byte sequence and the NUL is kept free
+// before every byte after the first.
+size_t decode_latin1(const uint8_t *s, size_t len, char *out, size_t out_cap)
+{
+    if (len == 0 || out_cap <= 4) {
+        if (out_cap >= 1) out[0] = 0;
+        return 0;
+    }
+    size_t pos = 0;
+    for (size_t i = 0; i < len; i++) {
+        if (i > 0 && pos + 4 >= out_cap) break;
+        pos = cm_utf8(out, pos, out_cap, s[i]);
+    }
+    out[pos] = 0;
+    return pos;
+}
+
+} // namespace
+
+size_t cm_utf8(char *buf, size_t pos, size_t cap, uint32_t cp)
+{
+    if (cp == 0 || cp > 0x10FFFF) return pos;
+    uint8_t b[4];
+    size_t n;
+    if (cp <= 0x7F) {
+        b[0] = static_cast<uint8_t>(cp);
+        n = 1;
+    } else if (cp <= 0x7FF) {
+        b[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+        b[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        n = 2;
+    } else if (cp <= 0xFFFF) {
+        b[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+        b[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        b[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        n = 3;
+    } else {
+        b[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+        b[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+        b[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        b[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        n = 4;
+    }
+    if (pos + n >= cap) return pos;
+    memcpy(buf + pos, b, n);
+    return pos + n;
+}
+
+void pf_set_char(pf_font *f, uint32_t code, const char *utf8)
+{
+    void *arr = f->chars;
+    if (!grow(&arr, f->nchars, &f->cap_chars, 1, kFirstChars, kCharCapLimit, sizeof(pf_char)))
+        return;
+    f->chars = static_cast<pf_char *>(arr);
+    pf_char &c = f->chars[f->nchars++];
+    c.code = code;
+    copy_text(c.text, utf8);
+    f->has_map = 1;
+}
+
+int pf_reserve_ranges(pf_font *f, int32_t need)
+{
+    void *arr = f->ranges;
+    if (!grow(&arr, f->nranges, &f->cap_ranges, need, kFirstRanges, kRangeCapLimit,
+              sizeof(pf_range)))
+        return 0;
+    f->ranges = static_cast<pf_range *>(arr);
+    return 1;
+}
+
+void pf_add_range(pf_font *f, uint32_t lo, uint32_t hi, int32_t base, char (*texts)[16])
+{
+    if (hi < lo || !pf_reserve_ranges(f, 1)) {
+        free(texts);
+        return;
+    }
+    f->ranges[f->nranges++] = pf_range{lo, hi, base, texts};
+    f->has_map = 1;
+}
+
+void fm_init(fm_map *map)
+{
+    map->items = nullptr;
+    map->count = 0;
+    map->capacity = 0;
+}
+
+// Keeps the items array for the next page; every table of every font goes.
+void fm_clear(fm_map *map)
+{
+    for (int32_t i = 0; i < map->count; i++) {
+        pf_font &f = map->items[i];
+        free(f.chars);
+        f.chars = nullptr;
+        f.nchars = f.cap_chars = 0;
+        for (int32_t r = 0; r < f.nranges; r++) free(f.ranges[r].texts);
+        free(f.ranges);
+        f.ranges = nullptr;
+        f.nranges = f.cap_ranges = 0;
+        f.has_map = 0;
+    }
+    map->count = 0;
+}
+
+void fm_free(fm_map *map)
+{
+    fm_clear(map);
+    free(map->items);
+    map->items = nullptr;
+    map->capacity = 0;
+}
+
+// Resource names compare byte-wise; the first font of a name wins.
+pf_font *fm_find(fm_map *map, const char *name)
+{
+    for (int32_t i = 0; i < map->count; i++)
+        if (strcmp(map->items[i].name, name) == 0) return &map->items[i];
+    return nullptr;
+}
+
+// A name already present gives its font unchanged.  A new font starts with
+// one-byte codes and no tables; its name is cut to 63 bytes, so a longer
+// name is never found again by its full spelling.
+pf_font *fm_add(fm_map *map, const char *name)
+{
+    if (pf_font *f = fm_find(map, name)) return f;
+    if (map->count >= kMaxFonts) return nullptr;
+    void *arr = map->items;
+    if (!grow(&arr, map->count, &map->capacity, 1, kFirstFonts, kMaxFonts, sizeof(pf_font)))
+        return nullptr;
+    map->items = static_cast<pf_font *>(arr);
+    pf_font *f = &map->items[map->count++];
+    memset(f, 0, sizeof *f);
+    size_t n = strlen(name);
+    if (n > sizeof f->name - 1) n = sizeof f->name - 1;
+    memcpy(f->name, name, n);
+    f->code_bytes = 1;
+    return f;
+}
+
+void pf_finalize(pf_font *f)
+{
+    if (f && f->nchars > 1) qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
+}
+
+// Table path: codes of one or two bytes (a lone last byte of a two-byte
+// font is a code of its own).  A text that does not fit whole is left out
+// and later, shorter ones may still fit.  Unmapped printable bytes of a
+// one-byte font pass through; every other unmapped code is dropped.
+size_t pf_decode(const pf_font *f, const uint8_t *s, size_t len, char *out, size_t out_cap)
+{
+    if (!f || !f->has_map) return decode_latin1(s, len, out, out_cap);
+    const size_t w = f->code_bytes > 1 ? 2 : 1;
+    size_t pos = 0;
+    char scratch[16];
+    for (size_t i = 0; i < len;) {
+        uint32_t code = s[i];
+        size_t width = 1;
+        if (w == 2 && i + 1 < len) {
+            code = (code << 8) | s[i + 1];
+            width = 2;
+        }
+        i += width;
+        const char *t = lookup(f, code, scratch);
+        if (t && t[0]) {
+            size_t n = strlen(t);
+            if (pos + n + 1 < out_cap) {
+                memcpy(out + pos, t, n);
+                pos += n;
+            }
+        } else if (w == 1 && code >= 0x20 && code <= 0x7E && pos + 1 < out_cap) {
+            out[pos++] = static_cast<char>(code);
+        }
+    }
+    if (out_cap >= 1) out[pos] = 0;
+    return pos;
 }
