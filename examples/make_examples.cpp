@@ -74,11 +74,15 @@ int main(int argc, char **argv)
                           "BT /F1 11 Tf 72 670 Td (Held on 5 January 2024) Tj ET\n"},
                          "/Title <FEFF004D0069006E0075007400650073002000B700200042006F0061007200640020004D0065006500740069006E0067> "
                          "/CreationDate (D:20240105)"));
-    // Two pages, no title: every line in one size.
+    // Two pages, no title, every line in one size: no line stands out, so
+    // the title is the first line.
     ok &= write(dir, "document.pdf",
                 document({"BT /F1 12 Tf 72 720 Td (Packing list for the summer trip) Tj "
-                          "0 -16 Td (Tent, stove, two sleeping bags) Tj ET\n",
-                          "BT /F1 12 Tf 72 720 Td (Page two: maps and tickets) Tj ET\n"},
+                          "0 -16 Td (Tent, stove, two sleeping bags) Tj "
+                          "0 -16 Td (Rain jackets and boots) Tj "
+                          "0 -16 Td (First aid kit) Tj ET\n",
+                          "BT /F1 12 Tf 72 720 Td (Page two: maps and tickets) Tj "
+                          "0 -16 Td (Train leaves at 7:40) Tj ET\n"},
                          ""));
     if (!ok) {
         fprintf(stderr, "make_examples: cannot write into %s\n", dir.c_str());
