@@ -11,11 +11,6 @@ constexpr int kMaxDepth = 32;
 constexpr int kMaxKids = 10000;
 constexpr int kMaxLines = 200;
 
-struct pages_rec {
-    ppdf_ctx *ctx;
-    int depth;
-};
-
 struct page_rec {
     ppdf_ctx *ctx;
 };
@@ -83,16 +78,25 @@ void inline_kid(ppdf_ctx *ctx, size_t pos, size_t end)
     ctx_do_page(ctx, pos);
 }
 
+// What a referenced kid's dictionary says it is.  The answer depends only
+// on the object's bytes, so it is kept per object number: a Kids array may
+// name one large object thousands of times, and each naming would otherwise
+// scan the whole dictionary again.
+enum kid_kind : uint8_t { kind_unknown, kind_page, kind_pages, kind_other };
+
+struct walk_memo {
+    uint8_t *kinds; // per object number; null when it could not be had
+    int64_t count;
+};
+
 // A referenced kid is taken by the /Type among its own entries (level 1):
 // a /Type inside its /Resources or another nested dictionary says nothing
 // about the kid.  Strings are stepped over so that their bytes cannot pose
 // as keys or brackets.
-void ref_kid(ppdf_ctx *ctx, int64_t num, int depth)
+kid_kind classify(const ppdf_ctx *ctx, size_t pos)
 {
-    size_t pos;
-    if (num < 0 || num >= ctx->obj_cap || !ctx_obj_dict(ctx, num, &pos) || !dict_start(ctx, pos)) return;
     size_t end = dict_end(ctx, pos);
-    if (end <= pos + 6) return;
+    if (end <= pos + 6) return kind_other;
     const uint8_t *d = ctx->data;
     int level = 0;
     size_t i = pos;
@@ -120,32 +124,52 @@ void ref_kid(ppdf_ctx *ctx, int64_t num, int depth)
         } else {
             char name[32];
             if (level == 1 && type_key_at(ctx, i, true) && type_name(ctx, i, name)) {
-                if (strcasecmp(name, "Page") == 0) {
-                    ctx_do_page(ctx, pos);
-                    return;
-                }
-                if (strcasecmp(name, "Pages") == 0) {
-                    // Each Pages node is walked at most once per parse, so
-                    // Kids that lead back to an ancestor (or to any node
-                    // already walked) end at once.
-                    xref_entry *e = &ctx->objs[num];
-                    if (depth + 1 <= kMaxDepth && !e->walked) {
-                        e->walked = 1;
-                        ctx_do_pages_node(ctx, pos, depth + 1);
-                    }
-                    return;
-                }
+                if (strcasecmp(name, "Page") == 0) return kind_page;
+                if (strcasecmp(name, "Pages") == 0) return kind_pages;
             }
             i++;
         }
     }
+    return kind_other;
 }
 
-} // namespace
+void walk_node(ppdf_ctx *ctx, size_t pos, int depth, walk_memo *memo);
+
+void ref_kid(ppdf_ctx *ctx, int64_t num, int depth, walk_memo *memo)
+{
+    size_t pos;
+    if (num < 0 || num >= ctx->obj_cap) return;
+    uint8_t *known = memo->kinds && num < memo->count ? &memo->kinds[num] : nullptr;
+    if (known && *known == kind_other) return;
+    if (!ctx_obj_dict(ctx, num, &pos) || !dict_start(ctx, pos)) {
+        if (known) *known = kind_other;
+        return;
+    }
+    kid_kind kind = known && *known != kind_unknown ? static_cast<kid_kind>(*known) : classify(ctx, pos);
+    if (known) *known = kind;
+    if (kind == kind_page) {
+        ctx_do_page(ctx, pos);
+    } else if (kind == kind_pages) {
+        // Each Pages node is walked at most once per parse, so Kids that
+        // lead back to an ancestor (or to any node already walked) end at
+        // once.
+        xref_entry *e = &ctx->objs[num];
+        if (depth + 1 <= kMaxDepth && !e->walked) {
+            e->walked = 1;
+            walk_node(ctx, pos, depth + 1, memo);
+        }
+    }
+}
+
+struct pages_rec {
+    ppdf_ctx *ctx;
+    int depth;
+    walk_memo *memo;
+};
 
 // The nearest enclosing Pages node with /Resources provides the inherited
 // resources; the pair is restored on the way out, so it acts as a stack.
-void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth)
+void walk_node(ppdf_ctx *ctx, size_t pos, int depth, walk_memo *memo)
 {
     size_t saved = ctx->inherited_res;
     int32_t saved_has = ctx->has_inherited_res;
@@ -155,12 +179,23 @@ void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth)
         ctx->has_inherited_res = 1;
     }
     if (dict_start(ctx, pos)) {
-        pages_rec rec{ctx, depth};
+        pages_rec rec{ctx, depth, memo};
         size_t cur = pos;
         rd_dict(ctx, &cur, pages_cb, &rec);
     }
     ctx->inherited_res = saved;
     ctx->has_inherited_res = saved_has;
+}
+
+} // namespace
+
+// Walks the tree below one Pages node; the memo of kid kinds lives for
+// this walk.
+void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth)
+{
+    walk_memo memo{static_cast<uint8_t *>(calloc(static_cast<size_t>(ctx->obj_cap), 1)), ctx->obj_cap};
+    walk_node(ctx, pos, depth, &memo);
+    free(memo.kinds);
 }
 
 // Kids of one Pages node, in order; at most 10,000 of them count.
@@ -190,7 +225,7 @@ void pages_cb(const char *key, size_t value_pos, void *user)
             continue;
         }
         if (++kids > kMaxKids) return;
-        ref_kid(ctx, num, rec->depth);
+        ref_kid(ctx, num, rec->depth, rec->memo);
     }
 }
 

@@ -183,6 +183,18 @@ TEST(PageWalk, OnePageNamedByTenThousandKids)
     EXPECT_STREQ(p.r->lines[199].text, "line 1");
 }
 
+// What a large referenced kid is, is found once, not once per naming.
+TEST(PageWalk, KidsNamingOneLargeObjectManyTimes)
+{
+    PdfBuilder b = tree();
+    b.set(2, "<< /Type /Pages /Kids [" + refs(5, 9999) + "3 0 R] >>");
+    text_page(b, 3, "page");
+    b.set(5, "<< /Filler (" + std::string(1 << 20, 'x') + ") /Rotate 0 >>");
+    Parsed p = parse(b);
+    EXPECT_EQ(p.r->page_count, 1);
+    EXPECT_EQ(p.lines(), std::vector<std::string>{"page"});
+}
+
 TEST(PageWalk, MegabytesOfOpenParenthesesFinishPromptly)
 {
     PdfBuilder b = tree();
