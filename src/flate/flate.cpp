@@ -36,6 +36,17 @@ struct in_stream {
 uint64_t s_bitbuf;
 int s_bitcnt;
 
+// Set when the last call failed only because the output would have passed
+// out_cap, so that a caller can tell "buffer too small" from bad data.
+int s_out_full;
+
+// Fails a block because the output would pass out_cap.
+int out_full()
+{
+    s_out_full = 1;
+    return 0;
+}
+
 // Canonical Huffman table: count of codes per length, the first code of
 // each length, where each length's symbols start in symbol[], and the
 // symbols ordered by (length, value) - exactly what RFC 1951 3.2.2 needs
@@ -143,7 +154,7 @@ int decode_symbols(in_stream *s, uint8_t *out, size_t *total, size_t out_cap,
         const int sym = huff_decode(s, lit);
         if (sym < 0) return 0;
         if (sym < 256) {
-            if (*total >= out_cap) return 0;
+            if (*total >= out_cap) return out_full();
             out[(*total)++] = static_cast<uint8_t>(sym);
         } else if (sym == 256) {
             return 1;
@@ -156,7 +167,7 @@ int decode_symbols(in_stream *s, uint8_t *out, size_t *total, size_t out_cap,
             const size_t distance = static_cast<size_t>(base_dist[d]) + in_bits(s, dist_bits[d]);
             if (s->error) return 0;
             if (distance > *total) return 0;
-            if (length > out_cap - *total) return 0;
+            if (length > out_cap - *total) return out_full();
             uint8_t *dst = out + *total;
             const uint8_t *src = dst - distance;
             for (size_t k = 0; k < length; k++) dst[k] = src[k];
@@ -182,7 +193,7 @@ int inflate_block_stored(in_stream *s, uint8_t *out, size_t *total, size_t out_c
     s->pos += 4;
     if (nlen != (~len & 0xffffu)) return 0;
     if (s->len - s->pos < len) return 0;
-    if (len > out_cap - *total) return 0;
+    if (len > out_cap - *total) return out_full();
     if (len > 0) memcpy(out + *total, s->data + s->pos, len);
     s->pos += len;
     *total += len;
@@ -276,6 +287,7 @@ int64_t sx_inflate(const uint8_t *in, size_t in_len, uint8_t *out, size_t out_ca
 {
     s_bitbuf = 0;
     s_bitcnt = 0;
+    s_out_full = 0;
     in_stream s = {in, 0, in ? in_len : 0, 0};
     if (!out) out_cap = 0;
     size_t total = 0;
@@ -294,3 +306,5 @@ int64_t sx_inflate(const uint8_t *in, size_t in_len, uint8_t *out, size_t out_ca
         if (last) return static_cast<int64_t>(total);
     }
 }
+
+int sx_inflate_ran_out(void) { return s_out_full; }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "flate.h"
+#include "flate/flate_internal.h"
 
 namespace {
 
@@ -68,23 +69,27 @@ inline int paeth(int a, int b, int c)
 } // namespace
 
 // FlateDecode cannot know the inflated size in advance, so it guesses
-// 4 x the input plus a little (kept within 8 KiB .. 128 MiB) and, when that
-// is not enough, tries once more from the start at twice the capacity (at
-// most 256 MiB).  A stream that needs more than that is refused rather
-// than allowed to exhaust memory.  max_out lowers both capacities further
-// (the caller's remaining decoding budget).
+// 4 x the input plus a little (kept within 8 KiB .. 128 MiB) and, when the
+// output does not fit, inflates again from the start at twice the
+// capacity, as often as needed up to 256 MiB.  Text compresses far better
+// than 4:1 in places (a page of repeated drawing operators easily reaches
+// 10:1), so a single retry would lose real page text; a stream that needs
+// more than 256 MiB is refused rather than allowed to exhaust memory.
+// Data that fails for any other reason is not retried.  max_out lowers
+// every capacity further (the caller's remaining decoding budget).
 uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *out_len)
 {
     size_t cap = n > (flate_first_max - 256) / 4 ? flate_first_max : 4 * n + 256;
     if (cap < flate_min_cap) cap = flate_min_cap;
     if (cap > flate_first_max) cap = flate_first_max;
-    size_t retry = 2 * cap > flate_retry_max ? flate_retry_max : 2 * cap;
     if (max_out < 1) max_out = 1;
-    if (cap > max_out) cap = max_out;
-    if (retry > max_out) retry = max_out;
-    uint8_t *buf = inflate_into(in, n, cap, out_len);
-    if (!buf && retry > cap) buf = inflate_into(in, n, retry, out_len);
-    return buf;
+    const size_t limit = max_out < flate_retry_max ? max_out : flate_retry_max;
+    if (cap > limit) cap = limit;
+    for (;;) {
+        uint8_t *buf = inflate_into(in, n, cap, out_len);
+        if (buf || !sx_inflate_ran_out() || cap >= limit) return buf;
+        cap = cap > limit / 2 ? limit : 2 * cap;
+    }
 }
 
 uint8_t *filter_flate(const uint8_t *in, size_t n, size_t *out_len)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flate.h"
+#include "flate/flate_internal.h"
 #include "pdf_builder.h"
 
 namespace {
@@ -169,8 +170,15 @@ TEST(InflateZlib, CapacityExactAndOneShort)
     const size_t sizes[] = {1000, 501, 1000};
     for (size_t i = 0; i < cases.size(); i++) {
         EXPECT_EQ(inflate_cap(cases[i].second, sizes[i]).rc, static_cast<int64_t>(sizes[i])) << cases[i].first;
+        EXPECT_EQ(sx_inflate_ran_out(), 0) << cases[i].first;
         EXPECT_EQ(inflate_cap(cases[i].second, sizes[i] - 1).rc, -1) << cases[i].first;
+        // The filters retry with a larger buffer only after this kind of failure.
+        EXPECT_EQ(sx_inflate_ran_out(), 1) << cases[i].first;
     }
+    std::string cut = cases[0].second;
+    cut.resize(cut.size() / 2);
+    EXPECT_EQ(inflate_cap(cut, 4096).rc, -1);
+    EXPECT_EQ(sx_inflate_ran_out(), 0) << "truncated data is not a full buffer";
     // A failure leaves nothing behind: the same input with a buffer large
     // enough decodes from the start.
     EXPECT_EQ(inflate_cap(cases[0].second, 999).rc, -1);

@@ -90,25 +90,37 @@ TEST(Ascii85, Cases)
     EXPECT_EQ(r.bytes, std::string(132, '\0'));
 }
 
-// The first capacity for a small stream is 8192 bytes and the retry
-// doubles it: output up to 16384 bytes decodes, one more fails.
-TEST(FlateFilter, RetryAtTwiceTheCapacity)
+// The first capacity for a small stream is 8192 bytes; output that does
+// not fit is inflated again at twice the capacity, as often as needed, so
+// data that compresses far better than 4:1 still decodes, while the
+// caller's limit (max_out) bounds every attempt.
+TEST(FlateFilter, RetryDoublesTheCapacity)
 {
-    for (size_t size : {size_t{8192}, size_t{8193}, size_t{16384}}) {
+    for (size_t size : {size_t{8192}, size_t{8193}, size_t{16385}, size_t{1} << 20}) {
         const std::string data(size, 'x');
         Out r = run(filter_flate, pdftest::deflate_raw(data, 9));
         ASSERT_TRUE(r.ok) << size;
         EXPECT_EQ(r.bytes, data) << size;
     }
-    EXPECT_FALSE(run(filter_flate, pdftest::deflate_raw(std::string(16385, 'x'), 9)).ok);
-    // A larger input raises the first capacity to 4 x its size + 256.
+    const std::string z = pdftest::deflate_raw(std::string(100000, 'x'), 9);
+    size_t len = 0;
+    uint8_t *buf = filter_flate_max(reinterpret_cast<const uint8_t *>(z.data()), z.size(), 99999, &len);
+    EXPECT_EQ(buf, nullptr) << "one byte over the limit";
+    buf = filter_flate_max(reinterpret_cast<const uint8_t *>(z.data()), z.size(), 100000, &len);
+    ASSERT_NE(buf, nullptr);
+    EXPECT_EQ(len, 100000u);
+    free(buf);
+}
+
+TEST(FlateFilter, LargeInputRaisesTheFirstCapacity)
+{
+    // 4 x the input size + 256 bytes.
     const std::string text = [] {
         std::string s;
         for (int i = 0; s.size() < 300000; i++) s += "(line " + std::to_string(i * 7919 % 100003) + ") Tj\n";
         return s;
     }();
     const std::string z = pdftest::deflate_raw(text, 9);
-    ASSERT_GT(z.size() * 8 + 512, text.size()) << "text must fit in twice the first capacity";
     Out r = run(filter_flate, z);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.bytes == text);

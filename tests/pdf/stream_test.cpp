@@ -197,13 +197,13 @@ TEST(StreamDecode, Predictors)
     for (const Case &c : cases) EXPECT_EQ(decode_obj(c.text), c.want) << c.name;
 }
 
-// 8192 bytes is the first capacity of a small FlateDecode stream; the
-// retry at 16384 catches what exceeds it, and more than that fails.
-TEST(StreamDecode, RetryAtTwiceTheCapacity)
+// 8192 bytes is the first capacity of a small FlateDecode stream; larger
+// output is inflated again at doubled capacities until it fits.
+TEST(StreamDecode, RetryAtDoubledCapacities)
 {
-    const std::string twelve(12000, 'a'), twenty(20000, 'a');
+    const std::string twelve(12000, 'a'), big(200000, 'a');
     EXPECT_EQ(decode_obj(with_len(" /Filter /FlateDecode", pdftest::zlib_compress(twelve, 9))), twelve);
-    EXPECT_EQ(decode_obj(with_len(" /Filter /FlateDecode", pdftest::zlib_compress(twenty, 9))), std::nullopt);
+    EXPECT_EQ(decode_obj(with_len(" /Filter /FlateDecode", pdftest::zlib_compress(big, 9))), big);
 }
 
 // Several streams without usable lengths in one file, decoded out of
