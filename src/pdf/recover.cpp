@@ -12,7 +12,10 @@ namespace {
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool is_alnum(uint8_t c) { return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // The bytes rd_skip_ws steps over (comments aside).
-bool is_ws(uint8_t c) { return c == 0 || c == 0x08 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool is_ws(uint8_t c)
+{
+    return c == 0 || c == 0x08 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 // rd_skip_ws with a memory of the last region it skipped.  Text such as
 // "1%1%1%..." would otherwise make the scan skip the same long comment

@@ -35,6 +35,7 @@ int64_t to_i64(double v)
     return static_cast<int64_t>(v);
 }
 
+// The same for the int32 field widths.
 int32_t to_i32(double v)
 {
     if (!(v == v)) return 0;
@@ -46,7 +47,10 @@ int32_t to_i32(double v)
 // Field values are unsigned and up to 64 bits wide; the table stores
 // signed numbers, so values past INT64_MAX are kept as INT64_MAX (an
 // offset no lookup will accept).
-int64_t clamp_u64(uint64_t v) { return v > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(v); }
+int64_t clamp_u64(uint64_t v)
+{
+    return v > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(v);
+}
 
 // Fills xref_stream_info.  /W and /Index are arrays of plain numbers;
 // /Root, /Info and /Encrypt do the trailer's job for files that have no

@@ -33,7 +33,10 @@ struct ObjStmFile {
 };
 
 // The object text the expansion appends for object n.
-std::string appended(int64_t n, const std::string &body) { return std::to_string(n) + " 0 obj\n" + body + "\nendobj\n"; }
+std::string appended(int64_t n, const std::string &body)
+{
+    return std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+}
 
 TEST(ObjStm, AppendsEachObjectAsObjectText)
 {

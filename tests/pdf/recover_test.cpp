@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CatalogCase{"Trailer", objs + "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /Prev 77 >>", -1, 1, 4},
         CatalogCase{"LastTrailerOnly",
-                    objs + "trailer << /Root 1 0 R /Info 4 0 R >>\ntrailer << /Root 9 0 R /Prev 3 >>", -1, 9, -1},
+                    objs + "trailer << /Root 1 0 R /Info 4 0 R >>\ntrailer << /Root 9 0 R /Prev 3 >>", -1, 9,
+                    -1},
         CatalogCase{"KnownRootReadsNoTrailer", objs + "trailer << /Root 1 0 R /Info 4 0 R >>", 2, 2, -1},
         // Without a trailer: the catalog placed last in the file, not the
         // highest number.
@@ -168,7 +169,8 @@ std::string with_table(PdfBuilder &b, const std::vector<std::pair<int, int64_t>>
         snprintf(e, sizeof e, "%010lld 00000 %c\r\n", static_cast<long long>(off), off ? 'n' : 'f');
         f += e;
     }
-    return f + "trailer\n<< /Size 6 " + b.trailer_extra + " >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    return f + "trailer\n<< /Size 6 " + b.trailer_extra + " >>\nstartxref\n" + std::to_string(at) +
+           "\n%%EOF\n";
 }
 
 TEST(RecoveryFile, BrokenStartxref)

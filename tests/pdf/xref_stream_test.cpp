@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"EmptyTypeFieldRecordsNothing", "/Size 3 /W [0 2 1]",
                   bytes({0, 0x0F, 0, 0, 0x0F, 0, 0, 5, 3}), 0, {}, {}, {0, 1, 2}},
         EntryCase{"IndexPairs", "/Size 21 /Index [10 2 20 1] /W [1 2 1]",
-                  pack_rows({{1, 100, 0}, {1, 110, 1}, {2, 7, 0}}, {1, 2, 1}), 0, {{10, 100, 0}, {11, 110, 1}},
-                  {{20, 7}}, {0, 1, 2, 12}},
+                  pack_rows({{1, 100, 0}, {1, 110, 1}, {2, 7, 0}}, {1, 2, 1}), 0,
+                  {{10, 100, 0}, {11, 110, 1}}, {{20, 7}}, {0, 1, 2, 12}},
         EntryCase{"PairWithoutEntriesReadsNothing", "/Size 8 /Index [5 0 7 1] /W [1 2 1]",
                   pack_rows({{1, 100, 0}}, {1, 2, 1}), 0, {{7, 100, 0}}, {}, {5}},
         // An odd /Index is ignored as a whole and /Size decides.
@@ -125,10 +125,14 @@ TEST(XrefStream, LaterSectionsAndEarlierPlacements)
     const std::array<int, 3> w{1, 2, 1};
     size_t a = 0, b = 0, c = 0, d = 0;
     std::string file = "%PDF-1.5\n";
-    file = append_section(file, 9, xref_stream_obj(pack_rows({{1, 40, 0}, {2, 9, 0}}, w), "/Index [3 2] /W [1 2 1]"), &a);
-    file = append_section(file, 10, xref_stream_obj(pack_rows({{2, 9, 0}, {2, 11, 0}}, w), "/Index [3 2] /W [1 2 1]"), &b);
-    file = append_section(file, 11, xref_stream_obj(pack_rows({{1, 77, 2}}, w), "/Index [3 1] /W [1 2 1]"), &c);
-    file = append_section(file, 12, xref_stream_obj(pack_rows({{1, 88, 0}}, w), "/Index [4 1] /W [1 2 1]"), &d);
+    auto section = [&](int num, const std::vector<XrefRow> &rows, const char *index, size_t *at) {
+        const std::string dict = std::string(index) + " /W [1 2 1]";
+        file = append_section(file, num, xref_stream_obj(pack_rows(rows, w), dict), at);
+    };
+    section(9, {{1, 40, 0}, {2, 9, 0}}, "/Index [3 2]", &a);
+    section(10, {{2, 9, 0}, {2, 11, 0}}, "/Index [3 2]", &b);
+    section(11, {{1, 77, 2}}, "/Index [3 1]", &c);
+    section(12, {{1, 88, 0}}, "/Index [4 1]", &d);
     TestCtx t(file);
     ASSERT_TRUE(t.ok);
     parse_xref_stream(&t.ctx, static_cast<int64_t>(a));
@@ -176,11 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
         DictCase{"NoPrevEndsTheChain", xref_stream_obj(one_row, "/Size 1 /W [1 2 1]"), -1, -1, -1, 0},
         DictCase{"PrevZeroIsAnOffset", xref_stream_obj(one_row, "/Size 1 /W [1 2 1] /Prev 0"), 0, -1, -1, 0},
         DictCase{"RootInfoEncrypt",
-                 xref_stream_obj(one_row, "/Size 1 /W [1 2 1] /Root 1 0 R /Info 5 0 R /Encrypt 7 0 R /Prev 300"),
+                 xref_stream_obj(one_row, "/Size 1 /W [1 2 1] /Root 1 0 R /Info 5 0 R "
+                                          "/Encrypt 7 0 R /Prev 300"),
                  300, 1, 5, 1},
         // No stream data: the walk's /Root and /Encrypt stay, /Prev does not.
         DictCase{"UndecodableStreamKeepsDictionaryKeys",
-                 "<< /Type /XRef /Size 1 /Root 2 0 R /Encrypt << /Filter /Standard >> /Prev 40 >>", -1, 2, -1, 1},
+                 "<< /Type /XRef /Size 1 /Root 2 0 R /Encrypt << /Filter /Standard >> /Prev 40 >>", -1, 2,
+                 -1, 1},
         DictCase{"NoDictionaryAtTheObject", "", -1, -1, -1, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -239,14 +245,15 @@ TEST(XrefStreamFile, ChainOfStreamsGivesTitleAndPages)
     std::vector<XrefRow> rows{{0, 0, 0}};
     for (int i = 1; i <= 4; i++) rows.push_back({1, b.offsets().at(i), 0});
     size_t older = 0;
-    file = append_section(file, 6, xref_stream_obj(pack_rows(rows, {1, 2, 1}), "/Size 7 /W [1 2 1] /Root 1 0 R /Info 4 0 R"),
-                          &older);
+    const std::string older_dict = "/Size 7 /W [1 2 1] /Root 1 0 R /Info 4 0 R";
+    file = append_section(file, 6, xref_stream_obj(pack_rows(rows, {1, 2, 1}), older_dict), &older);
     const size_t info_at = file.size();
     file += "5 0 obj\n<< /Title (New title) >>\nendobj\n";
     size_t newer = 0;
     file = append_section(file, 7,
                           xref_stream_obj(pack_rows({{1, info_at, 0}}, {1, 4, 1}),
-                                          "/Size 8 /Index [5 1] /Info 5 0 R /Prev " + std::to_string(older), true, 6),
+                                          "/Size 8 /Index [5 1] /Info 5 0 R /Prev " + std::to_string(older),
+                                          true, 6),
                           &newer);
     ppdf_result r{};
     ASSERT_EQ(ppdf_parse_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &r), 1);

@@ -56,7 +56,8 @@ std::string objstm_obj(const std::vector<std::pair<int, std::string>> &objs, con
     return flate_stream_obj(d.data, dict);
 }
 
-std::string xref_stream_obj(const std::string &rows, const std::string &dict, bool compress, int predictor_columns)
+std::string xref_stream_obj(const std::string &rows, const std::string &dict, bool compress,
+                            int predictor_columns)
 {
     std::string data = rows;
     std::string d = "/Type /XRef";
@@ -95,7 +96,8 @@ std::string XrefStreamPdf::build()
         else if (auto o = offsets_.find(i); o != offsets_.end())
             rows.push_back({1, o->second, 0});
         else if (auto p = packed.find(i); p != packed.end())
-            rows.push_back({2, static_cast<uint64_t>(p->second.first), static_cast<uint64_t>(p->second.second)});
+            rows.push_back({2, static_cast<uint64_t>(p->second.first),
+                            static_cast<uint64_t>(p->second.second)});
         else
             rows.push_back({0, 0, 0});
     }
