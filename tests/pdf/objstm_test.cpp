@@ -205,4 +205,24 @@ TEST(ObjStmFile, CompressedObjectsGiveTitleAndPages)
     EXPECT_EQ(r.page_count, 2);
 }
 
+// Large documents keep catalog and Info at high numbers: the object
+// stream and the objects in it lie beyond the first 10,000 entries.
+TEST(ObjStmFile, HighObjectNumbers)
+{
+    XrefStreamPdf b;
+    b.header += "%" + std::string(16000, 'x') + "\n";
+    b.pack(15100, {{15001, "<< /Type /Catalog /Pages 15002 0 R >>"},
+                   {15002, "<< /Type /Pages /Kids [15003 0 R] /Count 1 >>"},
+                   {15003, "<< /Type /Page /Parent 15002 0 R >>"},
+                   {15004, "<< /Title (Volume two) >>"}});
+    b.dict_extra = "/Root 15001 0 R /Info 15004 0 R";
+    b.w = {1, 3, 1};
+    b.compress = false;
+    const std::string file = b.build();
+    ppdf_result r{};
+    ASSERT_EQ(ppdf_parse_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &r), 1);
+    EXPECT_STREQ(r.title, "Volume two");
+    EXPECT_EQ(r.page_count, 1);
+}
+
 } // namespace
