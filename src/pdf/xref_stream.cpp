@@ -117,19 +117,21 @@ struct field_reader {
 };
 
 // Applies one entry to object k.  Type 1 places the object at a file
-// offset (whatever was there before); type 2 records the object stream
-// holding it, unless an earlier-read (newer) section already placed it.
-// Numbers beyond the current table grow it, up to its limit.
+// offset, type 2 records the object stream holding it.  Sections are read
+// newest first, so an object that an earlier-read (newer) section already
+// placed either way keeps that place: in an incrementally updated file it
+// is the object's current revision.  Numbers beyond the current table
+// grow it, up to its limit.
 void apply_entry(ppdf_ctx *ctx, int64_t k, uint64_t type, uint64_t f2, uint64_t f3)
 {
     if (k < 0 || (type != 1 && type != 2)) return;
     xref_entry *e = ctx_obj_slot(ctx, k);
-    if (!e) return;
+    if (!e || e->offset >= 0 || e->in_objstm) return;
     if (type == 1) {
-        if (e->offset < 0) ctx->obj_known++;
+        ctx->obj_known++;
         e->offset = clamp_u64(f2);
         e->gen = clamp_u64(f3);
-    } else if (e->offset < 0 && e->in_objstm == 0) {
+    } else {
         e->in_objstm = 1;
         e->objstm = clamp_u64(f2);
     }

@@ -118,8 +118,8 @@ TEST(XrefStream, NumbersBeyondTheFirstTableGrowItUpToItsLimit)
     EXPECT_EQ(t.ctx.obj_known, 1);
 }
 
-// Sections are read newest first: a compressed entry never displaces an
-// object that a newer section placed, a type 1 entry always does.
+// Sections are read newest first: no entry displaces an object that a
+// newer section placed, whether at an offset or in an object stream.
 TEST(XrefStream, LaterSectionsAndEarlierPlacements)
 {
     const std::array<int, 3> w{1, 2, 1};
@@ -141,11 +141,12 @@ TEST(XrefStream, LaterSectionsAndEarlierPlacements)
     EXPECT_EQ(t.ctx.objs[3].in_objstm, 0);
     EXPECT_EQ(t.ctx.objs[4].objstm, 9) << "the first compressed listing stays";
     parse_xref_stream(&t.ctx, static_cast<int64_t>(c));
-    EXPECT_EQ(t.offset(3), 77);
-    EXPECT_EQ(t.ctx.objs[3].gen, 2);
+    EXPECT_EQ(t.offset(3), 40) << "an older offset does not replace a newer one";
+    EXPECT_EQ(t.ctx.objs[3].gen, 0);
     parse_xref_stream(&t.ctx, static_cast<int64_t>(d));
-    EXPECT_EQ(t.offset(4), 88);
-    EXPECT_EQ(t.ctx.obj_known, 2);
+    EXPECT_EQ(t.offset(4), -1) << "an older offset does not replace a newer compressed entry";
+    EXPECT_EQ(t.ctx.objs[4].objstm, 9);
+    EXPECT_EQ(t.ctx.obj_known, 1);
 }
 
 struct DictCase {
