@@ -106,6 +106,32 @@ TEST(ContentScan, OperatorsLinesAndSizes)
     for (const auto &c : cases) EXPECT_EQ(scan(c.stream), c.want) << c.name;
 }
 
+// Shapes that TeX, Ghostscript and Cairo write.  The size is the Tf operand
+// even when the text matrix scales it; kerning before any text of an array
+// adds no space; the raised and lowered letters of the TeX logo are lines
+// of their own.
+TEST(ContentScan, ShapesOfRealWriters)
+{
+    const ScanCase cases[] = {
+        {"pdfTeX",
+         "/F20 9.9626 Tf 211.506 582.194 Td [(This)-333(\\014le)-334(is)]TJ/F19 6.9738 Tf 134.2 0 Td [(b)27(y)]TJ",
+         {{"This \x0C" "le is by", 9.9626}}},
+        {"TeX logo",
+         "/F29 17.2154 Tf [(with)-302(L)]TJ/F31 11.9552 Tf 91.22 3.592 Td [(A)]TJ/F29 17.2154 Tf 6.407 -3.592 Td "
+         "[(T)]TJ 8.861 -3.706 Td [(E)]TJ 8.841 3.706 Td [(X)-138(2)]TJ",
+         {{"with L", 17.2154}, {"A", 11.9552}, {"T", 17.2154}, {"E", 17.2154}, {"X 2", 17.2154}}},
+        {"Ghostscript",
+         "/R16 17.2154 Tf 1 0 0 1 166.353 664.286 Tm [(T)-0.599878(h)-0.899109(e)-302.392(fi)-0.300648(le)]TJ "
+         "/R18 17.2154 Tf 57.566 0 Td [(cm)-0.6(fonts)]TJ",
+         {{"The file cmfonts", 17.2154}}},
+        {"Cairo",
+         "17.194487 0 0 -17.194487 166.15 177.84 Tm /f-0-0 1 Tf [(The)]TJ /f-0-1 1 Tf [()-304(fi)]TJ "
+         "/f-0-0 1 Tf (le)Tj /f-1-0 1 Tf [()-303(cmfon)-3(ts)]TJ 11.94 0 0 -11.94 417.27 174.25 Tm (A)Tj",
+         {{"Thefilecmfonts", 1}, {"A", 1}}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(scan(c.stream), c.want) << c.name;
+}
+
 TEST(ContentScan, EmptyStreamAndLineLimit)
 {
     EXPECT_TRUE(scan("").empty());
