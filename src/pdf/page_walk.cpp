@@ -84,10 +84,35 @@ void inline_kid(ppdf_ctx *ctx, size_t pos, size_t end)
 // scan the whole dictionary again.
 enum kid_kind : uint8_t { kind_unknown, kind_page, kind_pages, kind_other };
 
+// Per object number: the kid kind, and for a page object the resources it
+// was last visited under when that visit stored no line (0: none yet).
+// Visits depend only on the page's bytes and the inherited resources, so a
+// repeated visit under the same resources stores nothing either; it is only
+// counted.  A Kids array naming a large page without text 10,000 times
+// thus walks it once.
 struct walk_memo {
-    uint8_t *kinds; // per object number; null when it could not be had
+    uint8_t *kinds;     // null when the memory could not be had
+    uint32_t *no_lines; // inherited /Resources position + 2, or 1 for none
     int64_t count;
 };
+
+uint32_t res_key(const ppdf_ctx *ctx)
+{
+    if (!ctx->has_inherited_res) return 1;
+    return ctx->inherited_res < UINT32_MAX - 2 ? static_cast<uint32_t>(ctx->inherited_res + 2) : 0;
+}
+
+void visit_page(ppdf_ctx *ctx, int64_t num, size_t pos, walk_memo *memo)
+{
+    uint32_t key = memo->no_lines ? res_key(ctx) : 0;
+    if (key && memo->no_lines[num] == key) {
+        ctx->page_count++;
+        return;
+    }
+    int32_t before = ctx->result->line_count;
+    ctx_do_page(ctx, pos);
+    if (key && ctx->result->line_count == before && before < kMaxLines) memo->no_lines[num] = key;
+}
 
 // A referenced kid is taken by the /Type among its own entries (level 1):
 // a /Type inside its /Resources or another nested dictionary says nothing
@@ -148,7 +173,10 @@ void ref_kid(ppdf_ctx *ctx, int64_t num, int depth, walk_memo *memo)
     kid_kind kind = known && *known != kind_unknown ? static_cast<kid_kind>(*known) : classify(ctx, pos);
     if (known) *known = kind;
     if (kind == kind_page) {
-        ctx_do_page(ctx, pos);
+        if (known)
+            visit_page(ctx, num, pos, memo);
+        else
+            ctx_do_page(ctx, pos);
     } else if (kind == kind_pages) {
         // Each Pages node is walked at most once per parse, so Kids that
         // lead back to an ancestor (or to any node already walked) end at
@@ -193,9 +221,17 @@ void walk_node(ppdf_ctx *ctx, size_t pos, int depth, walk_memo *memo)
 // this walk.
 void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth)
 {
-    walk_memo memo{static_cast<uint8_t *>(calloc(static_cast<size_t>(ctx->obj_cap), 1)), ctx->obj_cap};
+    size_t n = static_cast<size_t>(ctx->obj_cap);
+    walk_memo memo{static_cast<uint8_t *>(calloc(n, 1)), static_cast<uint32_t *>(calloc(n, sizeof(uint32_t))),
+                   ctx->obj_cap};
+    if (!memo.kinds || !memo.no_lines) {
+        free(memo.kinds);
+        free(memo.no_lines);
+        memo = walk_memo{nullptr, nullptr, 0};
+    }
     walk_node(ctx, pos, depth, &memo);
     free(memo.kinds);
+    free(memo.no_lines);
 }
 
 // Kids of one Pages node, in order; at most 10,000 of them count.

@@ -183,6 +183,22 @@ TEST(PageWalk, OnePageNamedByTenThousandKids)
     EXPECT_STREQ(p.r->lines[199].text, "line 1");
 }
 
+// A large page without text named by 10,000 kids: every naming counts, and
+// a visit under the same resources as one that stored nothing is not
+// repeated.
+TEST(PageWalk, LargePageWithoutTextNamedByTenThousandKids)
+{
+    PdfBuilder b = tree();
+    b.set(2, "<< /Type /Pages /Kids [" + refs(3, 9999) + "6 0 R] >>");
+    b.set(3, "<< /Type /Page /Filler (" + std::string(1 << 20, 'x') + ") /Contents 4 0 R >>");
+    b.set(4, flate_stream_obj("0 0 612 792 re f"));
+    b.set(5, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Resources << /Font << >> >> >>");
+    b.set(6, "<< /Type /Pages /Kids [5 0 R] >>");
+    Parsed p = parse(b);
+    EXPECT_EQ(p.r->page_count, 10001);
+    EXPECT_EQ(p.r->line_count, 0);
+}
+
 // What a large referenced kid is, is found once, not once per naming.
 TEST(PageWalk, KidsNamingOneLargeObjectManyTimes)
 {
