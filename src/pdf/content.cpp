@@ -67,13 +67,14 @@ void append(text_buf *b, const char *t)
 // one has failed, no ">" exists from that position on, so every later "<"
 // fails the same way.
 //
-// Arrays.  After the first array that runs off the end (opened at a), the
-// main scan resumes at a + 1 and from then on stops exactly where the
-// array walk stopped, except inside runs of number characters (which
-// neither of them treats as an opener): both read the same strings at the
-// same positions and step over every other byte.  A later "[" therefore
-// starts a walk that retraces the abandoned one and cannot meet a "]"
-// either; it is skipped by one byte at once.
+// Arrays.  Take the first array that runs off the end, opened at a.  From
+// a + 1 on, the main scan stands only where that walk stood, or inside a
+// run of number characters (which the walk takes whole and the scan byte by
+// byte, neither seeing an opener there): both read the same strings at the
+// same positions, and every operator byte the scan steps over the walk
+// steps over too.  A later "[" is thus a byte the walk stepped over, and a
+// walk from it retraces the abandoned one and cannot meet a "]" either; it
+// is skipped by one byte at once.
 //
 // Literal strings.  Nesting makes later attempts differ: in "((a)" the
 // first "(" fails while the second gives "a".  Let the first failing string
@@ -86,9 +87,13 @@ void append(text_buf *b, const char *t)
 // exactly when min over x > q of D(x) is at least D(q).  That minimum comes
 // from a block index built once over the rest of the stream: the depth at
 // each block's start and the least depth from each block to the end, plus
-// the depths of the block holding q, refilled as q moves on.  Depths step
-// by one, so D depends only on the bytes: a "(" or ")" counts unless the
-// byte before it is a backslash that is not itself escaped.
+// the depths of the block holding q, refilled as q moves on (so the index
+// costs about 17 bytes per 4 KiB of stream and 32 KiB besides).  D needs no
+// string reader: a "(" or ")" counts unless the byte before it is a
+// backslash that is not itself escaped (octal digits and line ends after a
+// backslash never hold parentheses).  Should the index memory be refused,
+// later strings are taken as failing: linear still, at the price of lines
+// that may differ on such a stream.
 //
 // Tf names.  The font name is found by walking back to the nearest "/" or
 // whitespace, which could cross the same long token once per Tf behind it;
@@ -204,9 +209,6 @@ int read_literal(scanner *sc, size_t *pos)
     size_t p = *pos;
     if (sc->li.state == 1 && p >= sc->li.base && (p == sc->li.base || li_fails(sc, p)))
         return -1;
-    // Without memory for the index, later strings are taken as failing:
-    // the lines may then differ from the plain scan, but only on a stream
-    // that already holds an unterminated string.
     if (sc->li.state == 2 && p >= sc->li.base) return -1;
     int n = rd_raw_literal(sc->text, sc->len, pos, sc->raw);
     if (n < 0 && sc->li.state == 0 && p + 1 < sc->len) li_build(sc, p);
