@@ -181,4 +181,32 @@ TEST(Differences, LongArrays)
     fm_free(&map);
 }
 
+// The shape TeX and Ghostscript write for a text font: one name per line,
+// ligatures and quotes at their TeX positions, names outside the table.
+TEST(Differences, TypicalTexArray)
+{
+    const std::string text = "\n    11\n    /ff\n    /fi\n    /fl\n    /ffi\n    34\n    /quotedblright\n"
+                             "    39\n    /quoteright\n    92\n    /quotedblleft\n    96\n    /quoteleft\n"
+                             "    123\n    /endash\n    /emdash\n    127\n    /dieresis\n  ";
+    fm_map map;
+    fm_init(&map);
+    pf_font *f = fm_add(&map, "F1");
+    pf_parse_differences(f, text.data(), text.size());
+    pf_finalize(f);
+    EXPECT_EQ(mapped(f), (std::map<uint32_t, std::string>{{12, "\xEF\xAC\x81"},
+                                                          {13, "\xEF\xAC\x82"},
+                                                          {34, "\xE2\x80\x9D"},
+                                                          {39, "\xE2\x80\x99"},
+                                                          {92, "\xE2\x80\x9C"},
+                                                          {96, "\xE2\x80\x98"},
+                                                          {123, "\xE2\x80\x93"},
+                                                          {124, "\xE2\x80\x94"}}));
+    // "\x60Quoted\x27 \x0Cnd\x7B" as TeX shows it: quotes and the fi ligature.
+    const std::string shown = "\x60Quoted\x27 \x0Cnd\x7B\x0B";
+    char out[64];
+    size_t n = pf_decode(f, reinterpret_cast<const uint8_t *>(shown.data()), shown.size(), out, sizeof out);
+    EXPECT_EQ(std::string(out, n), "\xE2\x80\x98Quoted\xE2\x80\x99 \xEF\xAC\x81nd\xE2\x80\x93");
+    fm_free(&map);
+}
+
 } // namespace
