@@ -51,11 +51,13 @@ static_assert(sizeof g_agl / sizeof g_agl[0] == 84);
 
 constexpr size_t kMaxName = 63;
 
+// The six ASCII white-space characters.
 bool is_ws(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Ends a glyph name: white space, NUL or a delimiter.
 bool ends_name(unsigned char c)
 {
     return c == 0 || is_ws(c) || strchr("/[]<>(){}%", c) != nullptr;

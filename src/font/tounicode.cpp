@@ -33,11 +33,13 @@ struct cm_token {
 constexpr long kTopLevelTokens = 4000000;
 constexpr uint32_t kMaxArrayCodes = 65536;
 
+// The six ASCII white-space characters of PostScript.
 bool is_ws(uint8_t c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Ends a name or word: white space, NUL or a PostScript delimiter.
 bool is_delim(uint8_t c)
 {
     return c == 0 || is_ws(c) || strchr("<>[]{}()/%", c) != nullptr;
@@ -181,6 +183,8 @@ uint32_t source_code(const cm_token &t)
 // the end of the data, which ends the whole parse.
 enum class Ended { section, data };
 
+// The first non-empty code space string decides the code width for good,
+// unless the font loader decided it before (a predefined two-byte CMap).
 Ended read_codespace(cm_lexer *lx, pf_font *f)
 {
     cm_token t;

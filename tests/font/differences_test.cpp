@@ -34,6 +34,8 @@ TEST(GlyphNames, Rules)
         {"germandbls", 0xDF},
         {"nine", 0x39},
         {"Space", 0},
+        {"uacute", 0xFA}, // a table name that also looks like uXXXX
+        {"ugrave", 0xF9},
         // uniXXXX: four digits, anything after them ignored.
         {"uni20AC", 0x20AC},
         {"uni00e9", 0xE9},
