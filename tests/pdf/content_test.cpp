@@ -392,9 +392,11 @@ TEST(ContentScan, SameLinesAsThePlainScanOnMalformedStreams)
                             " Tj", " TJ", "'", " -200 ", " 0 -9 Td ", "T*", " ET ", "/F1 9 Tf ", "/F2 3 Tf ",
                             "1 0 0 1 0 5 Tm ", "\\101", "4", "\n"};
     std::mt19937 rng(12345);
-    for (int round = 0; round < 3000; round++) {
+    // Short streams in number, and a few long ones that span several
+    // blocks of the index the scanner keeps for unterminated strings.
+    for (int round = 0; round < 3040; round++) {
         std::string s;
-        int n = 1 + static_cast<int>(rng() % 60);
+        int n = round < 3000 ? 1 + static_cast<int>(rng() % 60) : 2000 + static_cast<int>(rng() % 2000);
         for (int i = 0; i < n; i++) s += pieces[rng() % std::size(pieces)];
         auto want = std::make_unique<ppdf_result>();
         Ref ref(s, want.get());
