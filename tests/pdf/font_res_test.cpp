@@ -145,6 +145,24 @@ TEST(FontResources, DifferencesThroughGlyphNames)
               std::vector<std::string>{"BZA\xE2\x80\x99\xEF\xAC\x81"});
 }
 
+// The map holds 512 fonts; a 513th name is not loaded and its text decodes
+// as Latin-1.  A resource name with a #hh escape is stored decoded, while
+// Tf looks up the bytes as written.
+TEST(FontResources, FontLimitAndEscapedNames)
+{
+    PdfBuilder b;
+    std::string fonts;
+    for (int i = 0; i < 513; i++) fonts += "/F" + std::to_string(i) + " << /ToUnicode 20 0 R >> ";
+    b.set(3, "<< /Type /Page /Contents 4 0 R /Resources << /Font << " + fonts + ">> >> >>");
+    b.set(20, flate_stream_obj(cmap("0078")));
+    EXPECT_EQ(page_lines(b, "/F511 1 Tf (A) Tj /F512 1 Tf (A) Tj"), std::vector<std::string>{"xA"});
+
+    PdfBuilder c;
+    c.set(3, "<< /Type /Page /Contents 4 0 R /Resources << /Font << /G#31 << /ToUnicode 20 0 R >> >> >> >>");
+    c.set(20, flate_stream_obj(cmap("0078")));
+    EXPECT_EQ(page_lines(c, "/G1 1 Tf (A) Tj /G#31 1 Tf (A) Tj"), std::vector<std::string>{"xA"});
+}
+
 // An unterminated /Differences array gives the bytes after its "[" up to
 // the end of the file less the last one; a "[" as the last byte gives none.
 TEST(FontResources, DifferencesCutOffAtTheEndOfTheFile)
