@@ -29,7 +29,7 @@ std::string cmap(const std::string &a_to, const std::string &b_to = "0042")
 
 // One page (3) under the root (2) showing content; objects from 10 on are
 // the test's fonts and resources.
-std::vector<std::string> page_lines(PdfBuilder &b, const std::string &content)
+std::vector<std::string> page_lines(PdfBuilder &b, const std::string &content, int pages = 1)
 {
     b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
     if (!b.objects.count(2)) b.set(2, "<< /Type /Pages /Kids [3 0 R] >>");
@@ -38,7 +38,7 @@ std::vector<std::string> page_lines(PdfBuilder &b, const std::string &content)
     std::string pdf = b.build();
     auto r = std::make_unique<ppdf_result>();
     EXPECT_EQ(ppdf_parse_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), r.get()), 1);
-    EXPECT_EQ(r->page_count, 1);
+    EXPECT_EQ(r->page_count, pages);
     std::vector<std::string> out;
     for (int i = 0; i < r->line_count; i++) out.emplace_back(r->lines[i].text);
     return out;
@@ -66,6 +66,25 @@ TEST(FontResources, InheritedFontWinsANameClash)
     b.set(23, flate_stream_obj(cmap("0033")));  // 3
     EXPECT_EQ(page_lines(b, "/F1 1 Tf (A) Tj /F2 1 Tf (A) Tj /F3 1 Tf (A) Tj /F4 1 Tf (A) Tj"),
               std::vector<std::string>{"i23A"});
+}
+
+// The nearest Pages node with /Resources provides them, and only to the
+// pages below it.
+TEST(FontResources, InheritedResourcesEndWithTheirNode)
+{
+    PdfBuilder b;
+    b.set(2, "<< /Type /Pages /Kids [5 0 R 3 0 R] /Resources << /Font << /F1 10 0 R >> >> >>");
+    b.set(5, "<< /Type /Pages /Kids [6 0 R 7 0 R] >>");
+    b.set(6, "<< /Type /Pages /Kids [8 0 R] /Resources << /Font << /F1 11 0 R >> >> >>");
+    b.set(7, "<< /Type /Page /Contents 4 0 R >>");
+    b.set(8, "<< /Type /Page /Contents 4 0 R >>");
+    b.set(3, "<< /Type /Page /Contents 9 0 R /Resources << >> >>");
+    b.set(9, flate_stream_obj("/F1 1 Tf (A) Tj"));
+    b.set(10, font_with_cmap(20));
+    b.set(11, font_with_cmap(21));
+    b.set(20, flate_stream_obj(cmap("0072")));  // r: the root's F1
+    b.set(21, flate_stream_obj(cmap("006E")));  // n: the nearer node's F1
+    EXPECT_EQ(page_lines(b, "/F1 1 Tf (A) Tj", 3), (std::vector<std::string>{"n", "r", "r"}));
 }
 
 TEST(FontResources, ReferencesAndDictionariesInPlace)
