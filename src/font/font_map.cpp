@@ -48,6 +48,18 @@ void copy_text(char (&dst)[16], const char *src)
     dst[n] = 0;
 }
 
+// The text that range r gives the code it holds: its slot, or the code
+// point counted up from base (in scratch).
+const char *range_text(const pf_range &r, uint32_t code, char (&scratch)[16])
+{
+    if (r.texts) return r.texts[code - r.lo];
+    // Unsigned arithmetic: the empty-range base wraps above U+10FFFF.
+    uint32_t cp = static_cast<uint32_t>(r.base) + (code - r.lo);
+    size_t n = cm_utf8(scratch, 0, sizeof scratch, cp);
+    scratch[n] = 0;
+    return scratch;
+}
+
 // The text of one code: a single mapping by binary search, else the first
 // range that holds the code.  A found empty text means "no mapping" and
 // does not let a later range answer.  Returns null when nothing is found.
@@ -65,15 +77,77 @@ const char *lookup(const pf_font *f, uint32_t code, char (&scratch)[16])
     }
     for (int32_t i = 0; i < f->nranges; i++) {
         const pf_range &r = f->ranges[i];
-        if (code < r.lo || code > r.hi) continue;
-        if (r.texts) return r.texts[code - r.lo];
-        // Unsigned arithmetic: the empty-range base wraps above U+10FFFF.
-        uint32_t cp = static_cast<uint32_t>(r.base) + (code - r.lo);
-        size_t n = cm_utf8(scratch, 0, sizeof scratch, cp);
-        scratch[n] = 0;
-        return scratch;
+        if (code >= r.lo && code <= r.hi) return range_text(r, code, scratch);
     }
     return nullptr;
+}
+
+// Ranges are searched one after the other for every code, which is cheap
+// for the handful a real CMap holds but turns a CMap of tens of thousands
+// of ranges into hours of decoding.  Above this many, pf_finalize folds
+// them into the single-code table.
+constexpr int32_t kFoldRanges = 64;
+constexpr uint32_t kMaxCode = 0xFFFF; // pf_decode asks for codes of one or two bytes
+
+// Follows the chain of claimed codes to the first unclaimed one at or
+// after c (path halving keeps the chains short).
+uint32_t next_unclaimed(uint32_t *next, uint32_t c)
+{
+    while (next[c] != c) {
+        next[c] = next[next[c]];
+        c = next[c];
+    }
+    return c;
+}
+
+// Replaces the ranges by single-code entries with the same results: each
+// code up to 0xFFFF that has no single entry gets the text of the first
+// range (in insertion order) that holds it, as the linear search would have
+// found, and a code whose first range gives no text gets nothing (which
+// decodes the same as an empty text).  Each code is claimed once, so the
+// work is bounded by the code space, not by the ranges' sizes.  The extra
+// entries go past the table's usual growth limit (at most 65,536 more).
+// Returns 1 when folded; on any allocation failure the ranges stay.
+int fold_ranges(pf_font *f)
+{
+    constexpr size_t ncodes = size_t{kMaxCode} + 1;
+    uint8_t *have = static_cast<uint8_t *>(calloc(ncodes, 1));
+    uint32_t *next = static_cast<uint32_t *>(malloc((ncodes + 1) * sizeof(uint32_t)));
+    // Worst case: every code gets an entry of its own.
+    pf_char *chars = static_cast<pf_char *>(
+        realloc(f->chars, (static_cast<size_t>(f->nchars) + ncodes) * sizeof(pf_char)));
+    if (chars) f->chars = chars;
+    if (!have || !next || !chars) {
+        free(have);
+        free(next);
+        return 0;
+    }
+    f->cap_chars = f->nchars + static_cast<int32_t>(ncodes);
+    for (int32_t i = 0; i < f->nchars; i++)
+        if (f->chars[i].code <= kMaxCode) have[f->chars[i].code] = 1;
+    for (uint32_t c = 0; c <= ncodes; c++) next[c] = c;
+    char scratch[16];
+    for (int32_t i = 0; i < f->nranges; i++) {
+        const pf_range &r = f->ranges[i];
+        if (r.lo > kMaxCode) continue;
+        const uint32_t last = r.hi < kMaxCode ? r.hi : kMaxCode;
+        for (uint32_t c = next_unclaimed(next, r.lo); c <= last; c = next_unclaimed(next, c)) {
+            next[c] = c + 1;
+            const char *t = range_text(r, c, scratch);
+            if (!have[c] && t[0]) {
+                pf_char &e = f->chars[f->nchars++];
+                e.code = c;
+                copy_text(e.text, t);
+            }
+        }
+    }
+    free(have);
+    free(next);
+    for (int32_t i = 0; i < f->nranges; i++) free(f->ranges[i].texts);
+    free(f->ranges);
+    f->ranges = nullptr;
+    f->nranges = f->cap_ranges = 0;
+    return 1;
 }
 
 // Strings of a font without tables: each byte is the Latin-1 character of
@@ -219,7 +293,10 @@ pf_font *fm_add(fm_map *map, const char *name)
 
 void pf_finalize(pf_font *f)
 {
-    if (f && f->nchars > 1) qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
+    if (!f) return;
+    if (f->nchars > 1) qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
+    if (f->nranges > kFoldRanges && fold_ranges(f) && f->nchars > 1)
+        qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
 }
 
 // Table path: codes of one or two bytes (a lone last byte of a two-byte

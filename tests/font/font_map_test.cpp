@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "font/font_internal.h"
 
@@ -275,6 +276,75 @@ TEST(FontMap, FinalizeToleratesNullAndSmallTables)
     pf_set_char(font.f, 5, "a");
     pf_finalize(font.f);
     EXPECT_EQ(decode(font.f, "\x05"), "a");
+}
+
+// A font with many ranges has them folded into single codes when it is
+// finalised; every code must decode exactly as the first-range search
+// gives it: single entries first, overlapping ranges in insertion order,
+// empty array slots and the empty base stopping the search, codes beyond
+// two bytes never asked for.
+TEST(FontMap, ManyRangesDecodeAsTheFirstRangeGives)
+{
+    Font font;
+    font.f->code_bytes = 2;
+    struct Model {
+        uint32_t lo, hi;
+        int32_t base;
+        std::vector<std::string> slots; // empty: incrementing form
+    };
+    std::vector<Model> model;
+    auto add = [&](uint32_t lo, uint32_t hi, int32_t base, std::vector<std::string> slots) {
+        char (*t)[16] = nullptr;
+        if (!slots.empty()) {
+            t = static_cast<char (*)[16]>(calloc(slots.size(), 16));
+            for (size_t i = 0; i < slots.size(); i++) strcpy(t[i], slots[i].c_str());
+        }
+        pf_add_range(font.f, lo, hi, base, t);
+        model.push_back({lo, hi, base, slots});
+    };
+    add(0x0100, 0x01FF, 0x4E00, {});                 // CJK block
+    add(0x0180, 0x0280, 0x0041, {});                 // overlaps: only 0x200.. counts
+    add(0x0300, 0x0303, 0, {"a", "", "cc", "ddd"});  // an empty slot stops the search
+    add(0x0300, 0x0310, 0x0061, {});
+    add(0x0400, 0x04FF, INT32_MIN, {});              // found, never any text
+    add(0x0400, 0x0410, 0x0041, {});
+    add(0xFFF0, 0x1FFFF, 0x0030, {});                // runs past the two-byte codes
+    for (uint32_t i = 0; i < 100; i++) add(0x1000 + 2 * i, 0x1000 + 2 * i, 0x61 + (i % 26), {});
+    add(0x0000, 0xFFFF, 0x0021, {});                 // catches the rest (cp 0 gives nothing)
+    pf_set_char(font.f, 0x0101, "single");
+    pf_set_char(font.f, 0x0777, "other");
+    pf_finalize(font.f);
+
+    auto expect = [&](uint32_t code) -> std::string {
+        if (code == 0x0101) return "single";
+        if (code == 0x0777) return "other";
+        for (const Model &m : model) {
+            if (code < m.lo || code > m.hi) continue;
+            if (!m.slots.empty()) return code - m.lo < m.slots.size() ? m.slots[code - m.lo] : "";
+            char buf[16];
+            size_t n = cm_utf8(buf, 0, sizeof buf, static_cast<uint32_t>(m.base) + (code - m.lo));
+            return std::string(buf, n);
+        }
+        return "";
+    };
+    for (uint32_t code = 0; code <= 0xFFFF; code++) {
+        const char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        ASSERT_EQ(decode(font.f, std::string(in, 2)), expect(code)) << std::hex << code;
+    }
+}
+
+// A CMap of 65,536 ranges must not make each decoded code a search
+// through all of them (the CTest timeout guards this).
+TEST(FontMap, ManyRangesDecodeQuickly)
+{
+    Font font;
+    font.f->code_bytes = 2;
+    for (uint32_t i = 0; i < 65536; i++) pf_add_range(font.f, 65535 - i, 65535 - i, 0x41, nullptr);
+    pf_finalize(font.f);
+    const std::string codes(1000, '\x01');
+    std::string out;
+    for (int i = 0; i < 20000; i++) out = decode(font.f, codes);
+    EXPECT_EQ(out, std::string(500, 'A'));
 }
 
 } // namespace

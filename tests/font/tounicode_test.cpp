@@ -239,8 +239,10 @@ TEST(ToUnicode, ArrayWhenTheRangeTableIsNearlyFull)
 {
     Font font;
     for (uint32_t i = 0; i < 65535; i++) pf_add_range(font.f, 0x20000 + i, 0x20000 + i, 0x41, nullptr);
-    font.parse("beginbfrange <01> <04> [<0041> <0042>] <01> <04> <0061> <10> <11> [<0041>] endbfrange");
+    const std::string cmap = "beginbfrange <01> <04> [<0041> <0042>] <01> <04> <0061> <10> <11> [<0041>] endbfrange";
+    pf_parse_tounicode(font.f, reinterpret_cast<const uint8_t *>(cmap.data()), cmap.size());
     EXPECT_EQ(font.f->nranges, 65536);
+    pf_finalize(font.f);
     EXPECT_EQ(font.decode("\x01\x02\x03\x04\x10"), "AB");
 }
 
