@@ -91,9 +91,9 @@ TEST(ContentScan, OperatorsLinesAndSizes)
         {"20% control bytes kept", "(ab\\001cd) Tj", {{"ab\x01" "cd", 0}}},
         {"whitespace only dropped", "(   ) Tj", {}},
         {"trimmed", "(  x  ) Tj", {{"x", 0}}},
-        {"a piece past 1,022 bytes is left out", "(" + a1000 + ") Tj (" + std::string(30, 'b') + ") Tj (c) Tj",
+        {"a piece past 1,022 bytes is left out", std::string("(") + a1000 + ") Tj (" + std::string(30, 'b') + ") Tj (c) Tj",
          {{a1000 + "c", 0}}},
-        {"exactly 1,022 bytes", "(" + a1000 + ") Tj (" + std::string(22, 'b') + ") Tj (c) Tj",
+        {"exactly 1,022 bytes", std::string("(") + a1000 + ") Tj (" + std::string(22, 'b') + ") Tj (c) Tj",
          {{a1000 + std::string(22, 'b'), 0}}},
         {"the main scan retries after an unterminated string", "((a) Tj", {{"a", 0}}},
         {"escaped opener inside an unterminated string", "(\\((b) Tj", {{"b", 0}}},
@@ -189,11 +189,11 @@ TEST(ContentScan, NumsBeforeReadsOnlyTheOperandsRightBeforeTheOperator)
 TEST(ContentScan, RawStringsCutAt1024Bytes)
 {
     uint8_t out[1024];
-    std::string lit = "(" + std::string(1500, 'x') + ")rest";
+    std::string lit = std::string("(") + std::string(1500, 'x') + ")rest";
     size_t pos = 0;
     EXPECT_EQ(rd_raw_literal(reinterpret_cast<const uint8_t *>(lit.data()), lit.size(), &pos, out), 1024);
     EXPECT_EQ(pos, 1502u);
-    std::string hex = "<" + std::string(3000, 'a') + "b>";
+    std::string hex = std::string("<") + std::string(3000, 'a') + "b>";
     pos = 0;
     EXPECT_EQ(rd_raw_hex(reinterpret_cast<const uint8_t *>(hex.data()), hex.size(), &pos, out), 1024);
     EXPECT_EQ(pos, hex.size());
@@ -227,7 +227,7 @@ TEST(ContentScan, TfSelectsTheFontByName)
         {"mapped and unknown font", "/F1 12 Tf (A) Tj /F2 12 Tf (A) Tj", {{"XA", 12}}},
         {"the font persists over ET", "/F1 12 Tf BT (A) Tj ET BT (A) Tj ET", {{"X", 12}, {"X", 12}}},
         {"an unreadable name keeps the font", "/F1 12 Tf (A) Tj F2 12 Tf (A) Tj", {{"XX", 12}}},
-        {"name walked back over a long token", "/F1 1 Tf /" + std::string(3000, 'Z') + ")Tf)Tf (A) Tj",
+        {"name walked back over a long token", std::string("/F1 1 Tf /") + std::string(3000, 'Z') + ")Tf)Tf (A) Tj",
          {{"A", 1}}},
     };
     for (const auto &c : cases) EXPECT_EQ(scan(c.stream, &f.map), c.want) << c.name;
@@ -419,9 +419,9 @@ TEST(ContentScan, LinearOnMegabytesOfOpeners)
     while (mixed.size() < mb) mixed += "[(<(\\(";
     EXPECT_TRUE(scan(mixed).empty());
     // An unterminated string early on does not hide the text after it.
-    std::string tail = "(" + std::string(mb, '(') + std::string(mb / 2, ')') + "(end) Tj";
+    std::string tail = std::string("(") + std::string(mb, '(') + std::string(mb / 2, ')') + "(end) Tj";
     EXPECT_EQ(texts(scan(tail)), std::vector<std::string>{"end"});
-    std::string toks = "/F1 1 Tf /" + std::string(mb / 4, 'Z');
+    std::string toks = std::string("/F1 1 Tf /") + std::string(mb / 4, 'Z');
     while (toks.size() < mb) toks += ")Tf";
     EXPECT_TRUE(scan(toks).empty());
 }

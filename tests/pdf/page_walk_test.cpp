@@ -190,7 +190,7 @@ TEST(PageWalk, LargePageWithoutTextNamedByTenThousandKids)
 {
     PdfBuilder b = tree();
     b.set(2, "<< /Type /Pages /Kids [" + refs(3, 9999) + "6 0 R] >>");
-    b.set(3, "<< /Type /Page /Filler (" + std::string(1 << 20, 'x') + ") /Contents 4 0 R >>");
+    b.set(3, std::string("<< /Type /Page /Filler (") + std::string(1 << 20, 'x') + ") /Contents 4 0 R >>");
     b.set(4, flate_stream_obj("0 0 612 792 re f"));
     b.set(5, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Resources << /Font << >> >> >>");
     b.set(6, "<< /Type /Pages /Kids [5 0 R] >>");
@@ -205,7 +205,7 @@ TEST(PageWalk, KidsNamingOneLargeObjectManyTimes)
     PdfBuilder b = tree();
     b.set(2, "<< /Type /Pages /Kids [" + refs(5, 9999) + "3 0 R] >>");
     text_page(b, 3, "page");
-    b.set(5, "<< /Filler (" + std::string(1 << 20, 'x') + ") /Rotate 0 >>");
+    b.set(5, std::string("<< /Filler (") + std::string(1 << 20, 'x') + ") /Rotate 0 >>");
     Parsed p = parse(b);
     EXPECT_EQ(p.r->page_count, 1);
     EXPECT_EQ(p.lines(), std::vector<std::string>{"page"});
