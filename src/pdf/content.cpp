@@ -526,19 +526,21 @@ void emit_line(ppdf_result *res, const char *line, double size)
 // before it count, and the leftmost lands in out[0].
 int nums_before(const uint8_t *text, size_t pos, double *out, int want)
 {
-    double v[8];
     int k = 0;
     size_t i = pos;
-    if (want > 8) want = 8;
     while (k < want) {
         while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t' || text[i - 1] == '\n' || text[i - 1] == '\r'))
             i--;
         size_t e = i;
         while (i > 0 && is_numch(text[i - 1])) i--;
         if (i == e) break;
-        v[k++] = run_value(text + i, e - i);
+        out[k++] = run_value(text + i, e - i);
     }
-    for (int j = 0; j < k; j++) out[j] = v[k - 1 - j];
+    for (int j = 0; j < k / 2; j++) {
+        double t = out[j];
+        out[j] = out[k - 1 - j];
+        out[k - 1 - j] = t;
+    }
     return k;
 }
 
