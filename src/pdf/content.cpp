@@ -34,7 +34,7 @@ double run_value(const uint8_t *s, size_t n)
     if (n > 39) n = 39;
     memcpy(buf, s, n);
     buf[n] = 0;
-    return strtod(buf, nullptr);
+    return pdf_strtod(buf);
 }
 
 // A line or array text being gathered: at most 1,022 bytes and a NUL.

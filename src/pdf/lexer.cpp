@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <strings.h>
 
 namespace {
@@ -79,56 +80,18 @@ int64_t to_i64(double v)
     return static_cast<int64_t>(v);
 }
 
-// Converts the text of a number token the way strtod reads its longest
-// valid prefix, but without depending on the process's locale (a host in a
-// locale with a decimal comma would otherwise read "9.96" as 9).  Mantissas
-// of up to 2^53 with a power of ten up to 22 convert with one correctly
-// rounded operation, exactly as strtod does; anything else (rare in PDF)
-// is left to strtod.
-double number_value(const char *text)
+} // namespace
+
+// strtod in the "C" locale: PDF numbers always use a decimal point, and a
+// host running in a locale with a decimal comma would otherwise read
+// "9.96" as 9.  The locale object is made once and kept for the process.
+double pdf_strtod(const char *text)
 {
-    constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char *p = text;
-    bool neg = false;
-    if (*p == '+' || *p == '-') neg = *p++ == '-';
-    uint64_t mant = 0;
-    int scale = 0, digits = 0;
-    bool dot = false;
-    for (;; p++) {
-        if (*p == '.' && !dot) {
-            dot = true;
-        } else if (is_digit(static_cast<uint8_t>(*p))) {
-            if (mant > (1ull << 53) / 10) return strtod(text, nullptr);
-            mant = mant * 10 + static_cast<uint64_t>(*p - '0');
-            digits++;
-            if (dot) scale--;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return neg ? -0.0 : 0.0;
-    if (*p == 'e' || *p == 'E') {
-        const char *q = p + 1;
-        bool eneg = false;
-        if (*q == '+' || *q == '-') eneg = *q++ == '-';
-        if (is_digit(static_cast<uint8_t>(*q))) {
-            int e = 0;
-            for (; is_digit(static_cast<uint8_t>(*q)); q++) {
-                if (e > 1000) return strtod(text, nullptr);
-                e = e * 10 + (*q - '0');
-            }
-            scale += eneg ? -e : e;
-        }
-    }
-    double v = static_cast<double>(mant);
-    if (mant != 0) {
-        if (scale > 22 || scale < -22) return strtod(text, nullptr);
-        v = scale >= 0 ? v * pow10[scale] : v / pow10[-scale];
-    }
-    return neg ? -v : v;
+    static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    return c_locale ? strtod_l(text, nullptr, c_locale) : strtod(text, nullptr);
 }
+
+namespace {
 
 // ------------------------------------------------------------ strings
 
@@ -377,7 +340,7 @@ int rd_number(const ppdf_ctx *ctx, size_t *cur, double *out)
     size_t len = p - *cur < 47 ? p - *cur : 47;
     memcpy(text, d + *cur, len);
     text[len] = '\0';
-    *out = number_value(text);
+    *out = pdf_strtod(text);
     *cur = p;
     return 1;
 }

@@ -82,6 +82,9 @@ int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result);
 // its value (after whitespace), the caller's record (first field: ctx).
 using dict_cb = void (*)(const char *key, size_t value_pos, void *user);
 
+// strtod of a NUL-terminated number text, whatever the process's locale.
+double pdf_strtod(const char *text);
+
 void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur);
 // Reads the name at pos ('/' included) into out; returns its decoded
 // length or -1.  *end, when given, receives the position after the token.
