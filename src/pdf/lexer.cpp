@@ -70,16 +70,6 @@ constexpr bool is_alnum(uint8_t c)
     return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Truncates a read number toward zero into int64; huge values from damaged
-// files saturate instead of overflowing.
-int64_t to_i64(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 9.2e18) return INT64_MAX;
-    if (v <= -9.2e18) return INT64_MIN;
-    return static_cast<int64_t>(v);
-}
-
 } // namespace
 
 // strtod in the "C" locale: PDF numbers always use a decimal point, and a

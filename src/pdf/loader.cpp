@@ -22,14 +22,6 @@ constexpr uint64_t decode_ceiling = 1ull << 30;
 
 constexpr bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-int64_t to_i64(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 9.2e18) return INT64_MAX;
-    if (v <= -9.2e18) return INT64_MIN;
-    return static_cast<int64_t>(v);
-}
-
 // The user record of catalog_cb.
 struct catalog_rec {
     ppdf_ctx *ctx;

@@ -82,6 +82,24 @@ int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result);
 // its value (after whitespace), the caller's record (first field: ctx).
 using dict_cb = void (*)(const char *key, size_t value_pos, void *user);
 
+// Numbers read from a damaged file may be NaN or far out of range; these
+// truncate toward zero and saturate instead of overflowing.
+inline int64_t to_i64(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 9.2e18) return INT64_MAX;
+    if (v <= -9.2e18) return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+inline int32_t to_i32(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 // strtod of a NUL-terminated number text, whatever the process's locale.
 double pdf_strtod(const char *text);
 

@@ -26,22 +26,6 @@ struct stream_params {
     png_params png;
 };
 
-int64_t to_i64(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 9.2e18) return INT64_MAX;
-    if (v <= -9.2e18) return INT64_MIN;
-    return static_cast<int64_t>(v);
-}
-
-int to_int(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int>(v);
-}
-
 constexpr bool is_alnum(uint8_t c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -71,10 +55,10 @@ void read_decode_parms(const ppdf_ctx *ctx, size_t from, size_t to, png_params *
         double v;
         if (q >= to || !rd_number(ctx, &q, &v)) continue;
         p = q;
-        if (strcasecmp(name, "Predictor") == 0) pp->predictor = to_int(v);
-        else if (strcasecmp(name, "Colors") == 0) pp->colors = to_int(v);
-        else if (strcasecmp(name, "BitsPerComponent") == 0) pp->bits_per_component = to_int(v);
-        else if (strcasecmp(name, "Columns") == 0) pp->columns = to_int(v);
+        if (strcasecmp(name, "Predictor") == 0) pp->predictor = to_i32(v);
+        else if (strcasecmp(name, "Colors") == 0) pp->colors = to_i32(v);
+        else if (strcasecmp(name, "BitsPerComponent") == 0) pp->bits_per_component = to_i32(v);
+        else if (strcasecmp(name, "Columns") == 0) pp->columns = to_i32(v);
     }
 }
 

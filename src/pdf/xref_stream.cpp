@@ -25,25 +25,6 @@ struct xref_stream_info {
 constexpr int32_t max_index_numbers = 256;
 constexpr int32_t max_index_pairs = 128;
 
-// Truncates a read number toward zero into int64 without overflowing
-// (huge or NaN values from damaged files saturate).
-int64_t to_i64(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 9.2e18) return INT64_MAX;
-    if (v <= -9.2e18) return INT64_MIN;
-    return static_cast<int64_t>(v);
-}
-
-// The same for the int32 field widths.
-int32_t to_i32(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // Field values are unsigned and up to 64 bits wide; the table stores
 // signed numbers, so values past INT64_MAX are kept as INT64_MAX (an
 // offset no lookup will accept).
