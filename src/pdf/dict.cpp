@@ -1,0 +1,173 @@
+// dict.cpp - dictionary access: where a dictionary starts and ends, walking
+// it key by key with a callback, finding one key, and going from an object
+// number (or a value that may be a reference) to the object's dictionary.
+// Dictionaries are reread from the file bytes every time; nothing is cached.
+#include "pdf/pdf_internal.h"
+
+#include <cstdint>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr bool is_alnum(uint8_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// One callback record of dict_find.
+struct find_rec {
+    const char *key;
+    size_t value_pos;
+    int found;
+};
+
+} // namespace
+
+// 2 for "<<", 1 for "{" (brace blocks are accepted as dictionaries), else 0.
+int dict_start(const ppdf_ctx *ctx, size_t pos)
+{
+    if (pos + 1 < ctx->size && ctx->data[pos] == '<' && ctx->data[pos + 1] == '<') return 2;
+    if (pos < ctx->size && ctx->data[pos] == '{') return 1;
+    return 0;
+}
+
+// The position just after the close matching the opener at pos, counting
+// openers and closers only (strings are not looked into).  An unclosed
+// "<<" gives the position of the last byte, an unclosed "{" the end.
+size_t dict_end(const ppdf_ctx *ctx, size_t pos)
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    int kind = dict_start(ctx, pos);
+    if (kind == 0) return pos + 1;
+    int depth = 0;
+    size_t p = pos;
+    if (kind == 1) {
+        for (; p < n; p++) {
+            if (d[p] == '{') depth++;
+            if (d[p] == '}' && --depth == 0) return p + 1;
+        }
+        return n;
+    }
+    while (p < n) {
+        if (p + 1 < n && d[p] == '<' && d[p + 1] == '<') {
+            depth++;
+            p += 2;
+        } else if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') {
+            p += 2;
+            if (--depth == 0) return p;
+        } else {
+            p++;
+        }
+    }
+    return n - 1;
+}
+
+// Walks the dictionary at the cursor: for every key the callback gets the
+// decoded key and the position of its value; the value is then skipped.
+// Stops after "}" or ">>", at the end of the data, or at the first key that
+// is not a name (whose value is skipped).
+void rd_dict(const ppdf_ctx *ctx, size_t *cur, dict_cb cb, void *user)
+{
+    int kind = dict_start(ctx, *cur);
+    if (kind == 0) return;
+    size_t p = *cur + static_cast<size_t>(kind);
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    for (;;) {
+        rd_skip_ws(ctx, &p);
+        if (p >= n) break;
+        if (d[p] == '}') {
+            p++;
+            break;
+        }
+        if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') {
+            p += 2;
+            break;
+        }
+        char key[256];
+        size_t end;
+        if (rd_name(ctx, p, key, sizeof key, &end) < 0) {
+            rd_skip_value(ctx, &p);
+            break;
+        }
+        p = end;
+        rd_skip_ws(ctx, &p);
+        cb(key, p, user);
+        rd_skip_value(ctx, &p);
+    }
+    *cur = p;
+}
+
+// dict_find's callback: remembers the value of the first matching key.
+void find_cb(const char *key, size_t value_pos, void *user)
+{
+    find_rec *rec = static_cast<find_rec *>(user);
+    if (rec->found || strcasecmp(key, rec->key) != 0) return;
+    rec->value_pos = value_pos;
+    rec->found = 1;
+}
+
+// Finds key (ignoring case) in the dictionary opening at pos; the first
+// occurrence wins.
+int dict_find(const ppdf_ctx *ctx, size_t pos, const char *key, size_t *value_pos)
+{
+    if (!dict_start(ctx, pos)) return 0;
+    find_rec rec{key, 0, 0};
+    rd_dict(ctx, &pos, find_cb, &rec);
+    if (!rec.found) return 0;
+    *value_pos = rec.value_pos;
+    return 1;
+}
+
+// Looks for the keyword "obj" among the 1000 positions from offset on.
+// Cross-reference offsets are often off by a few bytes, so the object
+// number and generation before the keyword are not checked; the byte
+// before it must not be a letter or digit (which rules out "endobj" and
+// "0obj"), and four bytes must follow it.
+int find_obj_keyword(const ppdf_ctx *ctx, int64_t offset, size_t *after)
+{
+    if (offset < 0 || static_cast<uint64_t>(offset) >= ctx->size) return 0;
+    const uint8_t *d = ctx->data;
+    const size_t start = static_cast<size_t>(offset);
+    for (size_t p = start; p < start + 1000 && p + 7 <= ctx->size; p++) {
+        if (d[p] == 'o' && d[p + 1] == 'b' && d[p + 2] == 'j' && (p == 0 || !is_alnum(d[p - 1]))) {
+            *after = p + 3;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The position of the dictionary of object num, through the object table.
+// Objects that are not dictionaries fail.
+int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos)
+{
+    if (num < 0 || num >= ctx->obj_cap) return 0;
+    const int64_t off = ctx->objs[num].offset;
+    if (off < 0 || static_cast<uint64_t>(off) >= ctx->size) return 0;
+    size_t p;
+    if (!find_obj_keyword(ctx, off, &p)) return 0;
+    rd_skip_ws(ctx, &p);
+    if (!dict_start(ctx, p)) return 0;
+    *pos = p;
+    return 1;
+}
+
+// The dictionary a value stands for: a direct dictionary, or the one an
+// indirect reference points at.
+int resolve_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos)
+{
+    size_t p = value_pos;
+    rd_skip_ws(ctx, &p);
+    size_t q = p;
+    int64_t num;
+    if (rd_ref(ctx, &q, &num)) {
+        if (num < 0 || num >= ctx->obj_cap || ctx->objs[num].offset < 0) return 0;
+        return ctx_obj_dict(ctx, num, pos);
+    }
+    if (!dict_start(ctx, p)) return 0;
+    *pos = p;
+    return 1;
+}
