@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 constexpr int kMaxKids = 10000;
-constexpr int kMaxLines = 200;
+constexpr int kMaxLines = PPDF_MAX_LINES;
 
 struct page_rec {
     ppdf_ctx *ctx;
