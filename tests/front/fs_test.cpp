@@ -25,13 +25,8 @@
 namespace {
 
 using pdftest::read_file;
+using pdftest::exists;
 using pdftest::TempDir;
-
-bool exists(const std::string &p)
-{
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
 
 mode_t mode_of(const std::string &p)
 {

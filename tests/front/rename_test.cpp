@@ -17,13 +17,8 @@
 namespace {
 
 using pdftest::read_file;
+using pdftest::exists;
 using pdftest::TempDir;
-
-bool exists(const std::string &p)
-{
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
 
 // A one-page PDF with the given Info title; body tells files apart.
 std::string titled(const std::string &title, const std::string &body = "Body")

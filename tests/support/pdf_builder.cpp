@@ -1,6 +1,7 @@
 // pdf_builder.cpp - the test-side PDF builder and temporary files.
 #include "pdf_builder.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -143,6 +144,12 @@ std::string read_file(const std::string &path)
     std::ostringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace pdftest

@@ -63,5 +63,7 @@ struct TempDir {
 };
 
 std::string read_file(const std::string &path);
+// True when something (a dangling symbolic link included) has this name.
+bool exists(const std::string &path);
 
 } // namespace pdftest
