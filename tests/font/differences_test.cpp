@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "font_fixture.h"
 #include "font/font_internal.h"
 
 namespace {
@@ -122,22 +123,19 @@ TEST(Differences, Reading)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        fm_map map;
-        fm_init(&map);
-        pf_font *f = fm_add(&map, "F1");
+        pdftest::OneFont font;
+        pf_font *f = font.f;
         pf_parse_differences(f, c.text.data(), c.text.size());
         EXPECT_EQ(mapped(f), c.want);
         EXPECT_EQ(f->nchars, static_cast<int32_t>(c.want.size()));
         EXPECT_EQ(f->has_map, c.want.empty() ? 0 : 1);
-        fm_free(&map);
     }
 }
 
 TEST(Differences, ExistingEntriesAreKept)
 {
-    fm_map map;
-    fm_init(&map);
-    pf_font *f = fm_add(&map, "F1");
+    pdftest::OneFont font;
+    pf_font *f = font.f;
     const std::string cmap = "beginbfchar <41> <0058> endbfchar";
     pf_parse_tounicode(f, reinterpret_cast<const uint8_t *>(cmap.data()), cmap.size());
     const std::string diff = "65 /A /B";
@@ -149,20 +147,17 @@ TEST(Differences, ExistingEntriesAreKept)
     char out[16];
     size_t n = pf_decode(f, reinterpret_cast<const uint8_t *>("ABC"), 3, out, sizeof out);
     EXPECT_EQ(std::string(out, n), "XBD");
-    fm_free(&map);
 }
 
 TEST(Differences, NothingToRead)
 {
-    fm_map map;
-    fm_init(&map);
-    pf_font *f = fm_add(&map, "F1");
+    pdftest::OneFont font;
+    pf_font *f = font.f;
     pf_parse_differences(f, "1 /a", 0);
     pf_parse_differences(f, nullptr, 4);
     pf_parse_differences(nullptr, "1 /a", 4);
     EXPECT_EQ(f->nchars, 0);
     EXPECT_EQ(f->has_map, 0);
-    fm_free(&map);
 }
 
 // A long array that keeps naming the same few codes, and one that names
@@ -171,16 +166,14 @@ TEST(Differences, NothingToRead)
 // a quadratic check), and the table stops at its limit.
 TEST(Differences, LongArrays)
 {
-    fm_map map;
-    fm_init(&map);
-    pf_font *f = fm_add(&map, "F1");
+    pdftest::OneFont font;
+    pf_font *f = font.f;
     std::string text;
     for (int i = 0; i < 140000; i++) text += "/a";
     for (int i = 0; i < 200000; i++) text += " 5 /b";
     pf_parse_differences(f, text.data(), text.size());
     EXPECT_EQ(f->nchars, 131072);
     EXPECT_STREQ(f->chars[5].text, "a");
-    fm_free(&map);
 }
 
 // The shape TeX and Ghostscript write for a text font: one name per line,
@@ -190,9 +183,8 @@ TEST(Differences, TypicalTexArray)
     const std::string text = "\n    11\n    /ff\n    /fi\n    /fl\n    /ffi\n    34\n    /quotedblright\n"
                              "    39\n    /quoteright\n    92\n    /quotedblleft\n    96\n    /quoteleft\n"
                              "    123\n    /endash\n    /emdash\n    127\n    /dieresis\n  ";
-    fm_map map;
-    fm_init(&map);
-    pf_font *f = fm_add(&map, "F1");
+    pdftest::OneFont font;
+    pf_font *f = font.f;
     pf_parse_differences(f, text.data(), text.size());
     pf_finalize(f);
     EXPECT_EQ(mapped(f), (std::map<uint32_t, std::string>{{12, "\xEF\xAC\x81"},
@@ -208,7 +200,6 @@ TEST(Differences, TypicalTexArray)
     char out[64];
     size_t n = pf_decode(f, reinterpret_cast<const uint8_t *>(shown.data()), shown.size(), out, sizeof out);
     EXPECT_EQ(std::string(out, n), "\xE2\x80\x98Quoted\xE2\x80\x99 \xEF\xAC\x81nd\xE2\x80\x93");
-    fm_free(&map);
 }
 
 } // namespace

@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "font/font_internal.h"
+#include "font_fixture.h"
 
 namespace {
 
 // A font table built by hand and freed with its map.
-struct Font {
-    fm_map map;
-    pf_font *f;
-    Font()
-    {
-        fm_init(&map);
-        f = fm_add(&map, "F1");
-    }
-    ~Font() { fm_free(&map); }
-};
+using Font = pdftest::OneFont;
 
 std::string decode(const pf_font *f, const std::string &in, size_t cap = 1024)
 {

@@ -6,19 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "font_fixture.h"
 #include "font/font_internal.h"
 
 namespace {
 
-struct Font {
-    fm_map map;
-    pf_font *f;
-    Font()
-    {
-        fm_init(&map);
-        f = fm_add(&map, "F1");
-    }
-    ~Font() { fm_free(&map); }
+struct Font : pdftest::OneFont {
     void parse(const std::string &cmap)
     {
         pf_parse_tounicode(f, reinterpret_cast<const uint8_t *>(cmap.data()), cmap.size());
