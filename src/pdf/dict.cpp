@@ -140,9 +140,9 @@ int find_obj_keyword(const ppdf_ctx *ctx, int64_t offset, size_t *after)
     return 0;
 }
 
-// The position of the dictionary of object num, through the object table.
-// Objects that are not dictionaries fail.
-int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos)
+// The position of the value of object num (after "N G obj" and white
+// space), through the object table.
+int ctx_obj_value(const ppdf_ctx *ctx, int64_t num, size_t *pos)
 {
     if (num < 0 || num >= ctx->obj_cap) return 0;
     const int64_t off = ctx->objs[num].offset;
@@ -150,7 +150,16 @@ int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos)
     size_t p;
     if (!find_obj_keyword(ctx, off, &p)) return 0;
     rd_skip_ws(ctx, &p);
-    if (!dict_start(ctx, p)) return 0;
+    *pos = p;
+    return 1;
+}
+
+// The position of the dictionary of object num, through the object table.
+// Objects that are not dictionaries fail.
+int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos)
+{
+    size_t p;
+    if (!ctx_obj_value(ctx, num, &p) || !dict_start(ctx, p)) return 0;
     *pos = p;
     return 1;
 }

@@ -2,6 +2,7 @@
 // from its cross-reference data, reads the Info dictionary and the
 // encrypted flag, and hands the catalog's page tree to the page walk.
 #include "pdf/pdf_internal.h"
+#include "layout/layout.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -183,8 +184,10 @@ void read_info(ppdf_ctx *ctx, size_t pos)
 
 // Everything after the file has been read: data (cap bytes allocated, n
 // of them the file) passes to this function, which frees it.
-int parse_loaded(uint8_t *data, size_t n, size_t cap, ppdf_result *result)
+int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts, ppdf_result *result,
+                 lay_text *layout)
 {
+    (void)opts;
     if (n < 10 || memcmp(data, "%PDF-", 5) != 0) {
         free(data);
         return 0;
@@ -217,6 +220,7 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, ppdf_result *result)
         }
     }
     result->page_count = ctx.page_count;
+    if (layout) layout_read(&ctx, layout);
     ctx_release(&ctx);
     return 1;
 }
@@ -305,7 +309,8 @@ void trailer_cb(const char *key, size_t value_pos, void *user)
 
 // Parses a PDF held in memory.  The bytes are copied into a buffer of our
 // own, one byte larger than the data.
-int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result)
+int pdf_read_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf_result *result,
+                 lay_text *layout)
 {
     memset(result, 0, sizeof *result);
     if (!bytes || n == 0 || n > PPDF_MAX_FILE) return 0;
@@ -313,13 +318,13 @@ int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result)
     if (!data) return 0;
     memcpy(data, bytes, n);
     data[n] = 0;
-    return parse_loaded(data, n, n + 1, result);
+    return parse_loaded(data, n, n + 1, opts, result, layout);
 }
 
 // Reads the file at path whole and parses it.  Only regular files are
 // read: the open does not block, so a FIFO or device named like a PDF
 // cannot hang the caller, and fstat of the opened descriptor refuses it.
-int ppdf_parse(const char *path, ppdf_result *result)
+int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result, lay_text *layout)
 {
     memset(result, 0, sizeof *result);
     if (!path) return 0;
@@ -346,5 +351,15 @@ int ppdf_parse(const char *path, ppdf_result *result)
     }
     close(fd);
     data[got] = 0;
-    return parse_loaded(data, got, want + 1, result);
+    return parse_loaded(data, got, want + 1, opts, result, layout);
+}
+
+int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result)
+{
+    return pdf_read_mem(bytes, n, nullptr, result, nullptr);
+}
+
+int ppdf_parse(const char *path, ppdf_result *result)
+{
+    return pdf_read(path, nullptr, result, nullptr);
 }

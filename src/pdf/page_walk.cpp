@@ -283,26 +283,50 @@ void ctx_do_page(ppdf_ctx *ctx, size_t pos)
     ctx->page_count++;
 }
 
+namespace {
+
+// The references of the array that opens at cur ('['), in order.
+void array_refs_each(ppdf_ctx *ctx, size_t cur, contents_cb cb, void *user)
+{
+    cur++;
+    int64_t num;
+    for (;;) {
+        rd_skip_ws(ctx, &cur);
+        if (cur >= ctx->size || ctx->data[cur] == ']') return;
+        if (rd_ref(ctx, &cur, &num))
+            cb(ctx, num, user);
+        else
+            cur++;
+    }
+}
+
+} // namespace
+
 // /Contents: one stream reference or an array of them, scanned in order.
 void page_cb(const char *key, size_t value_pos, void *user)
 {
     ppdf_ctx *ctx = static_cast<page_rec *>(user)->ctx;
     if (strcasecmp(key, "Contents") != 0) return;
+    contents_each(ctx, value_pos, [](ppdf_ctx *c, int64_t num, void *) { ctx_extract_content(c, num); }, nullptr);
+}
+
+// Google Docs and others write /Contents as a reference to an array of
+// stream references; that array is read like an inline one.
+void contents_each(ppdf_ctx *ctx, size_t value_pos, contents_cb cb, void *user)
+{
     size_t cur = value_pos;
     rd_skip_ws(ctx, &cur);
-    int64_t num;
     if (cur < ctx->size && ctx->data[cur] == '[') {
-        cur++;
-        for (;;) {
-            rd_skip_ws(ctx, &cur);
-            if (cur >= ctx->size || ctx->data[cur] == ']') return;
-            if (rd_ref(ctx, &cur, &num))
-                ctx_extract_content(ctx, num);
-            else
-                cur++;
-        }
+        array_refs_each(ctx, cur, cb, user);
+        return;
     }
-    if (rd_ref(ctx, &cur, &num)) ctx_extract_content(ctx, num);
+    int64_t num;
+    if (!rd_ref(ctx, &cur, &num)) return;
+    size_t obj;
+    if (ctx_obj_value(ctx, num, &obj) && obj < ctx->size && ctx->data[obj] == '[')
+        array_refs_each(ctx, obj, cb, user);
+    else
+        cb(ctx, num, user);
 }
 
 // Each stream gets a fresh text state: font, size and Tm position do not

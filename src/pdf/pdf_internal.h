@@ -72,6 +72,24 @@ void ctx_release(ppdf_ctx *ctx);
 // cannot grow.  Lookups that only read use obj_cap instead.
 xref_entry *ctx_obj_slot(ppdf_ctx *ctx, int64_t num);
 
+// How one read goes beyond the plain reader.  The default (all zero) is
+// exactly ppdf_parse.
+struct pdf_read_opts {
+    int32_t smart;          // the best-name mode's lenient rules (header after
+                            // junk, indirect Info values, catalog /Version,
+                            // files that open with the empty password)
+};
+
+struct lay_text;
+
+// ppdf_parse with options: reads the file at path into *result and, when
+// layout is given, the layout reading of its first pages into *layout.
+// Same return value as ppdf_parse.
+int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result, lay_text *layout);
+// The same on bytes held in memory (copied).
+int pdf_read_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf_result *result,
+                 lay_text *layout);
+
 // Parses a PDF held in memory; the bytes are copied.  The same path as
 // ppdf_parse after the file has been read (fuzz targets and tests use it).
 int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result);
@@ -120,6 +138,9 @@ int dict_find(const ppdf_ctx *ctx, size_t pos, const char *key, size_t *value_po
 // preceded by a letter or digit, at least four bytes after it); *after
 // receives the position just past the keyword.
 int find_obj_keyword(const ppdf_ctx *ctx, int64_t offset, size_t *after);
+// Position of object num's value (after "obj" and white space); 0 when
+// the table gives no usable place for it.
+int ctx_obj_value(const ppdf_ctx *ctx, int64_t num, size_t *pos);
 int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos);
 int resolve_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos);
 
@@ -176,6 +197,13 @@ void pages_cb(const char *key, size_t value_pos, void *user);
 void ctx_do_page(ppdf_ctx *ctx, size_t pos);
 void page_cb(const char *key, size_t value_pos, void *user);
 void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum);
+// Calls cb for each object that a page's /Contents value (at value_pos)
+// names as a content stream, in order: a reference, an array of
+// references, or a reference to such an array.  The elements of a
+// referenced array are passed on as they are and never followed as arrays
+// themselves, so a self-naming array ends at once.
+using contents_cb = void (*)(ppdf_ctx *ctx, int64_t objnum, void *user);
+void contents_each(ppdf_ctx *ctx, size_t value_pos, contents_cb cb, void *user);
 
 // ------------------------------------------------------- font resources
 

@@ -85,6 +85,40 @@ TEST(PageWalk, TwoContentStreamsOnOnePage)
     EXPECT_EQ(p.r->lines[1].font_size, 0);
 }
 
+// /Contents as a reference to an array of streams (Google Docs writes
+// that) reads like an inline array; arrays inside it are not followed.
+struct ContentsCase {
+    const char *name;
+    const char *contents;   // the page's /Contents value
+    const char *obj20;      // object 20, the array a reference may name
+    std::vector<std::string> want;
+};
+
+TEST(PageWalk, ContentsForms)
+{
+    const ContentsCase cases[] = {
+        {"stream", "6 0 R", "[]", {"A"}},
+        {"inline array", "[6 0 R 7 0 R]", "[]", {"A", "B"}},
+        {"reference to array", "20 0 R", "[6 0 R 7 0 R]", {"A", "B"}},
+        {"array naming itself", "20 0 R", "[20 0 R 20 0 R]", {}},
+        {"array naming an array", "20 0 R", "[21 0 R]", {}},
+        {"array of junk", "20 0 R", "[1 2 /X (s) 6 0 R]", {"A"}},
+    };
+    for (const ContentsCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder b = tree();
+        b.set(2, "<< /Type /Pages /Kids [3 0 R] >>");
+        b.set(3, std::string("<< /Type /Page /Contents ") + c.contents + " >>");
+        b.set(6, flate_stream_obj("BT (A) Tj ET"));
+        b.set(7, flate_stream_obj("BT (B) Tj ET"));
+        b.set(20, c.obj20);
+        b.set(21, "[6 0 R 7 0 R]");
+        Parsed p = parse(b);
+        EXPECT_EQ(p.r->page_count, 1);
+        EXPECT_EQ(p.lines(), c.want);
+    }
+}
+
 TEST(PageWalk, KidTypes)
 {
     PdfBuilder b = tree();

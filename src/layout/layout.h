@@ -1,0 +1,45 @@
+// layout.h - the layout reading of a document's first pages: text lines
+// with their rendered size and place on the page, in reading order.
+//
+// The plain line reader keeps no positions; this reading interprets the
+// placement operators so that the best-name mode and "folionym info
+// --layout" can see the page as a reader does.
+#pragma once
+
+#include <cstdint>
+
+struct ppdf_ctx;
+
+// Lines kept from the pages read; pages read at most.
+inline constexpr int LAY_MAX_LINES = 400;
+inline constexpr int LAY_MAX_PAGES = 3;
+
+// One line as it stands on the page.  Coordinates are in points in the
+// visible page (after /CropBox and /Rotate): x from the left edge, y the
+// baseline's distance from the top edge.
+struct lay_line {
+    char text[1024];  // UTF-8, NUL-terminated, words separated by one space
+    char font[64];    // base font name of the line's largest run
+    double size;      // rendered size: font size x text matrix x CTM (vertical)
+    double x;         // left end of the line
+    double y;         // baseline, from the top
+    double width;     // extent from x to the right end
+    int32_t page;     // index of the page among those read, from 0
+};
+
+struct lay_page {
+    double width;     // visible page size in points
+    double height;
+};
+
+// The result of one layout reading.  Large: allocate it on the heap.
+struct lay_text {
+    lay_line lines[LAY_MAX_LINES];
+    int32_t line_count;
+    lay_page pages[LAY_MAX_PAGES];
+    int32_t page_count;  // pages read (page 1, then more until text, at most 3)
+};
+
+// Reads the first pages of the loaded document ctx into *out (zeroed
+// first).  Returns the number of lines.
+int layout_read(ppdf_ctx *ctx, lay_text *out);
