@@ -1,10 +1,15 @@
 // font_internal.h - helpers shared by the font-table sources (and reached by
-// the tests): adding entries and ranges, reserving range slots, the UTF-8
-// encoder and the glyph-name lookup.  Not exported from the library.
+// the tests and the layout reading): adding entries and ranges, reserving
+// range slots, the UTF-8 encoder, the glyph-name lookups, the base
+// encodings, the standard 14 font metrics and the built-in encoding of
+// Type 1 font programs.  Not exported from the library.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include <span>
+#include <string_view>
 
 #include "cmap.h"
 
@@ -31,3 +36,77 @@ size_t cm_utf8(char *buf, size_t pos, size_t cap, uint32_t cp);
 
 // The code point a glyph name stands for, or 0 when it is not recognised.
 int glyph_to_cp(const char *name);
+
+// ---- Tables for the layout reading (the plain reading does not use them) ----
+
+// The encodings a simple font can name or inherit: the four of PDF's
+// /Encoding names and appendix (standard, WinAnsi, MacRoman, PDFDoc) and
+// the built-in encodings of the Symbol and ZapfDingbats fonts.
+enum class base_encoding { none, standard, winansi, macroman, pdfdoc, symbol, zapfdingbats };
+
+// The encoding a PDF name stands for ("WinAnsiEncoding", "MacRomanEncoding",
+// "StandardEncoding", "PDFDocEncoding"; also "SymbolEncoding" and
+// "ZapfDingbatsEncoding"), without the leading slash; none otherwise.
+// MacExpertEncoding is not one of them: it names small capitals and
+// old-style figures, which fonts now map through /Differences.
+base_encoding base_encoding_by_name(std::string_view pdf_name);
+
+// The glyph name of code in encoding e, or null when the code is unassigned
+// (or e is none).  The strings are static.
+const char *base_encoding_glyph(base_encoding e, uint8_t code);
+
+// Most code points one glyph name can stand for (a ligature name such as
+// f_f_i, or uni00660069).
+constexpr int kGlyphMaxCps = 4;
+
+// The Unicode text a glyph name stands for: the Adobe Glyph List (and its
+// list for new fonts), uniXXXX (several groups of four digits: uni00660069),
+// uXXXX to uXXXXXX, a variant suffix cut at the first dot (T.sc, a.alt,
+// one.osf), ligatures joined by underscores (f_f_i), and the glyph names of
+// TeX's fonts.  Writes up to kGlyphMaxCps code points and returns how many;
+// 0 when the name is unknown or stands for nothing a title shows (the
+// TeX font marks compwordmark and visiblespace).  Longer ligatures are cut
+// to the first kGlyphMaxCps code points.
+int glyph_unicode(std::string_view glyph_name, uint32_t out[kGlyphMaxCps]);
+
+// The standard 14 fonts, in the order of their indexes.
+enum std14_index {
+    std14_helvetica, std14_helvetica_bold, std14_helvetica_oblique, std14_helvetica_boldoblique,
+    std14_times_roman, std14_times_bold, std14_times_italic, std14_times_bolditalic,
+    std14_courier, std14_courier_bold, std14_courier_oblique, std14_courier_boldoblique,
+    std14_symbol, std14_zapfdingbats,
+    std14_count
+};
+
+// Which of the standard 14 fonts a /BaseFont name (without the slash) is,
+// or -1.  Accepts a subset prefix (ABCDEF+), the common aliases (Arial and
+// ArialMT for Helvetica, TimesNewRoman and "Times New Roman" for Times,
+// CourierNew for Courier) and the style suffixes ",Bold", "-Bold",
+// ",Italic", "-BoldItalic", "-Oblique" ..., with or without "PS" and "MT".
+int std14_font(std::string_view base_font);
+
+// The PostScript name of standard font `font` ("Helvetica-Bold"), or null.
+const char *std14_name(int font);
+
+// The advance width of a glyph of standard font `font` in 1/1000 em, or -1
+// when the font or the glyph is unknown.
+int std14_width(int font, std::string_view glyph_name);
+
+// The encoding a standard font uses when the font dictionary gives none:
+// symbol and zapfdingbats for those two, standard for the other twelve,
+// none for a bad index.
+base_encoding std14_builtin(int font);
+
+// Longest glyph name kept by type1_builtin_encoding (one byte is the NUL).
+constexpr size_t kType1NameCap = 32;
+
+// Reads the /Encoding of a Type 1 font program (the cleartext part of a
+// /FontFile stream; the encrypted part after eexec is not looked at):
+// either "/Encoding StandardEncoding def", which fills names from the
+// standard encoding, or "/Encoding 256 array ... dup CODE /NAME put ...
+// readonly def".  names[code] receives the glyph name (NUL-terminated;
+// empty when the code is unassigned; names longer than kType1NameCap - 1
+// bytes are dropped).  Returns the number of codes given a name, 0 when the
+// program names no encoding.  Linear in the program and bounded: it never
+// reads past the span.
+int type1_builtin_encoding(std::span<const uint8_t> program, char (*names)[kType1NameCap]);
