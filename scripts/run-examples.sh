@@ -3,6 +3,7 @@
 # finds in the sample PDFs and the names it suggests for them.
 set -eu
 cd "$(dirname "$0")/.."
+scripts/deps.sh build
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFOLIONYM_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs"

@@ -3,6 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails).
 set -eu
 cd "$(dirname "$0")/.."
+scripts/deps.sh test
 jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

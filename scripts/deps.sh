@@ -1,0 +1,73 @@
+#!/bin/sh
+# Installs, with apt-get, whatever a Debian machine lacks for one job:
+#   scripts/deps.sh build   the library and the folionym command
+#   scripts/deps.sh test    also the test tools (GoogleTest, zlib, pytest)
+#   scripts/deps.sh ci      also the fuzzer runtime and Google Benchmark
+# Each tool or header is checked first and only the missing packages are
+# installed, named in one line.  Without apt-get, root (or sudo) or the
+# network it names the missing packages and exits 1.
+set -eu
+job=${1:-build}
+case $job in
+build | test | ci) ;;
+*) echo "usage: scripts/deps.sh [build|test|ci]" >&2; exit 2 ;;
+esac
+
+need=""
+want() { need="$need $1"; }
+has() { command -v "$1" >/dev/null 2>&1; }
+
+# A python3 that can import pytest: the one on PATH, or Debian's own, which
+# is where the python3-pytest package puts it.
+pytest_python() {
+    for py in python3 /usr/bin/python3; do
+        if has "$py" && "$py" -c 'import pytest' >/dev/null 2>&1; then
+            echo "$py"
+            return 0
+        fi
+    done
+    return 1
+}
+
+has cmake || want cmake
+has make || want make
+has gcc || want gcc
+has g++ || want g++
+if [ "$job" != build ]; then
+    has nm || want binutils
+    has pkg-config || want pkg-config
+    [ -f /usr/include/zlib.h ] || want zlib1g-dev
+    [ -f /usr/include/gtest/gtest.h ] || want libgtest-dev
+    pytest_python >/dev/null || want python3-pytest
+fi
+if [ "$job" = ci ]; then
+    has clang++ || want clang
+    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+        want libclang-rt-dev
+    [ -f /usr/include/benchmark/benchmark.h ] || want libbenchmark-dev
+fi
+[ -n "$need" ] || exit 0
+
+# give_up REASON: names what is missing and how to get it, then stops.
+give_up() {
+    echo "deps: $1; missing packages:$need" >&2
+    echo "deps: install them by hand (apt-get install$need) and run again" >&2
+    exit 1
+}
+
+has apt-get || give_up "no apt-get on this machine"
+sudo=""
+if [ "$(id -u)" != 0 ]; then
+    has sudo || give_up "not root and no sudo"
+    sudo=sudo
+fi
+echo "deps: installing$need"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# shellcheck disable=SC2086
+if ! $sudo apt-get update -q >"$log" 2>&1 ||
+    ! $sudo env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends $need >>"$log" 2>&1; then
+    tail -n 5 "$log" >&2
+    give_up "apt-get failed (no network, or no package source)"
+fi
