@@ -48,17 +48,18 @@ if [ "$job" = ci ]; then
 fi
 [ -n "$need" ] || exit 0
 
-# give_up REASON: names what is missing and how to get it, then stops.
+# give_up REASON HINT: names what is missing and how to get it, then stops.
 give_up() {
     echo "deps: $1; missing packages:$need" >&2
-    echo "deps: install them by hand (apt-get install$need) and run again" >&2
+    echo "deps: $2, then run again" >&2
     exit 1
 }
 
-has apt-get || give_up "no apt-get on this machine"
+has apt-get || give_up "no apt-get on this machine" \
+    "these are Debian's package names: install the same tools another way"
 sudo=""
 if [ "$(id -u)" != 0 ]; then
-    has sudo || give_up "not root and no sudo"
+    has sudo || give_up "not root and no sudo" "as root: apt-get install$need"
     sudo=sudo
 fi
 echo "deps: installing$need"
@@ -69,5 +70,6 @@ if ! $sudo apt-get update -q >"$log" 2>&1 ||
     ! $sudo env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -q --no-install-recommends $need >>"$log" 2>&1; then
     tail -n 5 "$log" >&2
-    give_up "apt-get failed (no network, or no package source)"
+    give_up "apt-get failed (no network, or no package source)" \
+        "when the network is back: apt-get install$need"
 fi

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the library and the folionym command, then shows what folionym
-# finds in the sample PDFs and the names it suggests for them.
+# finds in the sample PDFs and the names it suggests for them (installing
+# first what the build lacks, with scripts/deps.sh).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh build

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs every test twice: a plain build and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails).
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails),
+# installing first what the build and the tests lack (scripts/deps.sh).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
