@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/chars.h"
 #include "font/font_internal.h"
 
 namespace {
@@ -51,32 +52,13 @@ static_assert(sizeof g_agl / sizeof g_agl[0] == 84);
 
 constexpr size_t kMaxName = 63;
 
-// The six ASCII white-space characters.
-bool is_ws(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Ends a glyph name: white space, NUL or a delimiter.
-bool ends_name(unsigned char c)
-{
-    return c == 0 || is_ws(c) || strchr("/[]<>(){}%", c) != nullptr;
-}
-
 // The value of n hexadecimal digits, or -1 if one is not a digit.
 long hex_value(std::string_view s)
 {
     long v = 0;
     for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return -1;
+        const int d = ch_hex_val(static_cast<uint8_t>(c));
+        if (d < 0) return -1;
         v = v * 16 + d;
     }
     return v;
@@ -216,7 +198,7 @@ void pf_parse_differences(pf_font *f, const char *text, size_t len)
         } else if (c == '/') {
             char name[kMaxName + 1];
             size_t n = 0;
-            for (i++; i < len && !ends_name(s[i]); i++)
+            for (i++; i < len && !ch_ps_delim(static_cast<uint8_t>(s[i])); i++)
                 if (n < kMaxName) name[n++] = static_cast<char>(s[i]);
             name[n] = 0;
             assign(f, &set, code, name);

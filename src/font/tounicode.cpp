@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/chars.h"
+#include "common/literal.h"
 #include "font/font_internal.h"
 
 namespace {
@@ -33,31 +35,11 @@ struct cm_token {
 constexpr long kTopLevelTokens = 4000000;
 constexpr uint32_t kMaxArrayCodes = 65536;
 
-// The six ASCII white-space characters of PostScript.
-bool is_ws(uint8_t c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Ends a name or word: white space, NUL or a PostScript delimiter.
-bool is_delim(uint8_t c)
-{
-    return c == 0 || is_ws(c) || strchr("<>[]{}()/%", c) != nullptr;
-}
-
-int hex_val(uint8_t c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Name or word characters up to a delimiter; the first 127 are kept.
 void read_word(cm_lexer *lx, cm_token *tok)
 {
     size_t n = 0;
-    while (lx->pos < lx->len && !is_delim(lx->data[lx->pos])) {
+    while (lx->pos < lx->len && !ch_ps_delim(lx->data[lx->pos])) {
         if (n < sizeof tok->text - 1) tok->text[n++] = static_cast<char>(lx->data[lx->pos]);
         lx->pos++;
     }
@@ -74,7 +56,7 @@ void read_hex(cm_lexer *lx, cm_token *tok)
     while (lx->pos < lx->len) {
         uint8_t c = lx->data[lx->pos++];
         if (c == '>') break;
-        int v = hex_val(c);
+        int v = ch_hex_val(c);
         if (v < 0) continue;
         if (half < 0) {
             half = v;
@@ -87,23 +69,6 @@ void read_hex(cm_lexer *lx, cm_token *tok)
     tok->kind = CM_HEX;
 }
 
-// A literal string is skipped by its balanced parentheses; a backslash
-// hides the next character.  Its content never matters to a ToUnicode map.
-void skip_literal(cm_lexer *lx)
-{
-    int depth = 1;
-    while (lx->pos < lx->len) {
-        uint8_t c = lx->data[lx->pos++];
-        if (c == '\\') {
-            if (lx->pos < lx->len) lx->pos++;
-        } else if (c == '(') {
-            depth++;
-        } else if (c == ')' && --depth == 0) {
-            return;
-        }
-    }
-}
-
 // The next token.  Names and keywords give the same word, so /beginbfchar
 // opens a section just like beginbfchar does.
 int cm_next(cm_lexer *lx, cm_token *tok)
@@ -113,7 +78,7 @@ int cm_next(cm_lexer *lx, cm_token *tok)
     for (;;) {
         if (lx->pos >= lx->len) return CM_END;
         uint8_t c = lx->data[lx->pos];
-        if (is_ws(c)) {
+        if (ch_space(c)) {
             lx->pos++;
         } else if (c == '%') {
             // Up to the next line feed; a carriage return alone does not end it.
@@ -137,11 +102,11 @@ int cm_next(cm_lexer *lx, cm_token *tok)
     } else if (c == ']') {
         tok->kind = CM_ARRAY_CLOSE;
     } else if (c == '(') {
-        skip_literal(lx);
+        // A string's content never matters to a ToUnicode map.
+        lx->pos = lit_skip(lx->data, lx->len, lx->pos - 1);
     } else if (c == '/') {
         read_word(lx, tok);
-    } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' ||
-               c == '-' || c == '.' || c == '_') {
+    } else if (ch_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_') {
         lx->pos--;
         read_word(lx, tok);
     }

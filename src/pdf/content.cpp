@@ -2,6 +2,8 @@
 // text-positioning operators by their letters, decodes shown strings through
 // the current font and stores the cleaned lines in the parse result.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
+#include "common/literal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,21 +12,6 @@ namespace {
 
 constexpr size_t kBuf = 1024;      // line, array text, raw and decoded string
 constexpr size_t kLineMax = 1022;  // bytes of text a line or array text holds
-
-bool is_ws(uint8_t c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == 0x0B || c == '\f' || c == '\r';
-}
-
-bool is_numch(uint8_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-
-int hexval(uint8_t c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Converts the first 39 characters of a run of number characters.
 double run_value(const uint8_t *s, size_t n)
@@ -227,7 +214,7 @@ int read_hex(scanner *sc, size_t *pos)
 // Position of the nearest "/" or whitespace byte before j, or -1.
 int64_t sep_before(scanner *sc, size_t j)
 {
-    auto sep = [](uint8_t c) { return c == '/' || is_ws(c); };
+    auto sep = [](uint8_t c) { return c == '/' || ch_space(c); };
     if (j < sc->sep_pos) {
         if (sc->sep_at < static_cast<int64_t>(j)) return sc->sep_at;
         size_t k = j;
@@ -283,7 +270,7 @@ void show(scanner *sc, int n)
 size_t after_string(scanner *sc, size_t q, int n)
 {
     size_t r = q;
-    while (r < sc->len && is_ws(sc->text[r])) r++;
+    while (r < sc->len && ch_space(sc->text[r])) r++;
     if (r + 1 < sc->len && sc->text[r] == 'T' && (sc->text[r + 1] == 'J' || sc->text[r + 1] == 'j')) {
         show(sc, n);
         return r + 2;
@@ -310,7 +297,7 @@ size_t scan_array(scanner *sc, size_t p)
         uint8_t c = t[i];
         if (c == ']') {
             size_t j = i + 1;
-            while (j < sc->len && is_ws(t[j])) j++;
+            while (j < sc->len && ch_space(t[j])) j++;
             if (j + 1 < sc->len && t[j] == 'T' && t[j + 1] == 'J') {
                 append(&sc->line, arr.s);
                 grow_size(sc);
@@ -327,9 +314,9 @@ size_t scan_array(scanner *sc, size_t p)
             }
             append(&arr, decode(sc, n));
             i = q;
-        } else if (is_numch(c)) {
+        } else if (ch_num(c)) {
             size_t s = i;
-            while (i < sc->len && is_numch(t[i])) i++;
+            while (i < sc->len && ch_num(t[i])) i++;
             if (run_value(t + s, i - s) <= -100.0 && arr.n > 0 && arr.s[arr.n - 1] != ' ' &&
                 arr.n < kLineMax) {
                 arr.s[arr.n++] = ' ';
@@ -355,9 +342,9 @@ void set_font(scanner *sc, size_t p)
     if (!sc->st->fonts) return;
     const uint8_t *t = sc->text;
     size_t j = p;
-    while (j > 0 && is_ws(t[j - 1])) j--;
-    while (j > 0 && is_numch(t[j - 1])) j--;
-    while (j > 0 && is_ws(t[j - 1])) j--;
+    while (j > 0 && ch_space(t[j - 1])) j--;
+    while (j > 0 && ch_num(t[j - 1])) j--;
+    while (j > 0 && ch_space(t[j - 1])) j--;
     int64_t k = sep_before(sc, j);
     if (k < 0 || t[k] != '/' || static_cast<size_t>(k) + 1 == j) return;
     char name[64];
@@ -375,7 +362,7 @@ size_t two_letter(scanner *sc, size_t p)
     if (p + 1 >= sc->len) return sc->len;
     if (p + 2 < sc->len) {
         uint8_t c = t[p + 2];
-        if (!is_ws(c) && c != 0 && !strchr("/[]<>()", c)) return p + 1;
+        if (!ch_space(c) && c != 0 && !strchr("/[]<>()", c)) return p + 1;
     }
     double v[6];
     switch (t[p + 1]) {
@@ -446,7 +433,7 @@ void content_scan(const uint8_t *text, size_t len, ppdf_result *res, text_state 
             p = scan_array(&sc, p);
         } else if (c == 'T') {
             p = two_letter(&sc, p);
-        } else if (c == 'E' && p + 1 < len && text[p + 1] == 'T' && (p + 2 == len || is_ws(text[p + 2]))) {
+        } else if (c == 'E' && p + 1 < len && text[p + 1] == 'T' && (p + 2 == len || ch_space(text[p + 2]))) {
             end_line(&sc);
             p += 2;
         } else {
@@ -467,7 +454,7 @@ int nums_before(const uint8_t *text, size_t pos, double *out, int want)
         while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t' || text[i - 1] == '\n' || text[i - 1] == '\r'))
             i--;
         size_t e = i;
-        while (i > 0 && is_numch(text[i - 1])) i--;
+        while (i > 0 && ch_num(text[i - 1])) i--;
         if (i == e) break;
         out[k++] = run_value(text + i, e - i);
     }
@@ -492,7 +479,7 @@ int rd_raw_hex(const uint8_t *text, size_t len, size_t *pos, uint8_t *out)
             *pos = i + 1;
             return n;
         }
-        int v = hexval(text[i]);
+        int v = ch_hex_val(text[i]);
         if (v < 0) continue;
         if (hi < 0) {
             hi = v;
@@ -505,52 +492,19 @@ int rd_raw_hex(const uint8_t *text, size_t len, size_t *pos, uint8_t *out)
 }
 
 // Literal strings: balanced parentheses nest, backslash escapes as in PDF
-// (a backslash before a line end joins the lines).
+// (a backslash before a line end joins the lines).  Bytes beyond the
+// buffer's 1,024 are read and dropped.
 int rd_raw_literal(const uint8_t *text, size_t len, size_t *pos, uint8_t *out)
 {
     size_t p = *pos;
     if (p + 1 >= len || text[p] != '(') return -1;
-    int n = 0, depth = 1;
-    auto put = [&](uint8_t b) {
-        if (n < static_cast<int>(kBuf)) out[n++] = b;
-    };
-    size_t i = p + 1;
-    while (i < len) {
-        uint8_t c = text[i];
-        if (c == '\\') {
-            if (i + 1 >= len) return -1;
-            uint8_t e = text[i + 1];
-            i += 2;
-            switch (e) {
-            case 'n': put('\n'); break;
-            case 'r': put('\r'); break;
-            case 't': put('\t'); break;
-            case 'b': put('\b'); break;
-            case 'f': put('\f'); break;
-            case '\n': break;
-            case '\r':
-                if (i < len && text[i] == '\n') i++;
-                break;
-            default:
-                if (e >= '0' && e <= '7') {
-                    unsigned v = e - '0';
-                    for (int k = 0; k < 2 && i < len && text[i] >= '0' && text[i] <= '7'; k++)
-                        v = v * 8 + (text[i++] - '0');
-                    put(static_cast<uint8_t>(v & 0xFF));
-                } else {
-                    put(e);
-                }
-            }
-            continue;
-        }
-        if (c == '(') {
-            depth++;
-        } else if (c == ')' && --depth == 0) {
-            *pos = i + 1;
-            return n;
-        }
-        put(c);
-        i++;
-    }
-    return -1;
+    lit_reader s = lit_open(text, len, p);
+    int n = 0;
+    uint8_t c = 0;
+    lit_step r;
+    while ((r = lit_next(&s, &c)) == LIT_BYTE)
+        if (n < static_cast<int>(kBuf)) out[n++] = c;
+    if (r != LIT_END) return -1;
+    *pos = s.pos;
+    return n;
 }

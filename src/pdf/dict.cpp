@@ -3,17 +3,14 @@
 // number (or a value that may be a reference) to the object's dictionary.
 // Dictionaries are reread from the file bytes every time; nothing is cached.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
+#include "common/literal.h"
 
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
 
 namespace {
-
-constexpr bool is_alnum(uint8_t c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // One callback record of dict_find.
 struct find_rec {
@@ -32,6 +29,34 @@ int dict_start(const ppdf_ctx *ctx, size_t pos)
     return 0;
 }
 
+// The position just after the ">>" that closes the "<<" at pos, counting
+// "<<" and ">>" pairs (a single "<" or ">" is an ordinary byte) and never
+// looking at bytes from limit on; SIZE_MAX when none closes it.  With
+// skip_strings, literal strings are stepped over, so brackets inside them
+// do not count; without it every byte counts, which is how dictionaries
+// whose strings are damaged still end somewhere.
+size_t dict_close(const ppdf_ctx *ctx, size_t pos, size_t limit, bool skip_strings)
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = limit < ctx->size ? limit : ctx->size;
+    int depth = 0;
+    size_t p = pos;
+    while (p < n) {
+        if (p + 1 < n && d[p] == '<' && d[p + 1] == '<') {
+            depth++;
+            p += 2;
+        } else if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') {
+            p += 2;
+            if (--depth == 0) return p;
+        } else if (skip_strings && d[p] == '(') {
+            p = lit_skip(d, n, p);
+        } else {
+            p++;
+        }
+    }
+    return SIZE_MAX;
+}
+
 // The position just after the close matching the opener at pos, counting
 // openers and closers only (strings are not looked into).  An unclosed
 // "<<" gives the position of the last byte, an unclosed "{" the end.
@@ -41,27 +66,16 @@ size_t dict_end(const ppdf_ctx *ctx, size_t pos)
     const size_t n = ctx->size;
     int kind = dict_start(ctx, pos);
     if (kind == 0) return pos + 1;
+    if (kind == 2) {
+        const size_t close = dict_close(ctx, pos, n, false);
+        return close == SIZE_MAX ? n - 1 : close;
+    }
     int depth = 0;
-    size_t p = pos;
-    if (kind == 1) {
-        for (; p < n; p++) {
-            if (d[p] == '{') depth++;
-            if (d[p] == '}' && --depth == 0) return p + 1;
-        }
-        return n;
+    for (size_t p = pos; p < n; p++) {
+        if (d[p] == '{') depth++;
+        if (d[p] == '}' && --depth == 0) return p + 1;
     }
-    while (p < n) {
-        if (p + 1 < n && d[p] == '<' && d[p + 1] == '<') {
-            depth++;
-            p += 2;
-        } else if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') {
-            p += 2;
-            if (--depth == 0) return p;
-        } else {
-            p++;
-        }
-    }
-    return n - 1;
+    return n;
 }
 
 // Walks the dictionary at the cursor: for every key the callback gets the
@@ -132,7 +146,7 @@ int find_obj_keyword(const ppdf_ctx *ctx, int64_t offset, size_t *after)
     const uint8_t *d = ctx->data;
     const size_t start = static_cast<size_t>(offset);
     for (size_t p = start; p < start + 1000 && p + 7 <= ctx->size; p++) {
-        if (d[p] == 'o' && d[p + 1] == 'b' && d[p + 2] == 'j' && (p == 0 || !is_alnum(d[p - 1]))) {
+        if (d[p] == 'o' && d[p + 1] == 'b' && d[p + 2] == 'j' && (p == 0 || !ch_alnum(d[p - 1]))) {
             *after = p + 3;
             return 1;
         }

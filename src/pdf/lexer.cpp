@@ -7,61 +7,13 @@
 // failures are results (0, -1, an unchanged cursor), and every loop over
 // unknown input moves forward or stops at the end of the data.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
+#include "common/literal.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
-
-namespace {
-
-// PDF whitespace, plus backspace, which some writers emit between tokens.
-// VT is not whitespace in PDF.
-constexpr bool is_ws(uint8_t c)
-{
-    return c == 0x00 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D ||
-           c == 0x20;
-}
-
-// Bytes that end a name token.
-constexpr bool is_name_stop(uint8_t c)
-{
-    switch (c) {
-    case 0x00: case 0x08: case 0x09: case 0x0A: case 0x0C: case 0x0D: case 0x1F: case 0x20:
-    case '%': case '(': case ')': case '/': case '<': case '>': case '[': case '\\':
-    case ']': case '{': case '}':
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Bytes that end a bare keyword and that must follow the R of a reference.
-constexpr bool is_delim(uint8_t c)
-{
-    switch (c) {
-    case 0x20: case 0x09: case 0x0D: case 0x0A: case 0x1F: case 0x00:
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
-    case '/': case '%':
-        return true;
-    default:
-        return false;
-    }
-}
-
-constexpr bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-constexpr bool is_hex(uint8_t c)
-{
-    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-constexpr int hex_val(uint8_t c)
-{
-    return is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : c - 'A' + 10;
-}
-
-} // namespace
 
 // strtod in the "C" locale: PDF numbers always use a decimal point, and a
 // host running in a locale with a decimal comma would otherwise read
@@ -72,29 +24,6 @@ double pdf_strtod(const char *text)
     return c_locale ? strtod_l(text, nullptr, c_locale) : strtod(text, nullptr);
 }
 
-namespace {
-
-// Skips a literal string from its '(' for rd_skip_value: a backslash skips
-// the byte after it, parentheses nest; stops after the closing ')' or at
-// the end of the data.
-size_t skip_literal(const ppdf_ctx *ctx, size_t pos)
-{
-    int depth = 0;
-    while (pos < ctx->size) {
-        uint8_t c = ctx->data[pos++];
-        if (c == '\\') {
-            pos++;
-        } else if (c == '(') {
-            depth++;
-        } else if (c == ')') {
-            if (--depth == 0) return pos;
-        }
-    }
-    return ctx->size;
-}
-
-} // namespace
-
 // Skips whitespace and comments.  A comment runs to the next LF only: a CR
 // alone does not end it.
 void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur)
@@ -102,7 +31,7 @@ void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur)
     size_t p = *cur;
     while (p < ctx->size) {
         uint8_t c = ctx->data[p];
-        if (is_ws(c)) {
+        if (ch_pdf_ws(c)) {
             p++;
         } else if (c == '%') {
             while (p < ctx->size && ctx->data[p] != '\n') p++;
@@ -121,13 +50,13 @@ int rd_name(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap, size_t *end)
 {
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size;
-    if (pos + 1 >= n || d[pos] != '/' || d[pos + 1] == '/' || is_name_stop(d[pos + 1]))
+    if (pos + 1 >= n || d[pos] != '/' || d[pos + 1] == '/' || ch_name_stop(d[pos + 1]))
         return -1;
     size_t p = pos + 1, len = 0;
-    while (p < n && !is_name_stop(d[p])) {
+    while (p < n && !ch_name_stop(d[p])) {
         uint8_t c = d[p];
-        if (c == '#' && p + 2 < n && is_hex(d[p + 1]) && is_hex(d[p + 2])) {
-            c = static_cast<uint8_t>(hex_val(d[p + 1]) << 4 | hex_val(d[p + 2]));
+        if (c == '#' && p + 2 < n && ch_hex(d[p + 1]) && ch_hex(d[p + 2])) {
+            c = static_cast<uint8_t>(ch_hex_val(d[p + 1]) << 4 | ch_hex_val(d[p + 2]));
             p += 3;
         } else {
             p++;
@@ -152,13 +81,13 @@ int rd_number(const ppdf_ctx *ctx, size_t *cur, double *out)
         if (++p >= n) return 0;
     }
     size_t body = p;
-    while (p < n && (is_digit(d[p]) || d[p] == '.')) p++;
+    while (p < n && (ch_digit(d[p]) || d[p] == '.')) p++;
     if (p == body) return 0;
     if (p < n && (d[p] == 'e' || d[p] == 'E')) {
         size_t q = p + 1;
         if (q < n && (d[q] == '+' || d[q] == '-')) q++;
-        if (q < n && is_digit(d[q])) {
-            while (q < n && is_digit(d[q])) q++;
+        if (q < n && ch_digit(d[q])) {
+            while (q < n && ch_digit(d[q])) q++;
             p = q;
         }
     }
@@ -184,31 +113,14 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur)
     if (p >= n) return;
     uint8_t c = d[p];
     if (c == '(') {
-        p = skip_literal(ctx, p);
+        p = lit_skip(ctx->data, ctx->size, p);
     } else if (c == '/') {
         char name[256];
         size_t end;
         p = rd_name(ctx, p, name, sizeof name, &end) >= 0 ? end : p + 1;
     } else if (c == '<' && p + 1 < n && d[p + 1] == '<') {
-        int depth = 0;
-        bool closed = false;
-        while (p < n) {
-            if (p + 1 < n && d[p] == '<' && d[p + 1] == '<') {
-                depth++;
-                p += 2;
-            } else if (p + 1 < n && d[p] == '>' && d[p + 1] == '>') {
-                p += 2;
-                if (--depth == 0) {
-                    closed = true;
-                    break;
-                }
-            } else if (d[p] == '(') {
-                p = skip_literal(ctx, p);
-            } else {
-                p++;
-            }
-        }
-        if (!closed) p = n - 1;
+        const size_t close = dict_close(ctx, p, n, true);
+        p = close == SIZE_MAX ? n - 1 : close;
     } else if (c == '<') {
         while (p < n && d[p] != '>') p++;
         if (p < n) p++;
@@ -219,7 +131,7 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur)
         while (p < n) {
             uint8_t b = d[p];
             if (b == '(' && c == '[') {
-                p = skip_literal(ctx, p);
+                p = lit_skip(ctx->data, ctx->size, p);
                 continue;
             }
             p++;
@@ -229,21 +141,21 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur)
                 break;
             }
         }
-    } else if (is_digit(c) || c == '.' || c == '+' || c == '-') {
+    } else if (ch_digit(c) || c == '.' || c == '+' || c == '-') {
         double v;
         if (!rd_number(ctx, &p, &v)) {
             p++;
         } else {
             size_t q = p;
             rd_skip_ws(ctx, &q);
-            if (q < n && (is_digit(d[q]) || d[q] == '-') && rd_number(ctx, &q, &v)) {
+            if (q < n && (ch_digit(d[q]) || d[q] == '-') && rd_number(ctx, &q, &v)) {
                 rd_skip_ws(ctx, &q);
-                if (q < n && d[q] == 'R' && (q + 1 == n || is_delim(d[q + 1]))) p = q + 1;
+                if (q < n && d[q] == 'R' && (q + 1 == n || ch_delim(d[q + 1]))) p = q + 1;
             }
         }
     } else {
         p++;
-        while (p < n && !is_delim(d[p])) p++;
+        while (p < n && !ch_delim(d[p])) p++;
     }
     *cur = p;
 }
@@ -260,7 +172,7 @@ int rd_ref(const ppdf_ctx *ctx, size_t *cur, int64_t *num)
     if (!rd_number(ctx, &p, &gen)) return 0;
     rd_skip_ws(ctx, &p);
     if (p >= ctx->size || ctx->data[p] != 'R') return 0;
-    if (p + 1 < ctx->size && !is_delim(ctx->data[p + 1])) return 0;
+    if (p + 1 < ctx->size && !ch_delim(ctx->data[p + 1])) return 0;
     *num = to_i64(first);
     *cur = p + 1;
     return 1;

@@ -3,6 +3,7 @@
 // mostly control bytes or beyond the 200th, and stored trimmed with the
 // font size it was shown in.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,11 +11,6 @@
 namespace {
 
 constexpr size_t kBuf = 1024;
-
-bool is_ws(uint8_t c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == 0x0B || c == '\f' || c == '\r';
-}
 
 // The rewrites of emit_line: spaces of other widths become a plain space,
 // zero-width ones go.  Returns the bytes consumed at s (0: no match) and
@@ -68,14 +64,14 @@ void emit_line(ppdf_result *res, const char *line, double size)
         }
     }
     size_t s = 0;
-    while (s < o && is_ws(w[s])) s++;
+    while (s < o && ch_space(w[s])) s++;
     if (s == o) return;
     size_t ctl = 0;
     for (size_t i = s; i < o; i++)
         if (w[i] < 0x20 && w[i] != '\t') ctl++;
     if (ctl * 100 / (o - s) > 20) return;
     if (res->line_count >= PPDF_MAX_LINES) return;
-    while (o > s && is_ws(w[o - 1])) o--;
+    while (o > s && ch_space(w[o - 1])) o--;
     ppdf_line *l = &res->lines[res->line_count++];
     memcpy(l->text, w + s, o - s);
     l->text[o - s] = 0;

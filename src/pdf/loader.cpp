@@ -2,6 +2,7 @@
 // from its cross-reference data, reads the Info dictionary and the
 // encrypted flag, and hands the catalog's page tree to the page walk.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
 #include "layout/layout.h"
 
 #include <cerrno>
@@ -20,8 +21,6 @@ constexpr int max_sections = 10;
 constexpr int64_t max_subsection_entries = 5000000;
 constexpr uint64_t decode_floor = 64ull << 20;
 constexpr uint64_t decode_ceiling = 1ull << 30;
-
-constexpr bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The user record of catalog_cb.
 struct catalog_rec {
@@ -50,9 +49,9 @@ int64_t scan_startxref(const ppdf_ctx *ctx, size_t from)
         if (d[p] != 's' || memcmp(d + p, "startxref", 9) != 0) continue;
         size_t q = p + 9;
         while (q < n && (d[q] == '\r' || d[q] == '\n' || d[q] == ' ')) q++;
-        if (q >= n || !is_digit(d[q])) continue;
+        if (q >= n || !ch_digit(d[q])) continue;
         int64_t v = 0;
-        for (; q < n && is_digit(d[q]); q++)
+        for (; q < n && ch_digit(d[q]); q++)
             v = v > (INT64_MAX - 9) / 10 ? INT64_MAX : v * 10 + (d[q] - '0');
         found = v;
     }
@@ -88,7 +87,7 @@ void read_classic_section(ppdf_ctx *ctx, size_t cur)
             }
             return;
         }
-        if (!is_digit(d[cur])) return;
+        if (!ch_digit(d[cur])) return;
         double first_d, count_d;
         if (!rd_number(ctx, &cur, &first_d)) return;
         rd_skip_ws(ctx, &cur);
@@ -107,7 +106,7 @@ void read_classic_section(ppdf_ctx *ctx, size_t cur)
             text[10] = '\0';
             const long long offset = strtoll(text, nullptr, 10);
             int64_t gen = 0;
-            for (size_t g = e + 11; g < e + 16 && is_digit(d[g]); g++) gen = gen * 10 + (d[g] - '0');
+            for (size_t g = e + 11; g < e + 16 && ch_digit(d[g]); g++) gen = gen * 10 + (d[g] - '0');
             const int64_t j = (first < 0 || first > INT64_MAX - k) ? -1 : first + k;
             if (offset <= 0) continue;
             // The chain runs from the newest section to the oldest, so an
@@ -197,7 +196,7 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
         free(data);
         return 0;
     }
-    if ((data[5] == '1' || data[5] == '2') && data[6] == '.' && is_digit(data[7]))
+    if ((data[5] == '1' || data[5] == '2') && data[6] == '.' && ch_digit(data[7]))
         snprintf(result->version, sizeof result->version, "%c.%c", data[5], data[7]);
     else
         memcpy(result->version, "1.4", 4);

@@ -1,6 +1,7 @@
 // objstm.cpp - makes objects stored inside object streams reachable by
 // appending them to the file buffer as ordinary "N 0 obj ... endobj" text.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,10 +13,6 @@ namespace {
 
 // An object stream may announce at most this many objects.
 constexpr int64_t max_objstm_objects = 10000;
-
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-// The space class of object-stream headers (VT included, NUL not).
-bool is_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Reads a number with rd_number after dict_find located the key;
 // -1 when the key is missing or holds no number.
@@ -29,7 +26,8 @@ int64_t dict_int(const ppdf_ctx *ctx, size_t dict_pos, const char *key)
 }
 
 // The header of an object stream: pairs of decimal integers (object
-// number, offset relative to /First) before position First.
+// number, offset relative to /First) before position First, separated by
+// the C white-space class (VT included, NUL not).
 struct header_reader {
     std::span<const uint8_t> bytes;
     size_t first; // never beyond bytes.size()
@@ -40,15 +38,15 @@ struct header_reader {
     bool pair(size_t *pos, int64_t *num, int64_t *rel) const
     {
         size_t p = *pos;
-        while (p < first && is_space(bytes[p])) p++;
-        if (p >= first || !is_digit(bytes[p])) return false;
+        while (p < first && ch_space(bytes[p])) p++;
+        if (p >= first || !ch_digit(bytes[p])) return false;
         int64_t n = 0;
-        while (p < first && is_digit(bytes[p])) n = accumulate(n, bytes[p++]);
+        while (p < first && ch_digit(bytes[p])) n = accumulate(n, bytes[p++]);
         if (p >= first) return false;
-        while (p < first && is_space(bytes[p])) p++;
-        if (p >= first || !is_digit(bytes[p])) return false;
+        while (p < first && ch_space(bytes[p])) p++;
+        if (p >= first || !ch_digit(bytes[p])) return false;
         int64_t r = 0;
-        while (p < first && is_digit(bytes[p])) r = accumulate(r, bytes[p++]);
+        while (p < first && ch_digit(bytes[p])) r = accumulate(r, bytes[p++]);
         *pos = p;
         *num = n;
         *rel = r;

@@ -1,6 +1,8 @@
 // page_walk.cpp - page tree walk: visits the pages depth-first in Kids order,
 // counts them, loads each page's fonts and scans its content streams.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
+#include "common/literal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +21,6 @@ struct page_rec {
 // change it, so streams are no longer decoded or scanned.
 bool result_full(const ppdf_ctx *ctx) { return ctx->result->line_count >= kMaxLines; }
 
-bool is_alnum(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // "/Type" followed by a byte that cannot continue the key (/Types, /Type1
 // and, for referenced kids, /Type#31 are other keys).
 bool type_key_at(const ppdf_ctx *ctx, size_t i, bool hash_continues)
@@ -28,7 +28,7 @@ bool type_key_at(const ppdf_ctx *ctx, size_t i, bool hash_continues)
     const uint8_t *d = ctx->data;
     if (d[i] != '/' || memcmp(d + i + 1, "Type", 4) != 0) return false;
     uint8_t c = d[i + 5];
-    return !is_alnum(c) && !(hash_continues && c == '#');
+    return !ch_alnum(c) && !(hash_continues && c == '#');
 }
 
 // Reads the name after a /Type key at i into name; false when none.
@@ -43,21 +43,8 @@ bool type_name(const ppdf_ctx *ctx, size_t i, char (&name)[32])
 // counted, strings not looked into), or the end of the data.
 size_t inline_end(const ppdf_ctx *ctx, size_t pos)
 {
-    const uint8_t *d = ctx->data;
-    int level = 0;
-    size_t i = pos;
-    while (i < ctx->size) {
-        if (i + 1 < ctx->size && d[i] == '<' && d[i + 1] == '<') {
-            level++;
-            i += 2;
-        } else if (i + 1 < ctx->size && d[i] == '>' && d[i + 1] == '>') {
-            i += 2;
-            if (--level == 0) return i;
-        } else {
-            i++;
-        }
-    }
-    return ctx->size;
+    const size_t close = dict_close(ctx, pos, ctx->size, false);
+    return close == SIZE_MAX ? ctx->size : close;
 }
 
 // An inline kid is a page unless the first readable /Type anywhere inside
@@ -133,15 +120,7 @@ kid_kind classify(const ppdf_ctx *ctx, size_t pos)
             level--;
             i += 2;
         } else if (d[i] == '(') {
-            int sd = 1;
-            for (i++; i < ctx->size && sd > 0; i++) {
-                if (d[i] == '\\')
-                    i++;
-                else if (d[i] == '(')
-                    sd++;
-                else if (d[i] == ')')
-                    sd--;
-            }
+            i = lit_skip(d, ctx->size, i);
         } else if (d[i] == '<') {
             for (i++; i < ctx->size && d[i] != '>'; i++) {
             }

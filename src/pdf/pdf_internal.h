@@ -132,6 +132,10 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur);
 int rd_ref(const ppdf_ctx *ctx, size_t *cur, int64_t *num);
 int dict_start(const ppdf_ctx *ctx, size_t pos);
 size_t dict_end(const ppdf_ctx *ctx, size_t pos);
+// The position after the ">>" closing the "<<" at pos, looking no further
+// than limit; SIZE_MAX when unclosed.  skip_strings steps over literal
+// strings so that their brackets do not count.
+size_t dict_close(const ppdf_ctx *ctx, size_t pos, size_t limit, bool skip_strings);
 void rd_dict(const ppdf_ctx *ctx, size_t *cur, dict_cb cb, void *user);
 int dict_find(const ppdf_ctx *ctx, size_t pos, const char *key, size_t *value_pos);
 // Finds the keyword "obj" at or after offset (1000 candidates, not

@@ -2,20 +2,13 @@
 // data is missing or broken by scanning the buffer for "N G obj" headers,
 // then finds the catalog and Info that only a trailer would have named.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
 
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
 
 namespace {
-
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool is_alnum(uint8_t c) { return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-// The bytes rd_skip_ws steps over (comments aside).
-bool is_ws(uint8_t c)
-{
-    return c == 0 || c == 0x08 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
 
 // rd_skip_ws with a memory of the last region it skipped.  Text such as
 // "1%1%1%..." would otherwise make the scan skip the same long comment
@@ -32,7 +25,7 @@ struct ws_memo {
         if (pos >= from && pos < to) {
             for (size_t p = pos; p < to; p++) {
                 if (ctx->data[p] == '%') return to;
-                if (!is_ws(ctx->data[p])) return p;
+                if (!ch_pdf_ws(ctx->data[p])) return p;
             }
             return to;
         }
@@ -62,13 +55,13 @@ bool read_gen_obj(const ppdf_ctx *ctx, ws_memo *ws_after_gen, gen_memo *memo, si
     }
     memo->at = c;
     memo->ok = false;
-    if (c >= ctx->size || !(is_digit(ctx->data[c]) || ctx->data[c] == '-')) return false;
+    if (c >= ctx->size || !(ch_digit(ctx->data[c]) || ctx->data[c] == '-')) return false;
     size_t cur = c;
     double g = 0;
     if (!rd_number(ctx, &cur, &g)) return false;
     const size_t o = ws_after_gen->skip(ctx, cur);
     if (o + 3 > ctx->size || memcmp(ctx->data + o, "obj", 3) != 0) return false;
-    if (o > 0 && is_alnum(ctx->data[o - 1])) return false;
+    if (o > 0 && ch_alnum(ctx->data[o - 1])) return false;
     if (!(g == g) || g >= 9.2e18 || g <= -9.2e18) g = 0;
     memo->gen = static_cast<int64_t>(g);
     memo->ok = true;
@@ -89,13 +82,13 @@ void scan_headers(ppdf_ctx *ctx)
     gen_memo gm;
     size_t q = 0;
     while (q + 9 <= ctx->size) {
-        if (!is_digit(ctx->data[q])) {
+        if (!ch_digit(ctx->data[q])) {
             q++;
             continue;
         }
         size_t r = q;
         int64_t num = 0;
-        while (r < ctx->size && is_digit(ctx->data[r])) {
+        while (r < ctx->size && ch_digit(ctx->data[r])) {
             if (num <= ctx->obj_limit) num = num * 10 + (ctx->data[r] - '0');
             r++;
         }
@@ -134,7 +127,7 @@ void read_last_trailer(ppdf_ctx *ctx)
     constexpr size_t kl = sizeof kw - 1;
     if (ctx->size < kl) return;
     for (size_t p = ctx->size - kl + 1; p-- > 0;) {
-        if (memcmp(ctx->data + p, kw, kl) != 0 || (p > 0 && is_alnum(ctx->data[p - 1]))) continue;
+        if (memcmp(ctx->data + p, kw, kl) != 0 || (p > 0 && ch_alnum(ctx->data[p - 1]))) continue;
         size_t cur = p + kl;
         rd_skip_ws(ctx, &cur);
         if (!dict_start(ctx, cur)) continue;

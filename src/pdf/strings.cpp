@@ -3,78 +3,25 @@
 // byte-order mark.  Works on byte positions into ctx->data, never past
 // ctx->size, and allocates nothing.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
+#include "common/literal.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-constexpr bool is_hex(uint8_t c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-constexpr int hex_val(uint8_t c)
-{
-    return c <= '9' ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : c - 'A' + 10;
-}
-
-// Bytes ignored inside hex strings (the C "space" class).
-constexpr bool is_space(uint8_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
 // A source of the content bytes of one string token, escapes decoded.
 struct str_src {
     const ppdf_ctx *ctx;
-    size_t pos;     // next raw byte
-    int depth;      // literal strings: parenthesis depth
-    bool hex;       // hex string (else literal)
-    bool have_nib;  // hex: a first digit waits for its partner
+    lit_reader lit;  // literal strings
+    size_t pos;      // hex strings: next raw byte
+    bool hex;        // hex string (else literal)
+    bool have_nib;   // hex: a first digit waits for its partner
     int nib;
 };
 
 enum src_result { SRC_BYTE, SRC_END, SRC_FAIL };
-
-// Next content byte of a literal string.  Unescaped parentheses nest; a
-// backslash escapes one byte, starts one to three octal digits, or joins
-// lines (backslash before LF, CR or CR LF yields nothing).
-src_result literal_next(str_src *s, uint8_t *out)
-{
-    const uint8_t *d = s->ctx->data;
-    const size_t n = s->ctx->size;
-    while (s->pos < n) {
-        uint8_t c = d[s->pos++];
-        if (c == '(') {
-            s->depth++;
-        } else if (c == ')') {
-            if (--s->depth == 0) return SRC_END;
-        } else if (c == '\\') {
-            if (s->pos >= n) return SRC_FAIL;
-            c = d[s->pos++];
-            switch (c) {
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 't': c = '\t'; break;
-            case 'b': c = '\b'; break;
-            case 'f': c = '\f'; break;
-            case '\n': continue;
-            case '\r':
-                if (s->pos < n && d[s->pos] == '\n') s->pos++;
-                continue;
-            default:
-                if (c >= '0' && c <= '7') {
-                    unsigned v = c - '0';
-                    for (int k = 1; k < 3 && s->pos < n && d[s->pos] >= '0' && d[s->pos] <= '7'; k++)
-                        v = v * 8 + (d[s->pos++] - '0');
-                    c = static_cast<uint8_t>(v & 0xFF);
-                }
-                break; // any other escaped byte stands for itself
-            }
-        }
-        *out = c;
-        return SRC_BYTE;
-    }
-    return SRC_FAIL;
-}
 
 // Next byte of a hex string.  Space-class bytes are ignored; an odd final
 // digit is completed with 0.  A byte that is neither ends the string early
@@ -95,16 +42,16 @@ src_result hex_next(str_src *s, uint8_t *out)
             s->pos++;
             return SRC_END;
         }
-        if (is_space(c)) {
+        if (ch_space(c)) {
             s->pos++;
-        } else if (is_hex(c)) {
+        } else if (ch_hex(c)) {
             s->pos++;
             if (!s->have_nib) {
                 s->have_nib = true;
-                s->nib = hex_val(c);
+                s->nib = ch_hex_val(c);
             } else {
                 s->have_nib = false;
-                *out = static_cast<uint8_t>(s->nib << 4 | hex_val(c));
+                *out = static_cast<uint8_t>(s->nib << 4 | ch_hex_val(c));
                 return SRC_BYTE;
             }
         } else {
@@ -116,9 +63,15 @@ src_result hex_next(str_src *s, uint8_t *out)
     return SRC_FAIL;
 }
 
+// Next content byte of either kind of string.
 src_result src_next(str_src *s, uint8_t *out)
 {
-    return s->hex ? hex_next(s, out) : literal_next(s, out);
+    if (s->hex) return hex_next(s, out);
+    switch (lit_next(&s->lit, out)) {
+    case LIT_BYTE: return SRC_BYTE;
+    case LIT_END: return SRC_END;
+    default: return SRC_FAIL;
+    }
 }
 
 // Writes the decoded bytes of s as UTF-8.  Text strings that start (after
@@ -177,7 +130,7 @@ int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
 {
     size_t p = *cur;
     if (p >= ctx->size) return -1;
-    str_src s{ctx, p + 1, 1, false, false, 0};
+    str_src s{ctx, lit_open(ctx->data, ctx->size, p), p + 1, false, false, 0};
     if (ctx->data[p] == '<') {
         if (p + 1 >= ctx->size || ctx->data[p + 1] == '<') return -1;
         s.hex = true;
@@ -189,7 +142,7 @@ int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
         if (cap > 0) out[0] = '\0';
         return -1;
     }
-    *cur = s.pos;
+    *cur = s.hex ? s.pos : s.lit.pos;
     return len;
 }
 
