@@ -6,7 +6,8 @@
  * library is not re-entrant: make one call at a time per process, from a
  * thread with a stack of comfortably more than 200 KB.
  *
- * Naming strategies: 0 = title, 1 = first-line, 2 = date+title. */
+ * Naming strategies: FOLIONYM_TITLE (0), FOLIONYM_FIRST_LINE (1) and
+ * FOLIONYM_DATE_TITLE (2), optionally OR-ed with FOLIONYM_SMART. */
 #ifndef FOLIONYM_H
 #define FOLIONYM_H
 
@@ -19,6 +20,27 @@
 #define FOLIONYM_API
 #endif
 #endif
+
+/* The plain strategies.  Title: the Info title, else the lines in the
+   largest font.  First line: the first extracted line.  Date + title: the
+   document date as YYYY-MM-DD, a space and the title. */
+#define FOLIONYM_TITLE 0
+#define FOLIONYM_FIRST_LINE 1
+#define FOLIONYM_DATE_TITLE 2
+
+/* The best-name mode, OR-ed into a strategy (0x100, 0x101, 0x102).  The
+   Info title counts only when it is a real title (not a file name, a
+   placeholder such as "Untitled", an application's prefix or wrongly
+   decoded text); otherwise the title is what page 1 shows largest in its
+   upper part, and the first line is the first of page 1 in reading order.
+   A name needs at least 3 letters and more letters than other marks, or
+   the call fails and the file stays as it is.  Names are cleaned for file
+   systems: never hidden or option-like (no leading dot or dash), no
+   trailing dots, ligatures and fullwidth forms folded, invisible
+   characters dropped, ":" and "/" between words kept as separators.
+   Encrypted files are refused as in the plain strategies.  Any other bit
+   in a strategy is refused. */
+#define FOLIONYM_SMART 0x100
 
 #ifdef __cplusplus
 extern "C" {

@@ -45,6 +45,12 @@ typedef struct ppdf_result {
    with the result all zero otherwise.  Writes no message. */
 FOLIONYM_API int ppdf_parse(const char *path, ppdf_result *result);
 
+/* ppdf_parse as the best-name mode (FOLIONYM_SMART) reads a file: with
+   the reader's lenient rules for files that ppdf_parse reads as written
+   (for example a header after leading junk, Info values held in other
+   objects).  Same record and return value as ppdf_parse. */
+FOLIONYM_API int ppdf_parse_smart(const char *path, ppdf_result *result);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,7 @@
 
 #include "folionym.h"
 #include "front/front_internal.h"
+#include "front/smart_internal.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ int list_pdfs(const char *input_dir, char (*table)[kEntrySize])
     return count;
 }
 
-// One file, as a single rename does it but without messages.  Only a
+// One file, as a single rename does it but without messages; in the
+// best-name mode a file without a meaningful name fails and stays.  Only a
 // regular file is parsed or moved, so a FIFO named *.pdf cannot block the
 // batch; a path that does not fit its buffer is failed, never shortened.
 file_outcome rename_one(const char *input_dir, const char *name, const char *target, int strategy)
@@ -56,13 +58,17 @@ file_outcome rename_one(const char *input_dir, const char *name, const char *tar
     if (stat(src, &st) != 0) return FILE_SKIPPED; // vanished since the listing
     if (!S_ISREG(st.st_mode)) return FILE_FAILED;
 
-    ppdf_result result;
-    if (!ppdf_parse(src, &result) || result.encrypted) return FILE_FAILED;
-    const char *stem = suggest_stem(&result, strategy);
-    if (!*stem) return FILE_FAILED;
     char clean[kNameBufSize];
-    snprintf(clean, sizeof clean, "%s", sanitize_name(stem));
-    if (!*clean) return FILE_FAILED;
+    if (strategy_smart(strategy)) {
+        if (!smart_suggest(src, strategy & kStrategyMask, clean)) return FILE_FAILED;
+    } else {
+        ppdf_result result;
+        if (!ppdf_parse(src, &result) || result.encrypted) return FILE_FAILED;
+        const char *stem = suggest_stem(&result, strategy);
+        if (!*stem) return FILE_FAILED;
+        snprintf(clean, sizeof clean, "%s", sanitize_name(stem));
+        if (!*clean) return FILE_FAILED;
+    }
     if (ends_in_pdf(clean)) clean[strlen(clean) - 4] = '\0';
 
     char dest[kDestSize];
@@ -87,7 +93,7 @@ int folionym_batch(const char *input_dir, const char *output_dir, int strategy)
         set_error("input_dir is NULL or empty");
         return 0;
     }
-    if (static_cast<unsigned>(strategy) > 2u) {
+    if (!strategy_valid(strategy)) {
         set_error("invalid strategy %d", strategy);
         return 0;
     }

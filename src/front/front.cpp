@@ -7,6 +7,7 @@
 
 #include "folionym.h"
 #include "front/front_internal.h"
+#include "front/smart_internal.h"
 
 char g_last_error[kErrorSize] = "no error";
 char g_suggest_buf[kSuggestSize] = "";
@@ -69,8 +70,14 @@ const char *folionym_suggest(const char *input_path, int strategy)
         set_error("input_path is NULL or empty");
         return g_suggest_buf;
     }
-    if (static_cast<unsigned>(strategy) > 2u) {
+    if (!strategy_valid(strategy)) {
         set_error("invalid strategy %d (0=title, 1=first-line, 2=date+title)", strategy);
+        return g_suggest_buf;
+    }
+    if (strategy_smart(strategy)) {
+        char name[kNameBufSize];
+        if (smart_suggest(input_path, strategy & kStrategyMask, name))
+            snprintf(g_suggest_buf, sizeof g_suggest_buf, "%s", name);
         return g_suggest_buf;
     }
     ppdf_result result;

@@ -11,6 +11,7 @@
 
 #include "folionym.h"
 #include "front/front_internal.h"
+#include "front/smart_internal.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -227,7 +228,7 @@ int folionym_rename(const char *input_path, int strategy, const char *output_dir
         set_error("input_path is NULL or empty");
         return 0;
     }
-    if (static_cast<unsigned>(strategy) > 2u) {
+    if (!strategy_valid(strategy)) {
         set_error("invalid strategy %d", strategy);
         return 0;
     }

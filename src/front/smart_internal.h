@@ -1,0 +1,84 @@
+// smart_internal.h - the best-name mode of the front: cleaning a candidate
+// for a file system, judging whether it means anything, and choosing the
+// stem from the parse result and the layout reading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "front/front_internal.h"
+#include "pdf_parse.h"
+
+struct lay_text;
+
+// The strategy bits: the mode flag and the plain strategy it modifies.
+inline constexpr int kSmartFlag = 0x100;
+inline constexpr int kStrategyMask = 0xFF;
+
+// 1 for 0..2 and 0x100..0x102, the only strategies the front accepts.
+inline bool strategy_valid(int strategy)
+{
+    unsigned s = static_cast<unsigned>(strategy) & ~static_cast<unsigned>(kSmartFlag);
+    return s <= 2u;
+}
+
+inline bool strategy_smart(int strategy)
+{
+    return (strategy & kSmartFlag) != 0;
+}
+
+// Decodes the UTF-8 character at s[*i] (s NUL-terminated), advances *i past
+// it and returns its code point; a byte that does not start a well-formed
+// sequence comes back as U+FFFD and advances by one.
+uint32_t utf8_next(const char *s, size_t *i);
+
+// Appends the UTF-8 form of cp to out[*len], keeping one byte for the NUL;
+// a character that does not fit whole is left out.  Returns 0 then.
+int utf8_put(uint32_t cp, char *out, size_t cap, size_t *len);
+
+// Character classes of the best-name mode.  Letters of every script count;
+// marks, symbols, punctuation and digits do not.
+bool cp_is_letter(uint32_t cp);
+bool cp_is_digit(uint32_t cp);
+// C0 and C1 controls, and format characters that show nothing (soft
+// hyphen, zero-width spaces and joiners, direction marks, BOM).
+bool cp_is_invisible(uint32_t cp);
+
+// Cleans text for use as a file-name stem: compatibility forms folded,
+// invisible characters dropped, separators between words kept as " - " or
+// "-", the plain sanitiser's rules, no leading dots, dashes or spaces, no
+// trailing dots or spaces, at most 200 bytes cut at a word boundary when
+// one is near.  Writes out (kNameBufSize bytes) and returns its length.
+size_t smart_clean(const char *text, char out[kNameBufSize]);
+
+// Why a cleaned candidate is refused: nullptr when it is meaningful.
+const char *smart_refusal(const char *cleaned);
+
+// Why an Info title is no title: nullptr when it is a usable title.  When
+// it is a producer prefix ("Microsoft Word - X.docx"), *rest receives the
+// part X (without its extension) as a late candidate.
+const char *info_title_junk(const char *title, const char *file_name, char rest[kNameBufSize]);
+
+// The smart stem of one document for the plain strategy 0, 1 or 2: the
+// best candidate that is meaningful after cleaning.  lay may be null or
+// empty; file_name is the file's own name (no directory), may be null.
+// Writes out (kNameBufSize bytes, cleaned) and returns 1, or returns 0
+// with the message in g_last_error.
+int smart_stem(const ppdf_result *r, const lay_text *lay, const char *file_name, int strategy,
+               char out[kNameBufSize]);
+
+// The layout title candidates of page 1, best first: writes up to max
+// merged texts (kNameBufSize bytes each) and returns their number;
+// *distinct receives how many of the first are set larger than the body
+// text (titles proper rather than body lines or running heads).
+int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
+                            int *distinct);
+
+// The first lines of page 1 in reading order, as candidates of the
+// first-line strategy.  Same contract as layout_title_candidates.
+int layout_first_lines(const lay_text *lay, char (*out)[kNameBufSize], int max);
+
+// The smart pipeline of one file: reads it with the reader's smart options
+// and the layout reading, refuses encrypted files and writes the bare name
+// (stem and ".pdf") into out.  1, or 0 with the message in g_last_error.
+int smart_suggest(const char *path, int strategy, char out[kNameBufSize]);

@@ -1,0 +1,170 @@
+// smart_suggest.cpp - the best-name mode's pipeline: reads a file with the
+// reader's smart options and its layout, and chooses among the candidate
+// names the first that means something after cleaning.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "folionym.h"
+#include "front/smart_internal.h"
+#include "layout/layout.h"
+#include "pdf/pdf_internal.h"
+
+namespace {
+
+// Candidates per source: the layout blocks of page 1, the plain lines.
+constexpr int kMaxCandidates = 12;
+
+// The candidates of one call, best first.  Static, like the front's other
+// work buffers: the library serves one call at a time.
+char g_cands[3 * kMaxCandidates + 2][kNameBufSize];
+
+struct candidates {
+    int count;
+    char (*text)[kNameBufSize];
+};
+
+void add(candidates *c, const char *text)
+{
+    if (!text || !*text || c->count >= 3 * kMaxCandidates + 2) return;
+    size_t n = utf8_fit(text, strlen(text), kNameBufSize - 1);
+    memcpy(c->text[c->count], text, n);
+    c->text[c->count][n] = '\0';
+    c->count++;
+}
+
+// The first lines of the plain reading, where the layout reading found
+// none (a page it could not place).
+void add_plain_lines(candidates *c, const ppdf_result *r, int max)
+{
+    int count = r->line_count > PPDF_MAX_LINES ? PPDF_MAX_LINES : r->line_count;
+    for (int i = 0, k = 0; i < count && k < max; i++) {
+        if (!r->lines[i].text[0]) continue;
+        add(c, r->lines[i].text);
+        k++;
+    }
+}
+
+// The first of the candidates [from, to) that is a meaningful name once
+// cleaned.  A title candidate of the page is held to the Info title's
+// rules too: a page whose largest text is a file name or "Untitled" names
+// nothing.  (The file's own name is no reason to refuse a page's text:
+// the page showing it makes it the title.)
+int first_meaningful(const candidates *c, int from, int to, bool title_rules,
+                     char out[kNameBufSize])
+{
+    char rest[kNameBufSize];
+    for (int i = from; i < to && i < c->count; i++) {
+        if (title_rules && info_title_junk(c->text[i], nullptr, rest)) continue;
+        smart_clean(c->text[i], out);
+        if (!smart_refusal(out)) return 1;
+    }
+    out[0] = '\0';
+    return 0;
+}
+
+// The title: a usable Info title; else the page's title: the layout blocks
+// set larger than the body text, then the file name that a producer put
+// after its own name in /Title, then the other blocks, the plain title
+// heuristic and the first lines.
+int smart_title(const ppdf_result *r, const lay_text *lay, const char *file_name,
+                char out[kNameBufSize], const char **why_info)
+{
+    char rest[kNameBufSize];
+    const char *junk = info_title_junk(r->title, file_name, rest);
+    *why_info = r->title[0] ? junk : nullptr;
+    if (!junk) {
+        smart_clean(r->title, out);
+        if (!smart_refusal(out)) return 1;
+        *why_info = "not a meaningful name";
+    }
+    candidates c{0, g_cands};
+    int distinct = 0;
+    c.count = lay ? layout_title_candidates(lay, g_cands, kMaxCandidates, &distinct) : 0;
+    if (first_meaningful(&c, 0, distinct, true, out)) return 1;
+    if (rest[0]) {
+        smart_clean(rest, out);
+        if (!smart_refusal(out)) return 1;
+    }
+    add(&c, pick_title_line(r));
+    add_plain_lines(&c, r, kMaxCandidates);
+    return first_meaningful(&c, distinct, c.count, true, out);
+}
+
+void title_failure(const char *why_info)
+{
+    if (why_info)
+        set_error("no meaningful name: the Info title is %s and the first page shows no usable title",
+                  why_info);
+    else
+        set_error("no meaningful name: no Info title and the first page shows no usable title");
+}
+
+} // namespace
+
+int smart_stem(const ppdf_result *r, const lay_text *lay, const char *file_name, int strategy,
+               char out[kNameBufSize])
+{
+    out[0] = '\0';
+    const char *why_info = nullptr;
+    if (strategy == 1) {
+        candidates c{0, g_cands};
+        c.count = lay ? layout_first_lines(lay, g_cands, kMaxCandidates) : 0;
+        add_plain_lines(&c, r, kMaxCandidates);
+        if (first_meaningful(&c, 0, c.count, false, out)) return 1;
+        set_error("no meaningful name: the first page has no line with at least 3 letters");
+        return 0;
+    }
+    if (strategy == 2) {
+        char date[kDateSize] = "";
+        bool has_date = parse_pdf_date(r->creation_date, date) || parse_pdf_date(r->mod_date, date);
+        char title[kNameBufSize];
+        bool has_title = smart_title(r, lay, file_name, title, &why_info);
+        if (!has_date && !has_title) {
+            set_error("no meaningful name: the PDF has no date and no usable title");
+            return 0;
+        }
+        char joined[kDateSize + kNameBufSize];
+        snprintf(joined, sizeof joined, "%s%s%s", date, has_date && has_title ? " " : "",
+                 has_title ? title : "");
+        smart_clean(joined, out);
+        return 1;
+    }
+    if (smart_title(r, lay, file_name, out, &why_info)) return 1;
+    title_failure(why_info);
+    return 0;
+}
+
+int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
+{
+    out[0] = '\0';
+    auto *result = static_cast<ppdf_result *>(calloc(1, sizeof(ppdf_result)));
+    auto *layout = static_cast<lay_text *>(calloc(1, sizeof(lay_text)));
+    int ok = 0;
+    pdf_read_opts opts{};
+    opts.smart = 1;
+    if (!result || !layout) {
+        set_error("out of memory");
+    } else if (!is_regular_file(path) || !pdf_read(path, &opts, result, layout)) {
+        set_error("failed to parse PDF: %s (not a PDF or unreadable)", path);
+    } else if (result->encrypted) {
+        set_error("PDF is encrypted; cannot read content: %s", path);
+    } else {
+        const char *slash = strrchr(path, '/');
+        char stem[kNameBufSize];
+        if (smart_stem(result, layout, slash ? slash + 1 : path, strategy, stem)) {
+            snprintf(out, kNameBufSize, ends_in_pdf(stem) ? "%s" : "%s.pdf", stem);
+            ok = 1;
+        }
+    }
+    free(layout);
+    free(result);
+    return ok;
+}
+
+int ppdf_parse_smart(const char *path, ppdf_result *result)
+{
+    pdf_read_opts opts{};
+    opts.smart = 1;
+    return pdf_read(path, &opts, result, nullptr);
+}

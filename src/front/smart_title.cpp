@@ -1,0 +1,153 @@
+// smart_title.cpp - tells an Info title that names the document from the
+// ones producers fill in by themselves: file names, placeholders, producer
+// prefixes and text decoded with the wrong encoding.
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "front/smart_internal.h"
+
+namespace {
+
+// Endings of the file names that producers copy into /Title (the TeX and
+// office tools, browsers printing a saved page, image converters).
+constexpr const char *kFileEndings[] = {
+    ".pdf", ".dvi", ".tex", ".ps",   ".eps", ".doc", ".docx", ".odt", ".rtf", ".txt", ".htm",
+    ".html", ".ppt", ".pptx", ".odp", ".xls", ".xlsx", ".ods", ".md",  ".xml", ".indd", ".qxd",
+    ".png", ".jpg", ".jpeg", ".tif", ".tiff", ".gif", ".svg", ".wpd", ".pages", ".key", ".ai",
+};
+
+// Titles that office suites and editors write when the author gave none;
+// compared case-insensitively, optionally followed by a number
+// ("Document1", "Slide 3", "Untitled-2").
+constexpr const char *kPlaceholders[] = {
+    "untitled", "untitled document", "document", "doc", "slide", "presentation",
+    "powerpoint presentation", "microsoft word document", "microsoft powerpoint presentation",
+    "book", "sheet", "drawing", "layout", "page", "title", "no title", "new document",
+    "blank", "unbenannt", "sans titre", "sin título", "senza titolo", "titel", "empty",
+    "default", "print", "temp", "tmp",
+};
+
+// Applications that write "<application> - <file name>" into /Title.
+constexpr const char *kProducerPrefixes[] = {
+    "Microsoft Word - ",      "Microsoft PowerPoint - ", "Microsoft Excel - ",
+    "Microsoft Visio - ",     "Microsoft Publisher - ",  "Microsoft Outlook - ",
+    "Microsoft Word: ",       "Word - ",                 "PowerPoint - ",
+};
+
+size_t trimmed(const char *s, const char **start)
+{
+    while (*s == ' ') s++;
+    size_t n = strlen(s);
+    while (n > 0 && s[n - 1] == ' ') n--;
+    *start = s;
+    return n;
+}
+
+bool ends_with_ci(const char *s, size_t n, const char *end)
+{
+    size_t e = strlen(end);
+    return n >= e && strncasecmp(s + n - e, end, e) == 0;
+}
+
+// The length of the file-name ending of s[0..n), or 0 when it has none.
+size_t file_ending(const char *s, size_t n)
+{
+    for (const char *e : kFileEndings)
+        if (ends_with_ci(s, n, e) && n > strlen(e)) return strlen(e);
+    return 0;
+}
+
+// A file name: one of the endings and no space, or a path (a directory
+// separator before the ending); a URL is a file name too.
+bool is_file_name(const char *s, size_t n)
+{
+    if (n >= 7 && (strncasecmp(s, "http://", 7) == 0 || strncasecmp(s, "file://", 7) == 0)) return true;
+    if (n >= 8 && strncasecmp(s, "https://", 8) == 0) return true;
+    if (!file_ending(s, n)) return false;
+    return !memchr(s, ' ', n) || memchr(s, '/', n) || memchr(s, '\\', n);
+}
+
+// The file's own name, with or without its ".pdf": a producer that copied
+// the file name.  Compared exactly: "Babel" in babel.pdf is the author's
+// title, which the file was named after.
+bool is_own_name(const char *s, size_t n, const char *file_name)
+{
+    if (!file_name || !*file_name) return false;
+    size_t fn = strlen(file_name);
+    if (n == fn && strncmp(s, file_name, n) == 0) return true;
+    return fn > 4 && ends_with_ci(file_name, fn, ".pdf") && n == fn - 4 &&
+           strncmp(s, file_name, n) == 0;
+}
+
+bool is_placeholder(const char *s, size_t n)
+{
+    // A number at the end ("Document1", "Slide 3", "Untitled-2") is part
+    // of the placeholder.
+    size_t k = n;
+    while (k > 0 && isdigit(static_cast<unsigned char>(s[k - 1]))) k--;
+    while (k > 0 && (s[k - 1] == ' ' || s[k - 1] == '-' || s[k - 1] == '_')) k--;
+    for (const char *p : kPlaceholders) {
+        size_t pl = strlen(p);
+        if ((n == pl || k == pl) && strncasecmp(s, p, pl) == 0) return true;
+    }
+    return false;
+}
+
+// Text decoded with the wrong encoding: control characters and U+FFFD,
+// UTF-8 read as Latin-1 ("Ã©" for "é"), or characters that are mostly
+// neither letters, digits nor spaces.
+bool is_mojibake(const char *s, size_t n)
+{
+    int letters = 0, other = 0, latin1_pairs = 0;
+    uint32_t prev = 0;
+    size_t i = 0;
+    while (i < n) {
+        uint32_t cp = utf8_next(s, &i);
+        if (cp == 0xFFFD || (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') ||
+            (cp >= 0x7F && cp <= 0x9F))
+            return true;
+        if ((prev == 0xC3 || prev == 0xC2) && cp >= 0x80 && cp <= 0xBF) latin1_pairs++;
+        if (cp_is_letter(cp)) letters++;
+        else if (!cp_is_digit(cp) && cp != ' ' && !cp_is_invisible(cp)) other++;
+        prev = cp;
+    }
+    return latin1_pairs > 0 || other > letters;
+}
+
+// The file name after a producer prefix, without its ending.
+bool producer_rest(const char *s, size_t n, char rest[kNameBufSize])
+{
+    for (const char *p : kProducerPrefixes) {
+        size_t pl = strlen(p);
+        if (n <= pl || strncasecmp(s, p, pl) != 0) continue;
+        size_t rn = n - pl;
+        rn -= file_ending(s + pl, rn);
+        if (rn >= kNameBufSize) rn = utf8_fit(s + pl, rn, kNameBufSize - 1);
+        memcpy(rest, s + pl, rn);
+        rest[rn] = '\0';
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const char *info_title_junk(const char *title, const char *file_name, char rest[kNameBufSize])
+{
+    rest[0] = '\0';
+    const char *s = nullptr;
+    size_t n = trimmed(title ? title : "", &s);
+    bool visible = false;
+    for (size_t i = 0; i < n && !visible;) {
+        uint32_t cp = utf8_next(s, &i);
+        visible = cp != ' ' && cp != '\t' && cp != '\n' && cp != '\r' && !cp_is_invisible(cp) &&
+                  !(cp >= 0x2000 && cp <= 0x200A) && cp != 0xA0 && cp != 0x3000;
+    }
+    if (!visible) return "empty";
+    if (is_mojibake(s, n)) return "wrongly decoded";
+    if (producer_rest(s, n, rest)) return "an application's name and a file name";
+    if (is_file_name(s, n) || is_own_name(s, n, file_name)) return "a file name";
+    if (is_placeholder(s, n)) return "a placeholder";
+    return nullptr;
+}

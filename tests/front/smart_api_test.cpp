@@ -1,0 +1,116 @@
+// smart_api_test.cpp - the best-name mode through the exported functions:
+// which strategies are accepted, and files that get a name or keep theirs.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "folionym.h"
+#include "pdf_parse.h"
+#include "pdf_builder.h"
+
+namespace {
+
+using pdftest::exists;
+using pdftest::TempDir;
+
+std::string titled(const std::string &title, const std::string &body = "Body text")
+{
+    return pdftest::simple_pdf("BT /F1 12 Tf 72 700 Td (" + body + ") Tj ET", "/Title (" + title + ")");
+}
+
+struct SmartApi : ::testing::Test {
+    TempDir t;
+    void SetUp() override { folionym_init(); }
+};
+
+TEST_F(SmartApi, StrategyValues)
+{
+    std::string p = t.write("in.pdf", titled("Annual Report"));
+    EXPECT_EQ(FOLIONYM_TITLE, 0);
+    EXPECT_EQ(FOLIONYM_FIRST_LINE, 1);
+    EXPECT_EQ(FOLIONYM_DATE_TITLE, 2);
+    for (int s : {FOLIONYM_SMART | FOLIONYM_TITLE, FOLIONYM_SMART | FOLIONYM_FIRST_LINE,
+                  FOLIONYM_SMART | FOLIONYM_DATE_TITLE}) {
+        EXPECT_STRNE(folionym_suggest(p.c_str(), s), "") << s;
+        EXPECT_STREQ(folionym_last_error(), "no error");
+    }
+    // Every other bit pattern is refused with the plain messages.
+    for (int s : {3, -1, 0x103, 0x1FF, 0x200, 0x300, 0x10100, FOLIONYM_SMART | 0x80}) {
+        EXPECT_STREQ(folionym_suggest(p.c_str(), s), "") << s;
+        EXPECT_EQ(std::string(folionym_last_error()),
+                  "invalid strategy " + std::to_string(s) + " (0=title, 1=first-line, 2=date+title)");
+        EXPECT_EQ(folionym_rename(p.c_str(), s, nullptr), 0);
+        EXPECT_EQ(std::string(folionym_last_error()), "invalid strategy " + std::to_string(s));
+        EXPECT_EQ(folionym_batch(t.path.c_str(), nullptr, s), 0);
+        EXPECT_EQ(std::string(folionym_last_error()), "invalid strategy " + std::to_string(s));
+    }
+    EXPECT_TRUE(exists(p));
+}
+
+// The same files, plain and smart: the plain strategies keep their
+// names exactly; the smart mode passes over junk titles.
+TEST_F(SmartApi, PlainAndSmartNames)
+{
+    const struct {
+        std::string title, body, plain, smart;
+    } cases[] = {
+        {"dvips.dvi", "Dvips: A DVI Driver", "dvips.dvi.pdf", "Dvips - A DVI Driver.pdf"},
+        {".NET Guide", "x", ".NET Guide.pdf", "NET Guide.pdf"},
+        {"-rf", "Remove files", "-rf.pdf", "Remove files.pdf"},
+        {"R Data Import/Export", "x", "R Data ImportExport.pdf", "R Data Import-Export.pdf"},
+        {"Untitled", "Meeting Minutes", "Untitled.pdf", "Meeting Minutes.pdf"},
+        {"Report.PDF", "x", "Report.PDF", "Body of the Report.pdf"},
+    };
+    for (const auto &c : cases) {
+        std::string body = c.body == "x" ? "Body of the Report" : c.body;
+        std::string p = t.write("in.pdf", titled(c.title, body));
+        EXPECT_EQ(std::string(folionym_suggest(p.c_str(), FOLIONYM_TITLE)), c.plain) << c.title;
+        EXPECT_EQ(std::string(folionym_suggest(p.c_str(), FOLIONYM_SMART)), c.smart) << c.title;
+    }
+}
+
+// A file without a meaningful name fails in every operation and stays
+// where and what it is; the others of a batch are renamed.
+TEST_F(SmartApi, NoNameLeavesTheFile)
+{
+    std::string junk = t.write("junk.pdf", titled("Document1", "v"));
+    std::string good = t.write("good.pdf", titled("Field Notes"));
+    EXPECT_STREQ(folionym_suggest(junk.c_str(), FOLIONYM_SMART), "");
+    EXPECT_EQ(std::string(folionym_last_error()).rfind("no meaningful name", 0), 0u);
+    EXPECT_EQ(folionym_rename(junk.c_str(), FOLIONYM_SMART, nullptr), 0);
+    EXPECT_EQ(std::string(folionym_last_error()).rfind("no meaningful name", 0), 0u);
+    EXPECT_TRUE(exists(junk));
+    EXPECT_EQ(folionym_batch(t.path.c_str(), nullptr, FOLIONYM_SMART), 1);
+    EXPECT_STREQ(folionym_last_error(), "renamed 1 file(s), 1 failed");
+    EXPECT_TRUE(exists(junk));
+    EXPECT_TRUE(exists(t.path + "/Field Notes.pdf"));
+    EXPECT_FALSE(exists(good));
+}
+
+TEST_F(SmartApi, EncryptedStaysRefused)
+{
+    pdftest::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    b.set(5, "<< /Title (Secret Plans) >>");
+    b.set(7, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>");
+    b.trailer_extra = "/Root 1 0 R /Info 5 0 R /Encrypt 7 0 R";
+    std::string p = t.write("enc.pdf", b.build());
+    EXPECT_STREQ(folionym_suggest(p.c_str(), FOLIONYM_SMART), "");
+    EXPECT_EQ(std::string(folionym_last_error()), "PDF is encrypted; cannot read content: " + p);
+}
+
+// The smart reading's record for hosts: the same fields as ppdf_parse.
+TEST_F(SmartApi, ParseSmart)
+{
+    std::string p = t.write("in.pdf", titled("Annual Report"));
+    auto r = std::make_unique<ppdf_result>();
+    ASSERT_EQ(ppdf_parse_smart(p.c_str(), r.get()), 1);
+    EXPECT_STREQ(r->title, "Annual Report");
+    EXPECT_EQ(r->page_count, 1);
+    EXPECT_EQ(ppdf_parse_smart((t.path + "/missing.pdf").c_str(), r.get()), 0);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// smart_clean_test.cpp - the best-name mode's cleaning of candidates for a
+// file system, and the refusal of candidates that name nothing.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "front/smart_internal.h"
+
+namespace {
+
+std::string clean(const std::string &text)
+{
+    char out[kNameBufSize];
+    size_t n = smart_clean(text.c_str(), out);
+    EXPECT_EQ(n, std::string(out).size());
+    return out;
+}
+
+TEST(SmartClean, Cases)
+{
+    const struct {
+        const char *in, *want;
+    } cases[] = {
+        // Never hidden, never option-like, no trailing dots or spaces.
+        {".NET Guide", "NET Guide"},
+        {"-rf", "rf"},
+        {" ..- -Notes", "Notes"},
+        {"Report.", "Report"},
+        {"Wait...  ", "Wait"},
+        {"Report . ", "Report"},
+        // Separators between words stay visible.
+        {"R Data Import/Export", "R Data Import-Export"},
+        {"Title: Subtitle", "Title - Subtitle"},
+        {"Home | Company", "Home - Company"},
+        {"C:\\Users\\me", "C-Users-me"},
+        {"TCP/IP  /  UDP", "TCP-IP - UDP"},
+        {"Chapter 1:", "Chapter 1"},
+        {"a - /b", "a - b"},
+        // Compatibility forms folded.
+        {"\xEF\xAC\x81nal e\xEF\xAC\x83" "cient", "final efficient"},
+        {"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3\xEF\xBC\x91", "ABC1"},
+        {"Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC", "Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC"},
+        // Controls (C0 and C1) and invisible format characters dropped;
+        // odd spaces become one space.
+        {"A\x01" "B\x7F" "C", "ABC"},
+        {"Soft\xC2\xADhyphen", "Softhyphen"},
+        {"C1\xC2\x85" "control", "C1control"},
+        {"zero\xE2\x80\x8Bwidth\xEF\xBB\xBF", "zerowidth"},
+        {"\xE2\x80\x8F\xE2\x80\xAEMirror", "Mirror"},
+        {"no\xC2\xA0" "break\xE3\x80\x80ideographic\t\ttab", "no break ideographic tab"},
+        {"private\xEE\x80\x80use", "privateuse"},
+        // What the plain sanitiser drops stays dropped.
+        {"\"Quoted\" <b> *star* 50% ?", "Quoted b star 50"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(clean(c.in), c.want) << c.in;
+}
+
+// The 200-byte limit cuts at a space when one is near, and always at a
+// whole character; what the cut leaves dangling goes.
+TEST(SmartClean, LengthLimit)
+{
+    std::string words;
+    while (words.size() < 300) words += "word ";
+    std::string got = clean(words);
+    EXPECT_LE(got.size(), kStemMax);
+    EXPECT_GT(got.size(), kStemMax - 10);
+    EXPECT_EQ(got.substr(got.size() - 4), "word");
+
+    // One long word of two-byte characters: no space near, a whole
+    // character at the end.
+    std::string e_acute;
+    for (int i = 0; i < 150; i++) e_acute += "\xC3\xA9";
+    got = clean("x" + e_acute);
+    EXPECT_EQ(got.size(), kStemMax - 1);
+    EXPECT_EQ(static_cast<unsigned char>(got.back()), 0xA9);
+
+    // A cut that would leave "... -" or "... ," trims them.
+    std::string sep(195, 'a');
+    got = clean(sep + ": tail of the title");
+    EXPECT_EQ(got, sep);
+    got = clean(std::string(190, 'b') + " c, dddddddddddddddddddd");
+    EXPECT_EQ(got, std::string(190, 'b') + " c");
+}
+
+TEST(SmartRefusal, Cases)
+{
+    const struct {
+        const char *text;
+        bool refused;
+    } cases[] = {
+        {"", true},
+        {"v", true},
+        {"0l", true},
+        {"ab", true},
+        {"\xCC\x81", true},              // a lone combining accent
+        {"12345 678", true},             // only digits
+        {"-- ** ...", true},             // only punctuation
+        {"\xE2\x80\xA2 \xE2\x97\x8F", true}, // bullets
+        {"a#b$c%d&e@@@@@@", true},       // mostly not letters
+        {"Tit\xEF\xBF\xBDle", true},     // undecodable
+        {"abc", false},
+        {"ISO 9001:2015", false},
+        {"2023 Q3 Report", false},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false}, // Japanese
+        {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", false}, // Greek
+        {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82", false}, // Cyrillic
+        {"C++ (3rd ed.)", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(smart_refusal(c.text) != nullptr, c.refused) << c.text;
+}
+
+TEST(SmartTitleJunk, InfoTitles)
+{
+    const struct {
+        const char *title, *file;
+        bool junk;
+        const char *rest;
+    } cases[] = {
+        {"", "a.pdf", true, ""},
+        {"   \t ", "a.pdf", true, ""},
+        {"\xE2\x80\x8B\xC2\xA0\xEF\xBB\xBF", "a.pdf", true, ""},
+        {"dvips.dvi", "a.pdf", true, ""},
+        {"samplepdf.pdf", "a.pdf", true, ""},
+        {"page-3.html", "a.pdf", true, ""},
+        {"C:\\My Documents\\thesis final.doc", "a.pdf", true, ""},
+        {"https://example.org/page", "a.pdf", true, ""},
+        {"scan001", "scan001.pdf", true, ""},
+        {"scan001.pdf", "scan001.pdf", true, ""},
+        {"Untitled", "a.pdf", true, ""},
+        {"untitled-2", "a.pdf", true, ""},
+        {"Document1", "a.pdf", true, ""},
+        {"Slide 1", "a.pdf", true, ""},
+        {"PowerPoint Presentation", "a.pdf", true, ""},
+        {"Microsoft Word - budget_final_v3.docx", "a.pdf", true, "budget_final_v3"},
+        {"Microsoft PowerPoint - Q3 review.pptx", "a.pdf", true, "Q3 review"},
+        {"Tit\x01le", "a.pdf", true, ""},
+        {"R\xEF\xBF\xBDsum\xEF\xBF\xBD", "a.pdf", true, ""},
+        {"R\xC3\x83\xC2\xA9sum\xC3\x83\xC2\xA9", "a.pdf", true, ""}, // UTF-8 read as Latin-1
+        {"#$%&'()*+,-./", "a.pdf", true, ""},
+        // Real titles.
+        {"Babel", "babel.pdf", false, ""},
+        {"Annual Report 2023", "a.pdf", false, ""},
+        {"Using the .pdf format", "a.pdf", false, ""},
+        {"Document Engineering", "a.pdf", false, ""},
+        {"R\xC3\xA9sum\xC3\xA9", "a.pdf", false, ""},
+        {"Slides on Go", "a.pdf", false, ""},
+    };
+    for (const auto &c : cases) {
+        char rest[kNameBufSize];
+        EXPECT_EQ(info_title_junk(c.title, c.file, rest) != nullptr, c.junk) << c.title;
+        EXPECT_STREQ(rest, c.rest) << c.title;
+    }
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// smart_stem_test.cpp - the best-name mode's choice of a stem from a
+// hand-filled parse result and layout reading: Info titles against what
+// page 1 shows, the first line in reading order, date and title.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "folionym.h"
+#include "front/smart_internal.h"
+#include "layout/layout.h"
+
+namespace {
+
+struct Line {
+    std::string text;
+    double size, x, y;
+    int page = 0;
+};
+using Page = std::vector<Line>;
+
+// A layout record of Letter pages (612 x 792) holding the given lines in
+// the given (reading) order; widths follow from the text and size.
+std::unique_ptr<lay_text> layout(const Page &lines, int pages = 1)
+{
+    auto lay = std::make_unique<lay_text>();
+    lay->page_count = pages;
+    for (int i = 0; i < pages; i++) lay->pages[i] = {612.0, 792.0};
+    for (const Line &l : lines) {
+        lay_line &o = lay->lines[lay->line_count++];
+        snprintf(o.text, sizeof o.text, "%s", l.text.c_str());
+        snprintf(o.font, sizeof o.font, "%s", "Times-Roman");
+        o.size = l.size;
+        o.x = l.x;
+        o.y = l.y;
+        o.width = 0.5 * l.size * static_cast<double>(l.text.size());
+        o.page = l.page;
+    }
+    return lay;
+}
+
+// A parse result with an Info title and dates, and the plain reading of
+// the same lines (stream order, font sizes only).
+std::unique_ptr<ppdf_result> result(const std::string &title, const Page &lines = {},
+                                    const std::string &date = "")
+{
+    auto r = std::make_unique<ppdf_result>();
+    snprintf(r->title, sizeof r->title, "%s", title.c_str());
+    snprintf(r->creation_date, sizeof r->creation_date, "%s", date.c_str());
+    for (const Line &l : lines) {
+        ppdf_line &o = r->lines[r->line_count++];
+        snprintf(o.text, sizeof o.text, "%s", l.text.c_str());
+        o.font_size = l.size;
+    }
+    return r;
+}
+
+std::string stem(const ppdf_result &r, const lay_text *lay, int strategy,
+                 const char *file = "scan.pdf")
+{
+    char out[kNameBufSize];
+    if (!smart_stem(&r, lay, file, strategy, out)) return "FAIL: " + std::string(folionym_last_error());
+    return out;
+}
+
+// A paper: a journal banner at the top, the title over two lines, the
+// authors, the body; a second page repeats the running head.
+const Page kPaper = {
+    {"TUGboat, Volume 30 (2009), No. 1", 9, 72, 40},
+    {"Typesetting Tables with", 17, 72, 110},
+    {"Many Columns", 17, 72, 131},
+    {"Jane Doe", 11, 72, 160},
+    {"Tables with many columns are hard to set, as every reader of", 10, 72, 200},
+    {"technical reports knows well enough to avoid them when possible.", 10, 72, 212},
+    {"Abstract text goes on and on in the body font size of the page.", 10, 72, 224},
+    {"TUGboat, Volume 30 (2009), No. 1", 9, 72, 40, 1},
+    {"More body text on the second page.", 10, 72, 80, 1},
+};
+
+// A title page whose large title sits in the middle of the page, below a
+// running head that every page repeats, with a page number at the foot.
+const Page kBook = {
+    {"Draft of the Field Guide", 9, 72, 30},
+    {"A Field Guide to Mosses", 24, 100, 380},
+    {"of the Northern Woods", 24, 120, 410},
+    {"by A. Botanist", 12, 200, 460},
+    {"iii", 9, 300, 770},
+    {"Draft of the Field Guide", 9, 72, 30, 1},
+    {"Preface", 14, 72, 80, 1},
+};
+
+TEST(SmartStem, InfoTitleAgainstPage)
+{
+    auto paper = layout(kPaper, 2);
+    auto book = layout(kBook, 2);
+    auto none = layout({});
+    const struct {
+        const char *info;
+        const lay_text *lay;
+        const char *want;
+    } cases[] = {
+        // A real Info title wins, also over the page's spelling.
+        {"Typesetting tables with many columns", paper.get(), "Typesetting tables with many columns"},
+        {"Mosses: A Field Guide", book.get(), "Mosses - A Field Guide"},
+        // No title: the page's largest text in its upper part, wrapped
+        // lines merged, banner and running heads passed over.
+        {"", paper.get(), "Typesetting Tables with Many Columns"},
+        {"dvips.dvi", paper.get(), "Typesetting Tables with Many Columns"},
+        {"   ", paper.get(), "Typesetting Tables with Many Columns"},
+        {"Untitled", book.get(), "A Field Guide to Mosses of the Northern Woods"},
+        {"scan", book.get(), "A Field Guide to Mosses of the Northern Woods"},
+        {"Tit\xEF\xBF\xBDle", book.get(), "A Field Guide to Mosses of the Northern Woods"},
+        // A producer prefix: the page's title first, the file name only
+        // when the page shows none.
+        {"Microsoft Word - budget_v3.docx", paper.get(), "Typesetting Tables with Many Columns"},
+        {"Microsoft Word - budget_v3.docx", none.get(), "budget_v3"},
+        // A real title that cleans to nothing meaningful gives way too.
+        {"***", paper.get(), "Typesetting Tables with Many Columns"},
+    };
+    for (const auto &c : cases) {
+        auto r = result(c.info);
+        EXPECT_EQ(stem(*r, c.lay, 0), c.want) << c.info;
+    }
+}
+
+TEST(SmartStem, PageTitles)
+{
+    const struct {
+        const char *what;
+        Page lines;
+        const char *want;
+    } cases[] = {
+        {"a huge chapter number is no title",
+         {{"1", 60, 72, 100}, {"Getting Started", 20, 72, 160}, {"Body text of the chapter.", 10, 72, 200}},
+         "Getting Started"},
+        {"larger text low on the page loses to the upper part",
+         {{"Quarterly Report", 16, 72, 100}, {"Body text here.", 10, 72, 140},
+          {"BIG FOOTNOTE BANNER", 20, 72, 600}},
+         "Quarterly Report"},
+        {"lines of another size are not merged",
+         {{"Main Title", 20, 72, 100}, {"A subtitle", 14, 72, 124}, {"Body text.", 10, 72, 160}},
+         "Main Title"},
+        {"lines far apart are not merged",
+         {{"First Heading", 20, 72, 100}, {"Second Heading", 20, 72, 300}, {"Body.", 10, 72, 330}},
+         "First Heading"},
+        {"a word broken by a hyphen is joined",
+         {{"Intro-", 20, 72, 100}, {"duction to Mosses", 20, 72, 124}, {"Body text.", 10, 72, 160}},
+         "Introduction to Mosses"},
+        {"no text larger than the body: the first body line",
+         {{"Dear Sir or Madam,", 10, 72, 100}, {"thank you for your letter of May.", 10, 72, 112},
+          {"We shall answer it soon, and remain", 10, 72, 124}, {"yours faithfully", 10, 72, 136}},
+         "Dear Sir or Madam"},
+        {"only a banner: better than nothing",
+         {{"TUGboat, Volume 30 (2009), No. 1", 9, 72, 40}},
+         "TUGboat, Volume 30 (2009), No. 1"},
+    };
+    for (const auto &c : cases) {
+        auto lay = layout(c.lines);
+        auto r = result("");
+        EXPECT_EQ(stem(*r, lay.get(), 0), c.want) << c.what;
+    }
+}
+
+// Without layout lines (a page the layout reading could not place) the
+// plain reading's lines serve.
+TEST(SmartStem, PlainLinesWithoutLayout)
+{
+    auto r = result("", {{"v", 30, 0, 0}, {"Minutes of the Meeting", 18, 0, 0}, {"Body", 10, 0, 0}});
+    EXPECT_EQ(stem(*r, nullptr, 0), "Minutes of the Meeting");
+    EXPECT_EQ(stem(*r, nullptr, 1), "Minutes of the Meeting");
+}
+
+// The first line is the first of page 1 in reading order, skipping lines
+// that name nothing.
+TEST(SmartStem, FirstLine)
+{
+    auto lay = layout({{"3", 10, 300, 20}, {"Memo to all staff", 10, 72, 80}, {"Big Title", 20, 72, 120}});
+    auto r = result("Real Title", {{"Big Title", 20, 0, 0}, {"Memo to all staff", 10, 0, 0}});
+    EXPECT_EQ(stem(*r, lay.get(), 1), "Memo to all staff");
+}
+
+TEST(SmartStem, DateAndTitle)
+{
+    auto paper = layout(kPaper, 2);
+    auto blank = layout({{"12", 10, 72, 100}});
+    auto dated = result("dvips.dvi", {}, "D:20090315120000Z");
+    EXPECT_EQ(stem(*dated, paper.get(), 2), "2009-03-15 Typesetting Tables with Many Columns");
+    EXPECT_EQ(stem(*dated, blank.get(), 2), "2009-03-15");
+    auto undated = result("Real: Title");
+    EXPECT_EQ(stem(*undated, blank.get(), 2), "Real - Title");
+    auto nothing = result("Untitled");
+    EXPECT_EQ(stem(*nothing, blank.get(), 2).rfind("FAIL: ", 0), 0u);
+}
+
+// Nothing meaningful anywhere: a clear failure, for every strategy.
+TEST(SmartStem, NoMeaningfulName)
+{
+    const Page junk = {{"v", 30, 72, 100}, {"0l", 12, 72, 140}, {"\xCC\x81", 10, 72, 160}};
+    auto lay = layout(junk);
+    auto r = result("Document1", junk);
+    for (int strategy : {0, 1}) {
+        std::string got = stem(*r, lay.get(), strategy);
+        EXPECT_EQ(got.rfind("FAIL: no meaningful name", 0), 0u) << strategy << " " << got;
+    }
+    EXPECT_EQ(stem(*r, lay.get(), 0), "FAIL: no meaningful name: the Info title is a placeholder and the first page shows no usable title");
+}
+
+} // namespace
