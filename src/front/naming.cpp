@@ -162,6 +162,12 @@ const char *sanitize_name(const char *text)
         }
         unsigned char c = *p;
         if (is_dropped(c)) continue;
+        // C1 controls (U+0080-U+009F, C2 80-C2 9F in UTF-8) are as
+        // invisible in a name as C0 controls; both bytes go.
+        if (c == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) {
+            p++;
+            continue;
+        }
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
         if (is_white(c)) {
             if (!no_space) {

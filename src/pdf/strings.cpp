@@ -23,6 +23,31 @@ struct str_src {
 
 enum src_result { SRC_BYTE, SRC_END, SRC_FAIL };
 
+// PDFDocEncoding, the single-byte encoding of text strings without a
+// byte-order mark: Latin-1 except for the accents at 0x18-0x1F, the
+// typographic characters at 0x80-0x9E and the euro sign at 0xA0.  The
+// codes it leaves undefined above 0x1F (0x7F, 0x9F, 0xAD) give no_char and
+// are dropped, so a title never carries the control characters Latin-1
+// would put there.  Bytes below 0x18 stay as they are (tab, line ends and
+// the 0 byte of "\0" among them).
+constexpr uint16_t pdfdoc_18[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr uint16_t pdfdoc_80[32] = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFF,
+};
+constexpr uint32_t no_char = 0xFFFF;
+
+constexpr uint32_t pdfdoc_cp(uint8_t b)
+{
+    if (b >= 0x18 && b <= 0x1F) return pdfdoc_18[b - 0x18];
+    if (b >= 0x80 && b <= 0x9F) return pdfdoc_80[b - 0x80];
+    if (b == 0x7F || b == 0xAD) return no_char;
+    if (b == 0xA0) return 0x20AC;
+    return b;
+}
+static_assert(pdfdoc_cp(0x84) == 0x2014 && pdfdoc_cp(0x92) == 0x2122 && pdfdoc_cp(0x9E) == 0x017E);
+
 // Next byte of a hex string.  Space-class bytes are ignored; an odd final
 // digit is completed with 0.  A byte that is neither ends the string early
 // with what was gathered (the offending byte is consumed), unless it is the
@@ -74,27 +99,72 @@ src_result src_next(str_src *s, uint8_t *out)
     }
 }
 
+// The rest of a text string that began with the UTF-8 mark: whole UTF-8
+// sequences are written again (so they are cut only at whole characters),
+// bytes that do not form one are dropped.
+int utf8_string(str_src *s, char *out, size_t cap)
+{
+    size_t len = 0;
+    uint32_t cp = 0;
+    int need = 0;
+    uint8_t c = 0;
+    src_result r;
+    while ((r = src_next(s, &c)) == SRC_BYTE) {
+        if (need > 0 && (c & 0xC0) == 0x80) {
+            cp = cp << 6 | (c & 0x3F);
+            if (--need == 0 && cp <= 0x10FFFF) len = utf8_emit(out, len, cap, cp);
+            continue;
+        }
+        need = 0;
+        if (c < 0x80) {
+            len = utf8_emit(out, len, cap, c);
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            need = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            need = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            need = 3;
+        }
+    }
+    if (r == SRC_FAIL) return -1;
+    if (cap > 0) out[len] = '\0';
+    return static_cast<int>(len);
+}
+
 // Writes the decoded bytes of s as UTF-8.  Text strings that start (after
 // escape decoding) with the byte-order mark FE FF or FF FE are UTF-16 in
-// that byte order, surrogate pairs joined; all others are Latin-1, where a
-// zero byte of a hex string is dropped (writers pad hex text with 00).
+// that byte order, surrogate pairs joined; EF BB BF marks UTF-8; all others
+// are PDFDocEncoding, where a zero byte of a hex string is dropped (writers
+// pad hex text with 00).
 int convert_string(str_src *s, char *out, size_t cap)
 {
     size_t len = 0;
-    uint8_t b[2];
+    uint8_t b[3];
     int have = 0;
     src_result r = SRC_BYTE;
     while (have < 2 && (r = src_next(s, &b[have])) == SRC_BYTE) have++;
     if (r == SRC_FAIL) return -1;
-    int order = 0; // 0 Latin-1, 1 big-endian, 2 little-endian
+    int order = 0; // 0 PDFDocEncoding, 1 big-endian, 2 little-endian
     if (have == 2 && b[0] == 0xFE && b[1] == 0xFF) order = 1;
     if (have == 2 && b[0] == 0xFF && b[1] == 0xFE) order = 2;
+    if (have == 2 && b[0] == 0xEF && b[1] == 0xBB) {
+        // Perhaps the UTF-8 mark EF BB BF of PDF 2.0 text strings.
+        uint8_t c = 0;
+        if ((r = src_next(s, &c)) == SRC_FAIL) return -1;
+        if (r == SRC_BYTE && c == 0xBF) return utf8_string(s, out, cap);
+        if (r == SRC_BYTE) b[have++] = c;
+    }
     if (order == 0) {
-        for (int k = 0; k < have; k++)
-            if (!(s->hex && b[k] == 0)) len = utf8_emit(out, len, cap, b[k]);
+        auto put = [&](uint8_t c) {
+            const uint32_t cp = pdfdoc_cp(c);
+            if (!(s->hex && c == 0) && cp != no_char) len = utf8_emit(out, len, cap, cp);
+        };
+        for (int k = 0; k < have; k++) put(b[k]);
         uint8_t c;
-        while (r == SRC_BYTE && (r = src_next(s, &c)) == SRC_BYTE)
-            if (!(s->hex && c == 0)) len = utf8_emit(out, len, cap, c);
+        while (r == SRC_BYTE && (r = src_next(s, &c)) == SRC_BYTE) put(c);
     } else {
         uint32_t high = 0; // a high surrogate waiting for its low half
         for (;;) {

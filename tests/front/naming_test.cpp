@@ -161,6 +161,11 @@ TEST(SanitizeName, Bytes)
         {"R\xC3\xA9sum\xC3\xA9", "R\xC3\xA9sum\xC3\xA9"},
         {"\xC3\xA0 la carte", "\xC3\xA0 la carte"},
         {"\"*/:<>?\\|\t \x01", ""},
+        // C1 controls (C2 80 - C2 9F) go as C0 controls do; characters
+        // from U+00A0 on stay.
+        {"Budget \xC2\x84 Draft\xC2\x92", "Budget Draft"},
+        {"a\xC2\x80\xC2\x9F" "b", "ab"},
+        {"\xC2\xA9 2020 \xC2\xA0x", "\xC2\xA9 2020 \xC2\xA0x"},
     };
     for (const auto &c : cases) EXPECT_STREQ(sanitize_name(c.in), c.want) << c.in;
 }

@@ -240,6 +240,32 @@ TEST(Lexer, HexStrings)
     }
 }
 
+// Text strings without a byte-order mark are PDFDocEncoding: Latin-1
+// except at 0x18-0x1F, 0x7F-0x9F and 0xA0; its undefined codes are dropped.
+// EF BB BF marks a UTF-8 text string.
+TEST(Lexer, TextStringEncodings)
+{
+    struct Case {
+        std::string in, want;
+    } cases[] = {
+        {"(Budget \\204 Draft\\222)", "Budget \u2014 Draft\u2122"},
+        {"(\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F)", "\u02D8\u02C7\u02C6\u02D9\u02DD\u02DB\u02DA\u02DC"},
+        {"(\x80\x81\x82\x83\x84\x85\x86\x87)", "\u2022\u2020\u2021\u2026\u2014\u2013\u0192\u2044"},
+        {"(\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F)", "\u2039\u203A\u2212\u2030\u201E\u201C\u201D\u2018"},
+        {"(\x90\x91\x92\x93\x94\x95\x96\x97)", "\u2019\u201A\u2122\uFB01\uFB02\u0141\u0152\u0160"},
+        {"(\x98\x99\x9A\x9B\x9C\x9D\x9E)", "\u0178\u017D\u0131\u0142\u0153\u0161\u017E"},
+        {"(a\x7F\x9F\xAD" "b)", "ab"},                 // undefined codes
+        {"(\xA0 \xA1\xE9\xFF)", "\u20AC \u00A1\u00E9\u00FF"},
+        {"(tab\tline\n)", "tab\tline\n"},            // below 0x18 as written
+        {"<8492>", "\u2014\u2122"},
+        {"(\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94)", "Gr\u00FC\u00DFe \u2014"},
+        {"(\xEF\xBB\xBF" "a\xC3" "b\xF0\x9F\x98\x80)", "ab\U0001F600"}, // broken sequence dropped
+        {"(\xEF\xBB)", "\u00EF\u00BB"},
+        {"(\xEF\xBBx)", "\u00EF\u00BBx"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(str(c.in).first, c.want) << c.in;
+}
+
 TEST(Lexer, StringsCutAtWholeCharacters)
 {
     // Capacity 6 keeps 5 bytes: "ab", then U+00E9 (2 bytes), then the
