@@ -3,31 +3,38 @@
 #   scripts/deps.sh build   the library and the folionym command
 #   scripts/deps.sh test    also the test tools (GoogleTest, zlib, pytest)
 #   scripts/deps.sh ci      also the fuzzer runtime and Google Benchmark
+#   scripts/deps.sh python  installs nothing: prints the python3 that runs
+#                           the Python package's tests
 # Each tool or header is checked first and only the missing packages are
 # installed, named in one line.  Without apt-get, root (or sudo) or the
 # network it names the missing packages and exits 1.
 set -eu
 job=${1:-build}
 case $job in
-build | test | ci) ;;
-*) echo "usage: scripts/deps.sh [build|test|ci]" >&2; exit 2 ;;
+build | test | ci | python) ;;
+*) echo "usage: scripts/deps.sh [build|test|ci|python]" >&2; exit 2 ;;
 esac
 
 need=""
 want() { need="$need $1"; }
 has() { command -v "$1" >/dev/null 2>&1; }
 
-# A python3 that can import pytest: the one on PATH, or Debian's own, which
-# is where the python3-pytest package puts it.
-pytest_python() {
+# The python3 for the Python package's tests, which need pytest and, to
+# install the package, pip with setuptools and wheel: the one on PATH when
+# it has them all, else Debian's own, where the packages put them.
+test_python() {
     for py in python3 /usr/bin/python3; do
-        if has "$py" && "$py" -c 'import pytest' >/dev/null 2>&1; then
+        if has "$py" && "$py" -c 'import pytest, pip, setuptools, wheel' >/dev/null 2>&1; then
             echo "$py"
             return 0
         fi
     done
     return 1
 }
+if [ "$job" = python ]; then
+    test_python || echo /usr/bin/python3
+    exit 0
+fi
 
 has cmake || want cmake
 has make || want make
@@ -38,7 +45,10 @@ if [ "$job" != build ]; then
     has pkg-config || want pkg-config
     [ -f /usr/include/zlib.h ] || want zlib1g-dev
     [ -f /usr/include/gtest/gtest.h ] || want libgtest-dev
-    pytest_python >/dev/null || want python3-pytest
+    if ! test_python >/dev/null; then
+        /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || want python3-pytest
+        /usr/bin/python3 -c 'import pip, setuptools, wheel' >/dev/null 2>&1 || want python3-pip
+    fi
 fi
 if [ "$job" = ci ]; then
     has clang++ || want clang

@@ -18,4 +18,7 @@ for kind in plain sanitize; do
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs")
 done
+# The Python package, against the plain build's library.
+FOLIONYM_LIBRARY=$PWD/build/test-plain/libfolionym.so \
+    "$(scripts/deps.sh python)" -m pytest -q -p no:cacheprovider bindings/python/tests
 echo "all tests passed (plain and sanitized)"
