@@ -44,7 +44,8 @@ class Error(Exception):
 
 
 class Strategy(enum.IntEnum):
-    """The naming strategies, with the numbers folionym.h gives them."""
+    """The naming strategies: FOLIONYM_TITLE, FOLIONYM_FIRST_LINE and
+    FOLIONYM_DATE_TITLE of folionym.h."""
 
     TITLE = 0
     FIRST_LINE = 1
@@ -159,10 +160,11 @@ def batch(
     return count, status
 
 
-def parse(path: PathArg) -> ParseResult:
+def parse(path: PathArg, smart: bool = False) -> ParseResult:
     """What the reader finds in one PDF: Info title and dates, version,
     encryption, page count and the text lines of the first pages with
-    their font sizes."""
+    their font sizes.  smart reads the file as the smart names do, with
+    the reader's extra leniency for files that are not as written."""
     raw = _path(path)
     # Only a regular file is handed to the reader: a FIFO or a device would
     # block or never end.
@@ -176,7 +178,8 @@ def parse(path: PathArg) -> ParseResult:
     # record never sits on a thread's stack.
     result = _lib.PpdfResult()
     with _lock:
-        ok = _c.ppdf_parse(raw, ctypes.byref(result))
+        reader = _c.ppdf_parse_smart if smart else _c.ppdf_parse
+        ok = reader(raw, ctypes.byref(result))
     if not ok:
         raise Error("failed to parse PDF: %s (not a PDF or unreadable)" % os.fsdecode(raw))
     count = max(0, min(result.line_count, _lib.PPDF_MAX_LINES))

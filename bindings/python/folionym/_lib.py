@@ -66,6 +66,7 @@ def _declare(lib):
         ("folionym_last_error", c_str, ()),
         ("folionym_last_result_path", c_str, ()),
         ("ppdf_parse", c_int, (c_str, ctypes.POINTER(PpdfResult))),
+        ("ppdf_parse_smart", c_int, (c_str, ctypes.POINTER(PpdfResult))),
     )
     for name, restype, argtypes in table:
         func = getattr(lib, name)

@@ -62,10 +62,36 @@ def test_strategy_of_a_wrong_type_is_refused(samples):
             folionym.suggest(samples / "scan0001.pdf", strategy=bad)
 
 
-def test_smart_suggests_a_pdf_name_for_every_sample(samples):
+def test_smart_is_the_default_and_names_every_sample(samples):
     for name in SAMPLES:
         got = folionym.suggest(samples / name)
         assert got.endswith(".pdf") and len(got) > 4 and "/" not in got, (name, got)
+
+
+# Files the smart reading names otherwise than the plain one: page text,
+# Info dictionary, plain name, smart name (None: refused as meaningless).
+SMART_CASES = [
+    ("Quarterly figures", "/Title (Untitled)", "Untitled.pdf", "Quarterly figures.pdf"),
+    ("Quarterly figures", "/Title (scan0001.pdf)", "scan0001.pdf", "Quarterly figures.pdf"),
+    ("AB", "", "AB.pdf", None),
+]
+
+
+@pytest.mark.parametrize("text,info,plain,smart", SMART_CASES)
+def test_smart_flag_reaches_the_library(tmp_path, text, info, plain, smart):
+    path = tmp_path / "scan.pdf"
+    path.write_bytes(one_page_pdf(text, info=info))
+    assert folionym.suggest(path, smart=False) == plain
+    if smart is None:
+        with pytest.raises(folionym.Error, match="no meaningful name"):
+            folionym.suggest(path, smart=True)
+        return
+    assert folionym.suggest(path, smart=True) == smart
+    assert folionym.rename(path, output_dir=tmp_path / "out") == str(tmp_path / "out" / smart)
+    (tmp_path / "again").mkdir()
+    (tmp_path / "again" / "scan.pdf").write_bytes(one_page_pdf(text, info=info))
+    assert folionym.batch(tmp_path / "again") == (1, "renamed 1 file(s)")
+    assert os.listdir(tmp_path / "again") == [smart]
 
 
 @pytest.mark.parametrize("kind", [str, pathlib.Path, os.fsencode])

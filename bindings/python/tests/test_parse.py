@@ -58,6 +58,8 @@ def test_parse_fields_of_the_samples():
         got = folionym.parse(os.path.join(EXAMPLES, name))
         for field, value in want.items():
             assert getattr(got, field) == value, (name, field)
+        # The smart reading differs only on files that are not as written.
+        assert folionym.parse(os.path.join(EXAMPLES, name), smart=True) == got
 
 
 def test_parse_result_is_frozen():
@@ -121,8 +123,8 @@ def _compiler():
 
 
 def test_ctypes_mirror_matches_the_c_layout(tmp_path):
-    # The C compiler prints the record's size and each field's offset and
-    # the smart flag's value, straight from the installed headers.
+    # The C compiler prints the record's size, each field's offset, and the
+    # smart flag's and the strategies' values, straight from the headers.
     fields = [name for name, _ in _lib.PpdfResult._fields_]
     line_fields = [name for name, _ in _lib.PpdfLine._fields_]
     source = ["#include <stddef.h>", "#include <stdio.h>", '#include "folionym.h"',
@@ -130,7 +132,8 @@ def test_ctypes_mirror_matches_the_c_layout(tmp_path):
               'printf("%zu\\n", sizeof(ppdf_result));',
               'printf("%zu\\n", sizeof(ppdf_line));',
               'printf("%d\\n", PPDF_MAX_LINES);',
-              'printf("%d\\n", FOLIONYM_SMART);']
+              'printf("%d\\n", FOLIONYM_SMART);',
+              'printf("%d %d %d\\n", FOLIONYM_TITLE, FOLIONYM_FIRST_LINE, FOLIONYM_DATE_TITLE);']
     source += ['printf("%%zu\\n", offsetof(ppdf_result, %s));' % f for f in fields]
     source += ['printf("%%zu\\n", offsetof(ppdf_line, %s));' % f for f in line_fields]
     source += ["return 0; }"]
@@ -145,6 +148,8 @@ def test_ctypes_mirror_matches_the_c_layout(tmp_path):
         [str(exe)], check=True, capture_output=True, text=True).stdout.split()]
     want = [ctypes.sizeof(_lib.PpdfResult), ctypes.sizeof(_lib.PpdfLine),
             _lib.PPDF_MAX_LINES, folionym.SMART]
+    want += [int(s) for s in (folionym.Strategy.TITLE, folionym.Strategy.FIRST_LINE,
+                              folionym.Strategy.DATE_TITLE)]
     want += [getattr(_lib.PpdfResult, f).offset for f in fields]
     want += [getattr(_lib.PpdfLine, f).offset for f in line_fields]
     assert numbers == want
