@@ -107,13 +107,28 @@ void emit(cleaner *c, uint32_t cp)
     if (!utf8_put(cp, c->out, kNameBufSize, &c->len)) c->len = before;
 }
 
+// Footnote marks that titles carry ("The url package\u2217"): asterisk
+// operator, daggers, stars.
+constexpr const char *kFootnoteMarks[] = {"\u2217", "\u2020", "\u2021", "\u22C6", "\u2605"};
+
+bool strip_suffix(char *out, size_t *len, const char *suffix)
+{
+    size_t n = strlen(suffix);
+    if (*len < n || memcmp(out + *len - n, suffix, n) != 0) return false;
+    *len -= n;
+    return true;
+}
+
 // Trailing spaces and dots go (a name "Report." or "Report " before the
-// ".pdf" is hard to type and some systems refuse it), and so does a
-// separator left dangling by a cut.
+// ".pdf" is hard to type and some systems refuse it), and so do footnote
+// marks and a separator left dangling by a cut.
 void trim_end(char *out, size_t *len)
 {
     for (;;) {
         while (*len > 0 && (out[*len - 1] == ' ' || out[*len - 1] == '.')) (*len)--;
+        bool mark = false;
+        for (const char *m : kFootnoteMarks) mark = mark || strip_suffix(out, len, m);
+        if (mark) continue;
         if (*len >= 2 && out[*len - 1] == '-' && out[*len - 2] == ' ') {
             *len -= 2;
             continue;
@@ -304,21 +319,26 @@ size_t smart_clean(const char *text, char out[kNameBufSize])
 
 // Counted over the characters that are not white space: letters, digits
 // and everything else.  Digits are neutral ("ISO 9001:2015" is a name),
-// other characters must not outnumber the letters.
+// other characters must not outnumber the letters, and one word at least
+// has two letters in a row (labels of a drawing, "R R R", name nothing).
 const char *smart_refusal(const char *cleaned)
 {
     if (!cleaned || !*cleaned) return "empty";
-    int letters = 0, digits = 0, other = 0;
+    int letters = 0, digits = 0, other = 0, run = 0, longest = 0;
     size_t i = 0;
     while (cleaned[i]) {
         uint32_t cp = utf8_next(cleaned, &i);
         if (cp == 0xFFFD) return "undecodable characters";
+        bool letter = cp_is_letter(cp);
+        run = letter ? run + 1 : 0;
+        if (run > longest) longest = run;
         if (cp == ' ') continue;
-        if (cp_is_letter(cp)) letters++;
+        if (letter) letters++;
         else if (cp_is_digit(cp)) digits++;
         else other++;
     }
     if (letters < 3) return "fewer than 3 letters";
+    if (longest < 2) return "no word of two letters";
     if (other > letters) return "mostly not letters";
     return nullptr;
 }

@@ -20,6 +20,7 @@ struct block {
     double size;    // rendered size of its lines
     double y;       // baseline of its first line, from the top
     bool junk;      // running header or footer, page number, banner
+    bool generic;   // a heading such as "Contents" or "1 Introduction"
     char text[kNameBufSize];
 };
 
@@ -37,9 +38,19 @@ constexpr double kDefaultHeight = 792.0; // US Letter, when the page gave none
 // No. 1", "Proc. of ...", "pp. 1-12", "ISSN ...".  They count only in a
 // line with a digit, as titles seldom have both.
 constexpr const char *kBannerWords[] = {
-    "volume", "vol.", "no.", "issue", "pp.", "issn", "doi", "arxiv", "proceedings", "proc.",
-    "journal", "copyright", "preprint", "submitted", "accepted", "page ", "conference",
-    "(19", "(20", "edition", "revision", "version",
+    "volume", "vol.", "no.", "issue", "pp.", "issn", "doi:", "arxiv", "proceedings", "proc.",
+    "copyright", "preprint", "submitted", "accepted", "page ",
+};
+
+// Headings that many documents share: they name a part of the document,
+// not the document.  Compared without case, trailing digits or dots.
+constexpr const char *kGenericHeadings[] = {
+    "contents", "table of contents", "introduction", "abstract", "preface", "foreword", "index",
+    "summary", "overview", "acknowledgements", "acknowledgments", "references", "bibliography",
+    "chapter", "part", "section", "appendix", "inhalt", "inhaltsverzeichnis", "einleitung",
+    "table des matières", "sommaire",
+    // the section headings of manual pages
+    "name", "synopsis", "description", "options",
 };
 
 bool has_digit(const char *s)
@@ -88,25 +99,42 @@ bool few_letters(const char *s)
     return letters < 3;
 }
 
-// A line of page 1 that the following pages repeat: a running header or
-// footer (compared without digits, so page numbers do not matter).
+double page_height(const lay_text *lay)
+{
+    double h = lay->page_count > 0 ? lay->pages[0].height : 0.0;
+    return h > 1.0 && std::isfinite(h) ? h : kDefaultHeight;
+}
+
+// A line of page 1 that the following pages repeat in the same place: a
+// running header or footer (compared without digits, so page numbers do
+// not matter).  A title that later pages repeat as their running head
+// stands elsewhere on page 1, and stays a title.
 bool repeats_later(const lay_text *lay, int idx)
 {
     char a[kNameBufSize], b[kNameBufSize];
     normalise(lay->lines[idx].text, a, sizeof a);
     if (strlen(a) < 3) return false;
+    double near = 0.04 * page_height(lay);
     for (int j = 0; j < lay->line_count; j++) {
-        if (lay->lines[j].page == 0) continue;
+        if (lay->lines[j].page == 0 || std::fabs(lay->lines[j].y - lay->lines[idx].y) > near)
+            continue;
         normalise(lay->lines[j].text, b, sizeof b);
         if (strcmp(a, b) == 0) return true;
     }
     return false;
 }
 
-double page_height(const lay_text *lay)
+bool is_generic_heading(const char *s)
 {
-    double h = lay->page_count > 0 ? lay->pages[0].height : 0.0;
-    return h > 1.0 && std::isfinite(h) ? h : kDefaultHeight;
+    // Leading section numbers ("1 Introduction", "2.") and trailing dots.
+    while (*s && (isdigit(static_cast<unsigned char>(*s)) || *s == '.' || *s == ' ')) s++;
+    size_t n = strlen(s);
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '.' || s[n - 1] == ':' ||
+                     isdigit(static_cast<unsigned char>(s[n - 1]))))
+        n--;
+    for (const char *h : kGenericHeadings)
+        if (strlen(h) == n && strncasecmp(s, h, n) == 0) return true;
+    return false;
 }
 
 // Lines that never start a title block (a short line like "C++" may
@@ -223,16 +251,19 @@ int build_blocks(const lay_text *lay, block *blocks, double height, double body)
         // or foot even when no later page repeats it.
         bool margin = b.y < kMarginPart * height || b.y > (1.0 - kMarginPart) * height;
         b.junk = junk || (margin && b.lines == 1);
+        b.generic = is_generic_heading(b.text);
     }
     return n;
 }
 
 // Rank of a block: 0 larger than the body and in the upper part, 1 larger
 // elsewhere on the page, 2 body-size text in the upper part, 3 the rest,
-// 4 junk.  Within a rank, larger first, then higher on the page.
+// 4 generic headings, 5 junk.  Within a rank, larger first, then higher
+// on the page.
 int rank(const block &b, double body, double height)
 {
-    if (b.junk) return 4;
+    if (b.junk) return 5;
+    if (b.generic) return 4;
     bool larger = b.size > body * kLarger;
     bool upper = b.y <= kUpperPart * height;
     if (larger) return upper ? 0 : 1;

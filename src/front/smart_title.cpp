@@ -59,11 +59,18 @@ size_t file_ending(const char *s, size_t n)
 }
 
 // A file name: one of the endings and no space, or a path (a directory
-// separator before the ending); a URL is a file name too.
+// separator before the ending, or two without spaces); a URL is a file
+// name too.
 bool is_file_name(const char *s, size_t n)
 {
     if (n >= 7 && (strncasecmp(s, "http://", 7) == 0 || strncasecmp(s, "file://", 7) == 0)) return true;
     if (n >= 8 && strncasecmp(s, "https://", 8) == 0) return true;
+    // A path without spaces: "CTAN:macros/latex/contrib/oberdiek/".
+    if (!memchr(s, ' ', n)) {
+        int slashes = 0;
+        for (size_t i = 0; i < n; i++) slashes += s[i] == '/' || s[i] == '\\';
+        if (slashes >= 2) return true;
+    }
     if (!file_ending(s, n)) return false;
     return !memchr(s, ' ', n) || memchr(s, '/', n) || memchr(s, '\\', n);
 }

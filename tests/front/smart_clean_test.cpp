@@ -49,6 +49,9 @@ TEST(SmartClean, Cases)
         {"\xE2\x80\x8F\xE2\x80\xAEMirror", "Mirror"},
         {"no\xC2\xA0" "break\xE3\x80\x80ideographic\t\ttab", "no break ideographic tab"},
         {"private\xEE\x80\x80use", "privateuse"},
+        // Footnote marks after a title go.
+        {"The url package \xE2\x88\x97", "The url package"},
+        {"Notes\xE2\x80\xA0\xE2\x80\xA1", "Notes"},
         // What the plain sanitiser drops stays dropped.
         {"\"Quoted\" <b> *star* 50% ?", "Quoted b star 50"},
     };
@@ -98,6 +101,8 @@ TEST(SmartRefusal, Cases)
         {"\xE2\x80\xA2 \xE2\x97\x8F", true}, // bullets
         {"a#b$c%d&e@@@@@@", true},       // mostly not letters
         {"Tit\xEF\xBF\xBDle", true},     // undecodable
+        {"R R R", true},                 // labels of a drawing
+        {"v i v o", true},
         {"abc", false},
         {"ISO 9001:2015", false},
         {"2023 Q3 Report", false},
@@ -105,6 +110,7 @@ TEST(SmartRefusal, Cases)
         {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", false}, // Greek
         {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82", false}, // Cyrillic
         {"C++ (3rd ed.)", false},
+        {"A Tale of R", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(smart_refusal(c.text) != nullptr, c.refused) << c.text;
@@ -138,6 +144,8 @@ TEST(SmartTitleJunk, InfoTitles)
         {"R\xEF\xBF\xBDsum\xEF\xBF\xBD", "a.pdf", true, ""},
         {"R\xC3\x83\xC2\xA9sum\xC3\x83\xC2\xA9", "a.pdf", true, ""}, // UTF-8 read as Latin-1
         {"#$%&'()*+,-./", "a.pdf", true, ""},
+        {"CTAN:macros/latex/contrib/oberdiek/", "a.pdf", true, ""},
+        {"TCP/IP Illustrated", "a.pdf", false, ""},
         // Real titles.
         {"Babel", "babel.pdf", false, ""},
         {"Annual Report 2023", "a.pdf", false, ""},
