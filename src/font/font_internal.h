@@ -69,6 +69,10 @@ constexpr int kGlyphMaxCps = 4;
 // to the first kGlyphMaxCps code points.
 int glyph_unicode(std::string_view glyph_name, uint32_t out[kGlyphMaxCps]);
 
+// The index of name in a sorted table of names (NUL-terminated strings at
+// pool + offsets[i], i < count), or -1.  The generated tables use it.
+int sorted_name_find(const char *pool, const uint16_t *offsets, int count, std::string_view name);
+
 // The standard 14 fonts, in the order of their indexes.
 enum std14_index {
     std14_helvetica, std14_helvetica_bold, std14_helvetica_oblique, std14_helvetica_boldoblique,

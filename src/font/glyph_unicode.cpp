@@ -1,5 +1,127 @@
-// glyph_unicode.cpp - glyph names to Unicode text for the layout reading.
+// glyph_unicode.cpp - glyph names to Unicode text for the layout reading:
+// the Adobe Glyph List with TeX's font names, and the naming conventions
+// fonts use for everything else (uniXXXX, uXXXXXX, variant suffixes,
+// ligatures joined by underscores).
+#include <cstring>
+
 #include "font/font_internal.h"
 
-// First version: no name known yet.
-int glyph_unicode(std::string_view, uint32_t *) { return 0; }
+namespace {
+
+#include "font/gen/glyph_list.inc"
+
+// The hexadecimal value of one digit, or -1.  Both cases: the glyph list
+// convention asks for upper-case digits, but fonts write "uni00e9" too.
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The value of a run of hexadecimal digits (at most 8), or -1.
+long hex_value(std::string_view s)
+{
+    long v = 0;
+    for (char c : s) {
+        int d = hex_digit(c);
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// A code point text can carry: not a surrogate, not beyond U+10FFFF, not 0.
+bool is_scalar(long v)
+{
+    return v > 0 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
+}
+
+// The code points of one component of a glyph name (no dot, no
+// underscore), at most room of them; how many were written.
+int component_unicode(std::string_view name, uint32_t *out, int room)
+{
+    int i = sorted_name_find(kGlyphPool, kGlyphName, kGlyphCount, name);
+    if (i >= 0) {
+        uint32_t v = kGlyphValue[i];
+        if (!(v & 0x80000000u)) {
+            out[0] = v;
+            return 1;
+        }
+        int count = static_cast<int>((v >> 24) & 0x7F);
+        const uint32_t *cps = kGlyphMulti + (v & 0xFFFFFF);
+        int n = count < room ? count : room;
+        for (int k = 0; k < n; k++) out[k] = cps[k];
+        return n;
+    }
+    // A name of one printable ASCII character that the list lacks (digits,
+    // punctuation) is that character, as some Type 3 fonts name glyphs.
+    if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) {
+        out[0] = static_cast<uint8_t>(name[0]);
+        return 1;
+    }
+    // uni followed by one or more groups of four digits, each one character.
+    // A group that is no character spoils the whole name: it is not this
+    // convention then.
+    if (name.size() >= 7 && name.substr(0, 3) == "uni" && (name.size() - 3) % 4 == 0) {
+        size_t groups = (name.size() - 3) / 4;
+        bool ok = true;
+        for (size_t g = 0; g < groups && ok; g++) ok = is_scalar(hex_value(name.substr(3 + 4 * g, 4)));
+        if (ok) {
+            int n = 0;
+            for (size_t g = 0; g < groups && n < room; g++)
+                out[n++] = static_cast<uint32_t>(hex_value(name.substr(3 + 4 * g, 4)));
+            return n;
+        }
+    }
+    // u followed by four to six digits: one character, any plane.
+    if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') {
+        long v = hex_value(name.substr(1));
+        if (is_scalar(v)) {
+            out[0] = static_cast<uint32_t>(v);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// Names compare as bytes (strcmp order, the order the generator sorts in).
+int sorted_name_find(const char *pool, const uint16_t *offsets, int count, std::string_view name)
+{
+    if (name.empty()) return -1; // no table holds the empty name
+    int lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        int mid = lo + (hi - lo) / 2;
+        const char *entry = pool + offsets[mid];
+        size_t len = strlen(entry);
+        int c = memcmp(name.data(), entry, name.size() < len ? name.size() : len);
+        if (c == 0) c = name.size() < len ? -1 : name.size() > len ? 1 : 0;
+        if (c == 0) return mid;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+// A variant suffix (a.sc, one.osf, T.alt) is cut at the first dot; what
+// is left may join several components with underscores (f_f_i, or
+// uni0066_uni0069), each read on its own and unknown ones giving nothing.
+int glyph_unicode(std::string_view glyph_name, uint32_t out[kGlyphMaxCps])
+{
+    size_t dot = glyph_name.find('.');
+    std::string_view name = glyph_name.substr(0, dot);
+    int n = 0;
+    while (!name.empty() && n < kGlyphMaxCps) {
+        size_t bar = name.find('_');
+        std::string_view part = name.substr(0, bar);
+        if (!part.empty()) n += component_unicode(part, out + n, kGlyphMaxCps - n);
+        if (bar == std::string_view::npos) break;
+        name.remove_prefix(bar + 1);
+    }
+    return n;
+}
