@@ -8,6 +8,8 @@
 
 int cmd_info(int argc, char **argv)
 {
+    for (int i = 0; i < argc; i++)
+        if (!strcmp(argv[i], "--layout")) return cmd_info_layout(argc, argv);
     int files = 0;
     for (int i = 0; i < argc; i++) {
         if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {

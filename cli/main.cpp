@@ -10,6 +10,8 @@ void print_usage(FILE *f)
           "\n"
           "commands:\n"
           "  info FILE...                        show what the reader finds in each PDF\n"
+          "  info --layout FILE...               show the lines of the first pages with size,\n"
+          "                                      place and font\n"
           "  suggest [-s S] FILE...              print the suggested name of each PDF\n"
           "  rename [-s S] [-o DIR] FILE...      rename each PDF to its suggested name\n"
           "  batch [-s S] [-o DIR] [--dry-run] DIR\n"

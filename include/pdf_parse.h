@@ -51,6 +51,27 @@ FOLIONYM_API int ppdf_parse(const char *path, ppdf_result *result);
    objects).  Same record and return value as ppdf_parse. */
 FOLIONYM_API int ppdf_parse_smart(const char *path, ppdf_result *result);
 
+/* One line of the layout reading: the page's text as it stands, with its
+   rendered size (font size x text matrix x CTM) and place in points on the
+   visible page (after /CropBox and /Rotate): x from the left edge, y the
+   baseline's distance from the top edge, width along the baseline.  For a
+   line that does not read left to right (angle 90, 180 or 270, clockwise)
+   (x, y) is where its baseline starts. */
+typedef struct ppdf_layout_line {
+    char text[1024]; /* UTF-8, NUL-terminated, words separated by one space */
+    char font[64];   /* base font of the line's largest run, without subset tag */
+    double size, x, y, width;
+    int32_t page;    /* index among the pages read, from 0 */
+    int32_t angle;
+} ppdf_layout_line;
+
+/* Reads the PDF file at path and writes up to max_lines lines of its first
+   pages (page 1, then the following pages until one shows text, at most 3)
+   in reading order into lines.  Returns the number written, or -1 when the
+   file cannot be read or is not a PDF (or the arguments are unusable).
+   Writes no message. */
+FOLIONYM_API int ppdf_layout(const char *path, ppdf_layout_line *lines, int max_lines);
+
 #ifdef __cplusplus
 }
 #endif

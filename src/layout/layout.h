@@ -16,7 +16,9 @@ inline constexpr int LAY_MAX_PAGES = 3;
 
 // One line as it stands on the page.  Coordinates are in points in the
 // visible page (after /CropBox and /Rotate): x from the left edge, y the
-// baseline's distance from the top edge.
+// baseline's distance from the top edge.  For a line that does not read
+// left to right (angle not 0), (x, y) is where its baseline starts and
+// width its extent along the baseline.
 struct lay_line {
     char text[1024];  // UTF-8, NUL-terminated, words separated by one space
     char font[64];    // base font name of the line's largest run
@@ -25,6 +27,8 @@ struct lay_line {
     double y;         // baseline, from the top
     double width;     // extent from x to the right end
     int32_t page;     // index of the page among those read, from 0
+    int32_t angle;    // reading direction on the visible page, clockwise from
+                      // left to right: 0, 90 (downward), 180 or 270 (upward)
 };
 
 struct lay_page {

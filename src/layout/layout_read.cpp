@@ -1,14 +1,265 @@
-// layout_read.cpp - entry of the layout reading of a document's first pages.
+// layout_read.cpp - entry of the layout reading: finds the first pages of
+// the page tree with their inherited resources and boxes, sets up each
+// page's visible frame (/MediaBox, /CropBox, /Rotate), interprets its
+// content streams and collects the lines, until a page shows text.
 #include "layout/layout.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "layout/lay_internal.h"
 #include "pdf/pdf_internal.h"
 
-// Not yet interpreted: the reading finds no lines.
+namespace {
+
+constexpr int kMaxTreeDepth = 32;
+constexpr int kMaxNodes = 4096;   // page tree nodes looked at in all
+constexpr int kMaxKids = 10000;   // kids taken from one Kids array
+
+// What a page inherits from its Pages ancestors, and what it is.
+struct page_attrs {
+    size_t res;        // /Resources value, 0 none
+    double media[4];
+    int has_media;
+    double crop[4];
+    int has_crop;
+    int rotate;
+    size_t dict;       // the page dictionary
+};
+
+struct page_list {
+    page_attrs pages[LAY_MAX_PAGES];
+    int count;
+    int nodes;
+};
+
+bool read_box(const ppdf_ctx *ctx, size_t pos, double (&box)[4])
+{
+    double v[4];
+    if (!lay_numbers(ctx, pos, v, 4)) return false;
+    box[0] = v[0] < v[2] ? v[0] : v[2];
+    box[1] = v[1] < v[3] ? v[1] : v[3];
+    box[2] = v[0] < v[2] ? v[2] : v[0];
+    box[3] = v[1] < v[3] ? v[3] : v[1];
+    return box[2] > box[0] && box[3] > box[1];
+}
+
+void take_attrs(const ppdf_ctx *ctx, size_t dict, page_attrs *a)
+{
+    size_t v;
+    if (dict_find(ctx, dict, "Resources", &v)) a->res = v;
+    if (dict_find(ctx, dict, "MediaBox", &v) && read_box(ctx, v, a->media)) a->has_media = 1;
+    if (dict_find(ctx, dict, "CropBox", &v) && read_box(ctx, v, a->crop)) a->has_crop = 1;
+    double r;
+    if (dict_find(ctx, dict, "Rotate", &v)) {
+        rd_skip_ws(ctx, &v);
+        if (rd_number(ctx, &v, &r)) a->rotate = static_cast<int>(to_i64(r) % 360);
+    }
+}
+
+// A node is a Pages node when its /Type says so, or when it has /Kids
+// and no /Type /Page.
+bool is_pages_node(const ppdf_ctx *ctx, size_t dict)
+{
+    size_t v;
+    char type[32];
+    if (dict_find(ctx, dict, "Type", &v)) {
+        rd_skip_ws(ctx, &v);
+        if (rd_name(ctx, v, type, sizeof type) > 0) {
+            if (strcasecmp(type, "Pages") == 0) return true;
+            if (strcasecmp(type, "Page") == 0) return false;
+        }
+    }
+    return dict_find(ctx, dict, "Kids", &v) != 0;
+}
+
+// Depth-first in Kids order until the list holds its pages; the node
+// budget bounds trees that loop or fan out without pages.
+void find_pages(const ppdf_ctx *ctx, size_t dict, page_attrs attrs, int depth, page_list *out)
+{
+    if (out->count >= LAY_MAX_PAGES || depth > kMaxTreeDepth || ++out->nodes > kMaxNodes) return;
+    take_attrs(ctx, dict, &attrs);
+    if (!is_pages_node(ctx, dict)) {
+        attrs.dict = dict;
+        out->pages[out->count++] = attrs;
+        return;
+    }
+    size_t cur;
+    if (!dict_find(ctx, dict, "Kids", &cur) || !lay_array(ctx, cur, &cur)) return;
+    cur++;
+    for (int kids = 0; kids < kMaxKids && out->count < LAY_MAX_PAGES && out->nodes <= kMaxNodes;) {
+        rd_skip_ws(ctx, &cur);
+        if (cur >= ctx->size || ctx->data[cur] == ']') return;
+        int64_t num;
+        size_t kid;
+        if (!rd_ref(ctx, &cur, &num)) {
+            cur++;
+            continue;
+        }
+        kids++;
+        if (ctx_obj_dict(ctx, num, &kid) && dict_start(ctx, kid)) find_pages(ctx, kid, attrs, depth + 1, out);
+    }
+}
+
+// The matrix from default user space to the visible page: the crop box
+// (within the media box) turned by /Rotate, y down from the top edge.
+lay_mat visible_frame(const page_attrs &a, double *w, double *h)
+{
+    double box[4] = {0, 0, 612, 792};
+    if (a.has_media) memcpy(box, a.media, sizeof box);
+    if (a.has_crop) {
+        double c[4] = {a.crop[0] > box[0] ? a.crop[0] : box[0], a.crop[1] > box[1] ? a.crop[1] : box[1],
+                       a.crop[2] < box[2] ? a.crop[2] : box[2], a.crop[3] < box[3] ? a.crop[3] : box[3]};
+        if (c[2] > c[0] && c[3] > c[1]) memcpy(box, c, sizeof box);
+    }
+    int rot = ((a.rotate % 360) + 360) % 360;
+    rot = (rot + 45) / 90 * 90 % 360;
+    double bw = box[2] - box[0], bh = box[3] - box[1];
+    *w = rot == 90 || rot == 270 ? bh : bw;
+    *h = rot == 90 || rot == 270 ? bw : bh;
+    switch (rot) {
+    case 90: return lay_mat{0, 1, 1, 0, -box[1], -box[0]};
+    case 180: return lay_mat{-1, 0, 0, 1, box[2], -box[1]};
+    case 270: return lay_mat{0, -1, -1, 0, box[3], box[2]};
+    default: return lay_mat{1, 0, 0, -1, -box[0], box[3]};
+    }
+}
+
+// The page's content streams decoded and joined with a line end between
+// them: the graphics state runs on from one stream of a page to the next.
+struct joined {
+    ppdf_ctx *ctx;
+    uint8_t *data;
+    size_t len, cap;
+    int failed;
+};
+
+void join_stream(ppdf_ctx *ctx, int64_t num, void *user)
+{
+    joined *j = static_cast<joined *>(user);
+    size_t dict, n = 0;
+    if (j->failed || !ctx_obj_dict(ctx, num, &dict)) return;
+    uint8_t *d = stream_decode(ctx, dict, &n);
+    if (!d) return;
+    if (j->len + n + 1 > j->cap) {
+        size_t cap = (j->len + n + 1) * 2;
+        void *p = realloc(j->data, cap);
+        if (!p) {
+            j->failed = 1;
+            free(d);
+            return;
+        }
+        j->data = static_cast<uint8_t *>(p);
+        j->cap = cap;
+    }
+    memcpy(j->data + j->len, d, n);
+    j->len += n;
+    j->data[j->len++] = '\n';
+    free(d);
+}
+
+// Reads one page's runs into rd.
+void read_page(lay_reader *rd, const page_attrs &a)
+{
+    ppdf_ctx *ctx = rd->ctx;
+    rd->nruns = 0;
+    rd->pool_used = 0;
+    rd->nforms = 0;
+    lay_mat frame = visible_frame(a, &rd->page_w, &rd->page_h);
+    size_t v;
+    if (!dict_find(ctx, a.dict, "Contents", &v)) return;
+    joined j{ctx, nullptr, 0, 0, 0};
+    contents_each(ctx, v, join_stream, &j);
+    if (j.data) lay_interpret(rd, j.data, j.len, a.res, frame, 0);
+    free(j.data);
+}
+
+struct exact_rec {
+    const char *name;
+    size_t value;
+    int found;
+};
+
+} // namespace
+
+bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open)
+{
+    size_t cur = value_pos;
+    rd_skip_ws(ctx, &cur);
+    if (cur < ctx->size && ctx->data[cur] == '[') {
+        *open = cur;
+        return true;
+    }
+    int64_t num;
+    size_t obj;
+    if (!rd_ref(ctx, &cur, &num) || !ctx_obj_value(ctx, num, &obj) || obj >= ctx->size || ctx->data[obj] != '[')
+        return false;
+    *open = obj;
+    return true;
+}
+
+bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
+{
+    size_t cur;
+    if (!lay_array(ctx, value_pos, &cur)) return false;
+    cur++;
+    for (int i = 0; i < k; i++) {
+        rd_skip_ws(ctx, &cur);
+        if (!rd_number(ctx, &cur, &out[i])) return false;
+    }
+    return true;
+}
+
+bool lay_resource(const ppdf_ctx *ctx, size_t res_pos, const char *category, const char *name, size_t *value_pos)
+{
+    size_t res, cv, cat;
+    if (!resolve_dict(ctx, res_pos, &res) || !dict_find(ctx, res, category, &cv) || !resolve_dict(ctx, cv, &cat))
+        return false;
+    exact_rec rec{name, 0, 0};
+    rd_dict(ctx, &cat,
+            [](const char *key, size_t value, void *user) {
+                exact_rec *r = static_cast<exact_rec *>(user);
+                if (!r->found && strcmp(key, r->name) == 0) {
+                    r->value = value;
+                    r->found = 1;
+                }
+            },
+            &rec);
+    if (rec.found) *value_pos = rec.value;
+    return rec.found != 0;
+}
+
+// Page 1, then the following pages while no line has been found, at
+// most LAY_MAX_PAGES of them.
 int layout_read(ppdf_ctx *ctx, lay_text *out)
 {
-    (void)ctx;
     memset(out, 0, sizeof *out);
-    return 0;
+    size_t cat, v, root;
+    int64_t num;
+    if (ctx->root < 0 || !ctx_obj_dict(ctx, ctx->root, &cat) || !dict_find(ctx, cat, "Pages", &v)) return 0;
+    rd_skip_ws(ctx, &v);
+    if (!rd_ref(ctx, &v, &num) || !ctx_obj_dict(ctx, num, &root) || !dict_start(ctx, root)) return 0;
+    page_list pl{};
+    find_pages(ctx, root, page_attrs{}, 0, &pl);
+    if (pl.count == 0) return 0;
+
+    lay_reader rd{};
+    rd.ctx = ctx;
+    fm_init(&rd.maps);
+    rd.fonts = static_cast<lay_font *>(calloc(kLayMaxFonts, sizeof(lay_font)));
+    rd.pool = static_cast<char *>(malloc(kLayMaxPool));
+    rd.pool_cap = kLayMaxPool;
+    if (rd.fonts && rd.pool) {
+        for (int i = 0; i < pl.count; i++) {
+            read_page(&rd, pl.pages[i]);
+            out->pages[i] = lay_page{rd.page_w, rd.page_h};
+            out->page_count = i + 1;
+            if (lay_build_lines(&rd, out, i) > 0) break;
+        }
+    }
+    lay_fonts_free(&rd);
+    free(rd.fonts);
+    free(rd.pool);
+    free(rd.runs);
+    return out->line_count;
 }

@@ -1,0 +1,594 @@
+// lay_content.cpp - the content stream interpreter of the layout reading:
+// tokens, the graphics and text state that placement needs (q/Q, cm, the
+// text matrix and the text state operators), the show operators that make
+// runs, and form XObjects read with their own matrix and resources.
+#include "layout/lay_internal.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "pdf/pdf_internal.h"
+
+namespace {
+
+constexpr int kStack = 32;      // q levels kept; deeper q/Q pairs only count
+constexpr int kNums = 8;        // numeric operands kept (the last ones)
+constexpr size_t kRaw = 1024;   // bytes of one string operand
+constexpr int kMemo = 16;       // font names remembered per stream
+
+constexpr bool is_ws(uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; }
+
+constexpr bool is_delim(uint8_t c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+           c == '%';
+}
+
+constexpr bool is_numch(uint8_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+constexpr int hexval(uint8_t c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// The parameters of the graphics state that placement uses; q saves them.
+struct gstate {
+    lay_mat ctm;
+    double tc, tw, th, tl, ts, tfs;
+    int32_t font;
+};
+
+struct operands {
+    double num[kNums];
+    int nnum;
+    size_t name_pos, name_len;  // last name operand, without the "/"
+    int has_name;
+    uint8_t str[kRaw];          // last string operand
+    int str_len;                // -1: none
+    size_t arr_pos, arr_end;    // last array operand: "[" and after "]"
+    int has_arr;
+};
+
+struct font_memo {
+    char name[64];
+    int32_t font;
+};
+
+struct interp {
+    lay_reader *rd;
+    const uint8_t *t;
+    size_t n;
+    size_t res;
+    int depth;
+    gstate gs;
+    gstate stack[kStack];
+    int sp;
+    int64_t lost;               // q operators beyond the kept stack
+    lay_mat tm, tlm;
+    operands op;
+    font_memo memo[kMemo];
+    int nmemo;
+    // The run being shown.
+    int run_open;
+    lay_mat run_tm;
+    double run_dx;
+    uint32_t run_text;
+    uint8_t scratch[kRaw];
+};
+
+// Numbers as content streams write them: an optional sign, digits, a
+// point and digits.  The whole run of number characters is consumed;
+// what follows a malformed start ("1.2.3", "--4") is ignored.
+double read_number(const uint8_t *t, size_t n, size_t *p)
+{
+    size_t i = *p;
+    double sign = 1;
+    while (i < n && (t[i] == '+' || t[i] == '-')) {
+        if (t[i] == '-') sign = -sign;
+        i++;
+    }
+    double v = 0;
+    while (i < n && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
+    if (i < n && t[i] == '.') {
+        i++;
+        double scale = 0.1;
+        while (i < n && t[i] >= '0' && t[i] <= '9') {
+            v += (t[i++] - '0') * scale;
+            scale *= 0.1;
+        }
+    }
+    while (i < n && is_numch(t[i])) i++;
+    *p = i;
+    return sign * v;
+}
+
+void push_num(operands *op, double v)
+{
+    if (op->nnum == kNums) {
+        memmove(op->num, op->num + 1, sizeof(double) * (kNums - 1));
+        op->nnum--;
+    }
+    op->num[op->nnum++] = v;
+}
+
+void clear_ops(operands *op)
+{
+    op->nnum = 0;
+    op->has_name = 0;
+    op->str_len = -1;
+    op->has_arr = 0;
+}
+
+// The last k numeric operands, leftmost first; false when fewer were given.
+bool last_nums(const operands *op, int k, double *out)
+{
+    if (op->nnum < k) return false;
+    for (int i = 0; i < k; i++) out[i] = op->num[op->nnum - k + i];
+    return true;
+}
+
+// Decodes a name token's #hh escapes into out (at most cap - 1 bytes).
+void name_text(const uint8_t *t, size_t pos, size_t len, char *out, size_t cap)
+{
+    size_t k = 0;
+    for (size_t i = 0; i < len && k + 1 < cap; i++) {
+        uint8_t c = t[pos + i];
+        if (c == '#' && i + 2 < len + 0 && hexval(t[pos + i + 1]) >= 0 && hexval(t[pos + i + 2]) >= 0) {
+            c = static_cast<uint8_t>(hexval(t[pos + i + 1]) * 16 + hexval(t[pos + i + 2]));
+            i += 2;
+        }
+        out[k++] = static_cast<char>(c);
+    }
+    out[k] = 0;
+}
+
+// End of an array opened at p ("[" counted against "]", strings stepped
+// over), or 0 when it runs off the end.
+size_t array_end(interp *ip, size_t p)
+{
+    const uint8_t *t = ip->t;
+    int depth = 0;
+    size_t i = p;
+    while (i < ip->n) {
+        uint8_t c = t[i];
+        if (c == '[') {
+            depth++;
+            i++;
+        } else if (c == ']') {
+            i++;
+            if (--depth == 0) return i;
+        } else if (c == '(') {
+            if (rd_raw_literal(t, ip->n, &i, ip->scratch) < 0) return 0;
+        } else if (c == '<' && !(i + 1 < ip->n && t[i + 1] == '<')) {
+            if (rd_raw_hex(t, ip->n, &i, ip->scratch) < 0) return 0;
+        } else {
+            i++;
+        }
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------ runs
+
+double norm(double x, double y) { return std::sqrt(x * x + y * y); }
+
+const lay_font *cur_font(const interp *ip)
+{
+    return ip->gs.font >= 0 ? &ip->rd->fonts[ip->gs.font] : nullptr;
+}
+
+// The run's matrix: text space of the run's start to the visible page.
+lay_mat run_matrix(const interp *ip) { return lay_mul(ip->run_tm, ip->gs.ctm); }
+
+void pool_append(lay_reader *rd, const char *s, size_t k)
+{
+    if (k == 0 || rd->pool_used + k > rd->pool_cap) return;
+    memcpy(rd->pool + rd->pool_used, s, k);
+    rd->pool_used += static_cast<uint32_t>(k);
+}
+
+void open_run(interp *ip)
+{
+    ip->run_open = 1;
+    ip->run_tm = ip->tm;
+    ip->run_dx = 0;
+    ip->run_text = ip->rd->pool_used;
+}
+
+bool grow_runs(lay_reader *rd)
+{
+    if (rd->nruns < rd->cap_runs) return true;
+    if (rd->cap_runs >= kLayMaxRuns) return false;
+    int32_t cap = rd->cap_runs ? rd->cap_runs * 2 : 512;
+    if (cap > kLayMaxRuns) cap = kLayMaxRuns;
+    void *p = realloc(rd->runs, sizeof(lay_run) * static_cast<size_t>(cap));
+    if (!p) return false;
+    rd->runs = static_cast<lay_run *>(p);
+    rd->cap_runs = cap;
+    return true;
+}
+
+// Ends the open run: stores it when it holds text and starts on the page,
+// and moves the text matrix past it.
+void close_run(interp *ip)
+{
+    if (!ip->run_open) return;
+    ip->run_open = 0;
+    lay_reader *rd = ip->rd;
+    const gstate &g = ip->gs;
+    lay_mat m = run_matrix(ip);
+    ip->tm.e += ip->run_dx * ip->tm.a;
+    ip->tm.f += ip->run_dx * ip->tm.b;
+    uint32_t len = rd->pool_used - ip->run_text;
+    if (len == 0) return;
+    lay_run r{};
+    lay_apply(m, 0, g.ts, &r.x0, &r.y0);
+    lay_apply(m, ip->run_dx, g.ts, &r.x1, &r.y1);
+    const lay_font *f = cur_font(ip);
+    double vs = f ? f->vscale : 1.0, sp = f ? f->space : 0.25;
+    double xn = norm(m.a, m.b);
+    r.size = std::fabs(g.tfs) * norm(m.c, m.d) * vs;
+    r.space = sp * std::fabs(g.tfs * g.th) * xn;
+    double sgn = g.tfs * g.th < 0 ? -1.0 : 1.0;
+    if (xn > 0) {
+        r.dx = sgn * m.a / xn;
+        r.dy = sgn * m.b / xn;
+    } else {
+        r.dx = 1;
+        r.dy = 0;
+    }
+    r.font = g.font;
+    r.text = ip->run_text;
+    r.len = len;
+    // Text placed well off the visible page is not seen by a reader.
+    double margin = r.size > 0 ? r.size : 1;
+    bool off = !(r.x0 >= -margin && r.x0 <= rd->page_w + margin && r.y0 >= -margin && r.y0 <= rd->page_h + margin);
+    if (off || !(r.size == r.size) || !grow_runs(rd)) {
+        rd->pool_used = ip->run_text;
+        return;
+    }
+    r.seq = rd->nruns;
+    rd->runs[rd->nruns++] = r;
+}
+
+// Bytes of a string without a usable font: printable ASCII as itself,
+// Latin-1 letters as their code points, half an em each.
+int plain_code(uint8_t b, char text[16], float *w)
+{
+    size_t k = 0;
+    if (b >= 0x20 && b != 0x7F && !(b >= 0x80 && b < 0xA0)) k = utf8_emit(text, 0, 16, b);
+    text[k] = 0;
+    *w = 0.5f;
+    return 1;
+}
+
+// Shows the bytes s[0, len) in the current font from the current point.
+void show_bytes(interp *ip, const uint8_t *s, size_t len)
+{
+    const lay_font *f = cur_font(ip);
+    const gstate &g = ip->gs;
+    size_t i = 0;
+    while (i < len) {
+        char text[16];
+        float w;
+        int is_space = 0;
+        int k = f ? lay_next_code(ip->rd, f, s + i, len - i, text, &w, &is_space)
+                  : plain_code(s[i], text, &w);
+        if (!f) is_space = s[i] == ' ';
+        i += static_cast<size_t>(k);
+        if (!ip->run_open) open_run(ip);
+        pool_append(ip->rd, text, strlen(text));
+        ip->run_dx += (w * g.tfs + g.tc + (is_space ? g.tw : 0)) * g.th;
+    }
+}
+
+// A TJ adjustment of v thousandths of text space: a wide one ends the run
+// (a column or a table cell), a word-sized one becomes a space in it.
+void adjust(interp *ip, double v)
+{
+    const gstate &g = ip->gs;
+    double shift = -v / 1000.0 * g.tfs * g.th;
+    if (!ip->run_open) {
+        ip->tm.e += shift * ip->tm.a;
+        ip->tm.f += shift * ip->tm.b;
+        return;
+    }
+    lay_mat m = run_matrix(ip);
+    double scale = norm(m.a, m.b);
+    double gap = shift * scale;
+    double size = std::fabs(g.tfs) * norm(m.c, m.d);
+    const lay_font *f = cur_font(ip);
+    double space = (f ? f->space : 0.25) * std::fabs(g.tfs * g.th) * scale;
+    if (lay_is_column_gap(gap, size) || lay_is_column_gap(-gap, size)) {
+        close_run(ip);
+        ip->tm.e += shift * ip->tm.a;
+        ip->tm.f += shift * ip->tm.b;
+        return;
+    }
+    lay_reader *rd = ip->rd;
+    if (lay_is_word_gap(gap, space, size) && rd->pool_used > ip->run_text && rd->pool[rd->pool_used - 1] != ' ')
+        pool_append(rd, " ", 1);
+    ip->run_dx += shift;
+}
+
+void show_string(interp *ip)
+{
+    if (ip->op.str_len < 0) return;
+    show_bytes(ip, ip->op.str, static_cast<size_t>(ip->op.str_len));
+    close_run(ip);
+}
+
+// TJ: walks the array operand again, showing its strings and applying its
+// numbers in order.
+void show_array(interp *ip)
+{
+    if (!ip->op.has_arr) return;
+    const uint8_t *t = ip->t;
+    size_t i = ip->op.arr_pos + 1, end = ip->op.arr_end - 1;
+    while (i < end) {
+        uint8_t c = t[i];
+        if (c == '(' || (c == '<' && i + 1 < end && t[i + 1] != '<')) {
+            int k = c == '(' ? rd_raw_literal(t, end, &i, ip->scratch) : rd_raw_hex(t, end, &i, ip->scratch);
+            if (k < 0) break;
+            show_bytes(ip, ip->scratch, static_cast<size_t>(k));
+        } else if (is_numch(c)) {
+            adjust(ip, read_number(t, end, &i));
+        } else {
+            i++;
+        }
+    }
+    close_run(ip);
+}
+
+// ---------------------------------------------------------------- state
+
+void td(interp *ip, double tx, double ty)
+{
+    lay_mat &l = ip->tlm;
+    l.e += tx * l.a + ty * l.c;
+    l.f += tx * l.b + ty * l.d;
+    ip->tm = l;
+}
+
+void next_line(interp *ip) { td(ip, 0, -ip->gs.tl); }
+
+// The font named by the Tf operand, through the stream's resources.
+void set_font(interp *ip)
+{
+    double v[1];
+    if (last_nums(&ip->op, 1, v)) ip->gs.tfs = v[0];
+    if (!ip->op.has_name) return;
+    char name[64];
+    name_text(ip->t, ip->op.name_pos, ip->op.name_len, name, sizeof name);
+    for (int i = 0; i < ip->nmemo; i++)
+        if (strcmp(ip->memo[i].name, name) == 0) {
+            ip->gs.font = ip->memo[i].font;
+            return;
+        }
+    int32_t font = -1;
+    size_t value, dict;
+    if (ip->res && lay_resource(ip->rd->ctx, ip->res, "Font", name, &value) &&
+        resolve_dict(ip->rd->ctx, value, &dict))
+        font = lay_font_get(ip->rd, dict);
+    ip->gs.font = font;
+    int slot = ip->nmemo < kMemo ? ip->nmemo++ : kMemo - 1;
+    memcpy(ip->memo[slot].name, name, sizeof name);
+    ip->memo[slot].font = font;
+}
+
+// Reads a six-number array value (a form's /Matrix) at pos.
+bool read_matrix(const ppdf_ctx *ctx, size_t pos, lay_mat *m)
+{
+    double v[6];
+    if (!lay_numbers(ctx, pos, v, 6)) return false;
+    *m = lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
+// Do: a form XObject is read with its /Matrix and its /Resources (the
+// current ones when it has none), once per page and to a fixed depth.
+void do_xobject(interp *ip)
+{
+    if (!ip->op.has_name || ip->depth >= kLayMaxFormDepth) return;
+    lay_reader *rd = ip->rd;
+    ppdf_ctx *ctx = rd->ctx;
+    char name[64];
+    name_text(ip->t, ip->op.name_pos, ip->op.name_len, name, sizeof name);
+    size_t value, dict, v;
+    int64_t num;
+    if (!ip->res || !lay_resource(ctx, ip->res, "XObject", name, &value)) return;
+    if (!rd_ref(ctx, &value, &num) || rd->nforms >= kLayMaxForms) return;
+    for (int i = 0; i < rd->nforms; i++)
+        if (rd->forms[i] == num) return;
+    rd->forms[rd->nforms++] = num;
+    if (!ctx_obj_dict(ctx, num, &dict)) return;
+    char sub[16];
+    if (!dict_find(ctx, dict, "Subtype", &v)) return;
+    rd_skip_ws(ctx, &v);
+    if (rd_name(ctx, v, sub, sizeof sub) <= 0 || strcmp(sub, "Form") != 0) return;
+    lay_mat m = kLayIdentity;
+    if (dict_find(ctx, dict, "Matrix", &v)) read_matrix(ctx, v, &m);
+    size_t res = ip->res;
+    if (dict_find(ctx, dict, "Resources", &v)) res = v;
+    size_t len = 0;
+    uint8_t *data = stream_decode(ctx, dict, &len);
+    if (!data) return;
+    close_run(ip);
+    lay_interpret(rd, data, len, res, lay_mul(m, ip->gs.ctm), ip->depth + 1);
+    free(data);
+}
+
+// Inline image data after ID runs to an "EI" that stands alone between
+// white space (or the end); returns where the scan goes on.
+size_t skip_inline_image(const interp *ip, size_t p)
+{
+    const uint8_t *t = ip->t;
+    size_t i = p;
+    while (i < ip->n && !(i + 1 < ip->n && t[i] == 'I' && t[i + 1] == 'D' && (i == 0 || is_ws(t[i - 1]) || is_delim(t[i - 1])) &&
+                          (i + 2 >= ip->n || is_ws(t[i + 2]))))
+        i++;
+    for (i += 3; i + 1 < ip->n; i++)
+        if (t[i] == 'E' && t[i + 1] == 'I' && is_ws(t[i - 1]) && (i + 2 == ip->n || is_ws(t[i + 2]) || is_delim(t[i + 2])))
+            return i + 2;
+    return ip->n;
+}
+
+// Runs the operator t[p, p + k); returns where the scan goes on.
+size_t run_op(interp *ip, size_t p, size_t k)
+{
+    const uint8_t *o = ip->t + p;
+    size_t next = p + k;
+    double v[6];
+    gstate &g = ip->gs;
+    auto is = [&](const char *s) { return strlen(s) == k && memcmp(o, s, k) == 0; };
+    if (k == 1) {
+        switch (o[0]) {
+        case 'q':
+            if (ip->sp < kStack)
+                ip->stack[ip->sp++] = g;
+            else
+                ip->lost++;
+            break;
+        case 'Q':
+            if (ip->lost > 0)
+                ip->lost--;
+            else if (ip->sp > 0)
+                g = ip->stack[--ip->sp];
+            break;
+        case '\'':
+            next_line(ip);
+            show_string(ip);
+            break;
+        case '"':
+            if (last_nums(&ip->op, 2, v)) {
+                g.tw = v[0];
+                g.tc = v[1];
+            }
+            next_line(ip);
+            show_string(ip);
+            break;
+        default:
+            break;
+        }
+    } else if (k == 2) {
+        if (o[0] == 'T') {
+            switch (o[1]) {
+            case 'j': show_string(ip); break;
+            case 'J': show_array(ip); break;
+            case 'f': set_font(ip); break;
+            case 'd':
+                if (last_nums(&ip->op, 2, v)) td(ip, v[0], v[1]);
+                break;
+            case 'D':
+                if (last_nums(&ip->op, 2, v)) {
+                    g.tl = -v[1];
+                    td(ip, v[0], v[1]);
+                }
+                break;
+            case 'm':
+                if (last_nums(&ip->op, 6, v)) ip->tm = ip->tlm = lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]};
+                break;
+            case '*': next_line(ip); break;
+            case 'L':
+                if (last_nums(&ip->op, 1, v)) g.tl = v[0];
+                break;
+            case 'c':
+                if (last_nums(&ip->op, 1, v)) g.tc = v[0];
+                break;
+            case 'w':
+                if (last_nums(&ip->op, 1, v)) g.tw = v[0];
+                break;
+            case 'z':
+                if (last_nums(&ip->op, 1, v)) g.th = v[0] / 100.0;
+                break;
+            case 's':
+                if (last_nums(&ip->op, 1, v)) g.ts = v[0];
+                break;
+            default:
+                break;
+            }
+        } else if (is("cm")) {
+            if (last_nums(&ip->op, 6, v)) g.ctm = lay_mul(lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]}, g.ctm);
+        } else if (is("BT")) {
+            ip->tm = ip->tlm = kLayIdentity;
+        } else if (is("Do")) {
+            do_xobject(ip);
+        } else if (is("BI")) {
+            next = skip_inline_image(ip, next);
+        }
+    }
+    clear_ops(&ip->op);
+    return next;
+}
+
+} // namespace
+
+// One pass over the tokens; operands gather until their operator.  A
+// string or array that runs off the end of the stream ends the reading
+// of that stream, as it would end any interpreter.
+void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos, const lay_mat &ctm, int depth)
+{
+    interp *ip = static_cast<interp *>(malloc(sizeof(interp)));
+    if (!ip) return;
+    memset(ip, 0, offsetof(interp, op));
+    ip->rd = rd;
+    ip->t = data;
+    ip->n = n;
+    ip->res = res_pos;
+    ip->depth = depth;
+    ip->gs = gstate{ctm, 0, 0, 1, 0, 0, 0, -1};
+    ip->tm = ip->tlm = kLayIdentity;
+    ip->nmemo = 0;
+    ip->run_open = 0;
+    clear_ops(&ip->op);
+    const uint8_t *t = data;
+    size_t p = 0;
+    while (p < n) {
+        uint8_t c = t[p];
+        if (is_ws(c)) {
+            p++;
+        } else if (c == '%') {
+            while (p < n && t[p] != '\n' && t[p] != '\r') p++;
+        } else if (is_numch(c)) {
+            push_num(&ip->op, read_number(t, n, &p));
+        } else if (c == '/') {
+            size_t s = ++p;
+            while (p < n && !is_ws(t[p]) && !is_delim(t[p])) p++;
+            ip->op.name_pos = s;
+            ip->op.name_len = p - s;
+            ip->op.has_name = 1;
+        } else if (c == '(' || (c == '<' && !(p + 1 < n && t[p + 1] == '<'))) {
+            int k = c == '(' ? rd_raw_literal(t, n, &p, ip->op.str) : rd_raw_hex(t, n, &p, ip->op.str);
+            if (k < 0) break;
+            ip->op.str_len = k;
+        } else if (c == '[') {
+            size_t e = array_end(ip, p);
+            if (e == 0) break;
+            ip->op.arr_pos = p;
+            ip->op.arr_end = e;
+            ip->op.has_arr = 1;
+            p = e;
+        } else if (is_delim(c)) {
+            p++;
+        } else {
+            size_t s = p;
+            while (p < n && !is_ws(t[p]) && !is_delim(t[p])) p++;
+            p = run_op(ip, s, p - s);
+        }
+    }
+    close_run(ip);
+    free(ip);
+}
+
+lay_mat lay_mul(const lay_mat &m, const lay_mat &n)
+{
+    return lay_mat{m.a * n.a + m.b * n.c,       m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
+                   m.c * n.b + m.d * n.d,       m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
+}
+
+void lay_apply(const lay_mat &m, double x, double y, double *ox, double *oy)
+{
+    *ox = m.a * x + m.c * y + m.e;
+    *oy = m.b * x + m.d * y + m.f;
+}

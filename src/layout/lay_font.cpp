@@ -1,0 +1,451 @@
+// lay_font.cpp - fonts as the layout reading sees them: the text of each
+// code (ToUnicode first, then the glyph names of the font's encoding) and
+// the advance of each glyph (/Widths, /W and /DW, the standard 14 metrics).
+#include "layout/lay_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "font/font_internal.h"
+#include "pdf/pdf_internal.h"
+
+namespace {
+
+constexpr int32_t kMaxCidW = 32768;   // /W entries kept per font
+constexpr float kUnknownWidth = 0.5f; // advance when no metrics are known
+constexpr float kUnknownSpace = 0.25f;
+
+using glyph_names = char[256][kType1NameCap];
+
+// Reads the name value at pos (after white space) into out; false if none.
+bool name_at(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap)
+{
+    rd_skip_ws(ctx, &pos);
+    return pos < ctx->size && ctx->data[pos] == '/' && rd_name(ctx, pos, out, cap) > 0;
+}
+
+bool num_at(const ppdf_ctx *ctx, size_t pos, double *v)
+{
+    rd_skip_ws(ctx, &pos);
+    return rd_number(ctx, &pos, v) != 0;
+}
+
+// The decoded bytes of the stream a value refers to; null if none.
+uint8_t *ref_stream(ppdf_ctx *ctx, size_t value_pos, size_t *n)
+{
+    int64_t num;
+    size_t dict;
+    rd_skip_ws(ctx, &value_pos);
+    if (!rd_ref(ctx, &value_pos, &num) || !ctx_obj_dict(ctx, num, &dict)) return nullptr;
+    return stream_decode(ctx, dict, n);
+}
+
+// /BaseFont without the six-letter subset tag (ABCDEF+Times-Roman).
+void base_font(const ppdf_ctx *ctx, size_t dict, char (&out)[64])
+{
+    size_t v;
+    out[0] = 0;
+    if (!dict_find(ctx, dict, "BaseFont", &v) || !name_at(ctx, v, out, sizeof out)) return;
+    size_t k = strlen(out);
+    if (k > 7 && out[6] == '+') {
+        bool tag = true;
+        for (int i = 0; i < 6; i++) tag = tag && out[i] >= 'A' && out[i] <= 'Z';
+        if (tag) memmove(out, out + 7, k - 6);
+    }
+}
+
+// A new decoding table in the reading's map, filled from the font's
+// ToUnicode stream; -1 when the font has none or the map is full.
+int32_t load_tounicode(lay_reader *rd, size_t dict, pf_font **out)
+{
+    char key[24];
+    snprintf(key, sizeof key, "#%d", rd->nfonts);
+    pf_font *pf = fm_add(&rd->maps, key);
+    if (!pf) return -1;
+    size_t v, n = 0;
+    if (dict_find(rd->ctx, dict, "ToUnicode", &v)) {
+        uint8_t *data = ref_stream(rd->ctx, v, &n);
+        if (data) {
+            pf_parse_tounicode(pf, data, n);
+            free(data);
+        }
+    }
+    *out = pf;
+    return rd->maps.count - 1;
+}
+
+// ------------------------------------------------------- simple fonts
+
+// The elements of a /Differences array: a number sets the next code, each
+// name takes the next code.
+void apply_differences(const ppdf_ctx *ctx, size_t pos, glyph_names &names)
+{
+    size_t cur;
+    if (!lay_array(ctx, pos, &cur)) return;
+    cur++;
+    int64_t code = 0;
+    for (int guard = 0; guard < 4096; guard++) {
+        rd_skip_ws(ctx, &cur);
+        if (cur >= ctx->size || ctx->data[cur] == ']') return;
+        if (ctx->data[cur] == '/') {
+            char name[kType1NameCap];
+            size_t end;
+            if (rd_name(ctx, cur, name, sizeof name, &end) < 0) return;
+            if (code >= 0 && code < 256) memcpy(names[code], name, sizeof name);
+            code++;
+            cur = end;
+            continue;
+        }
+        double v;
+        size_t before = cur;
+        if (rd_number(ctx, &cur, &v)) {
+            code = to_i64(v);
+        } else {
+            rd_skip_value(ctx, &cur);
+            if (cur == before) cur++;
+        }
+    }
+}
+
+void fill_names(base_encoding e, glyph_names &names)
+{
+    for (int c = 0; c < 256; c++) {
+        const char *g = base_encoding_glyph(e, static_cast<uint8_t>(c));
+        names[c][0] = 0;
+        if (g) snprintf(names[c], kType1NameCap, "%s", g);
+    }
+}
+
+// The built-in encoding of an embedded Type 1 program (/FontFile); false
+// when there is none or it names no encoding.
+bool builtin_names(ppdf_ctx *ctx, size_t descriptor, glyph_names &names)
+{
+    size_t v, n = 0;
+    if (!descriptor || !dict_find(ctx, descriptor, "FontFile", &v)) return false;
+    uint8_t *prog = ref_stream(ctx, v, &n);
+    if (!prog) return false;
+    int got = type1_builtin_encoding(std::span<const uint8_t>(prog, n), names);
+    free(prog);
+    return got > 0;
+}
+
+// The glyph names of a simple font's codes: the base encoding (named, or
+// built into the font program, or the standard font's own, or the
+// writer's usual default), with /Differences on top.
+void simple_names(lay_reader *rd, size_t dict, size_t descriptor, int std14, int32_t kind, glyph_names &names)
+{
+    ppdf_ctx *ctx = rd->ctx;
+    size_t ev, enc = 0, bv;
+    char ename[64];
+    base_encoding e = base_encoding::none;
+    bool has_enc = dict_find(ctx, dict, "Encoding", &ev);
+    if (has_enc && name_at(ctx, ev, ename, sizeof ename)) {
+        e = base_encoding_by_name(ename);
+    } else if (has_enc && resolve_dict(ctx, ev, &enc) && dict_find(ctx, enc, "BaseEncoding", &bv) &&
+               name_at(ctx, bv, ename, sizeof ename)) {
+        e = base_encoding_by_name(ename);
+    }
+    if (e != base_encoding::none) {
+        fill_names(e, names);
+    } else if (kind == lay_type3) {
+        memset(names, 0, sizeof names);
+    } else if (!builtin_names(ctx, descriptor, names)) {
+        // Symbol and ZapfDingbats keep their own codes; TrueType fonts
+        // without an encoding are, in practice, written for WinAnsi.
+        base_encoding fallback = std14 >= 0 ? std14_builtin(std14) : base_encoding::standard;
+        char sub[32];
+        if (std14 < 0 && dict_find(ctx, dict, "Subtype", &bv) && name_at(ctx, bv, sub, sizeof sub) &&
+            strcmp(sub, "TrueType") == 0)
+            fallback = base_encoding::winansi;
+        fill_names(fallback, names);
+    }
+    size_t dv;
+    if (enc && dict_find(ctx, enc, "Differences", &dv)) apply_differences(ctx, dv, names);
+}
+
+// The text of each code: what ToUnicode maps it to; else the Unicode of
+// its glyph name; else, for printable ASCII, the byte itself.
+void simple_texts(lay_font *f, const pf_font *tu, const glyph_names &names)
+{
+    for (int c = 0; c < 256; c++) {
+        char *t = f->text[c];
+        t[0] = 0;
+        uint8_t b = static_cast<uint8_t>(c);
+        if (tu && tu->has_map) {
+            char out[32];
+            size_t k = pf_decode(tu, &b, 1, out, sizeof out);
+            // An unmapped printable byte comes back as itself: only a
+            // different text shows that ToUnicode maps the code.
+            if (k > 0 && k < 16 && !(k == 1 && static_cast<uint8_t>(out[0]) == b)) {
+                memcpy(t, out, k + 1);
+                continue;
+            }
+        }
+        uint32_t cps[kGlyphMaxCps];
+        int n = names[c][0] ? glyph_unicode(names[c], cps) : 0;
+        size_t pos = 0;
+        for (int i = 0; i < n; i++) pos = cm_utf8(t, pos, 16, cps[i]);
+        t[pos] = 0;
+        if (pos == 0 && n == 0 && c >= 0x20 && c < 0x7F) {
+            t[0] = static_cast<char>(c);
+            t[1] = 0;
+        }
+    }
+}
+
+// Advances from /FirstChar and /Widths (scaled by the font matrix of a
+// Type 3 font), /MissingWidth elsewhere, or the standard 14 metrics.
+void simple_widths(lay_reader *rd, lay_font *f, size_t dict, size_t descriptor, int std14, const glyph_names &names,
+                   double xscale)
+{
+    ppdf_ctx *ctx = rd->ctx;
+    size_t v, cur;
+    double first = 0, missing = -1;
+    if (descriptor && dict_find(ctx, descriptor, "MissingWidth", &v)) num_at(ctx, v, &missing);
+    bool have = dict_find(ctx, dict, "Widths", &v) && lay_array(ctx, v, &cur);
+    if (dict_find(ctx, dict, "FirstChar", &v)) num_at(ctx, v, &first);
+    for (int c = 0; c < 256; c++) {
+        int w = std14 >= 0 && names[c][0] ? std14_width(std14, names[c]) : -1;
+        f->widths[c] = w >= 0 ? static_cast<float>(w / 1000.0) : missing > 0 ? static_cast<float>(missing * xscale) : -1;
+    }
+    if (have) {
+        cur++;
+        int64_t code = to_i64(first);
+        for (int guard = 0; guard < 65536 && code < 256; guard++, code++) {
+            rd_skip_ws(ctx, &cur);
+            double w;
+            if (cur >= ctx->size || ctx->data[cur] == ']' || !rd_number(ctx, &cur, &w)) break;
+            if (code >= 0) f->widths[code] = static_cast<float>(w * xscale);
+        }
+    }
+    for (int c = 0; c < 256; c++)
+        if (f->widths[c] < 0) f->widths[c] = kUnknownWidth;
+}
+
+// The space advance: the code whose text is a space, else the standard
+// font's space, else a quarter em (TeX fonts have no space glyph).
+float simple_space(const lay_font *f, int std14)
+{
+    if (strcmp(f->text[32], " ") == 0 && f->widths[32] > 0.05f) return f->widths[32];
+    for (int c = 0; c < 256; c++)
+        if (strcmp(f->text[c], " ") == 0 && f->widths[c] > 0.05f) return f->widths[c];
+    int w = std14 >= 0 ? std14_width(std14, "space") : -1;
+    return w > 0 ? static_cast<float>(w / 1000.0) : kUnknownSpace;
+}
+
+void load_simple(lay_reader *rd, lay_font *f, size_t dict)
+{
+    ppdf_ctx *ctx = rd->ctx;
+    f->code_bytes = 1;
+    f->text = static_cast<char(*)[16]>(calloc(256, 16));
+    glyph_names *names = static_cast<glyph_names *>(calloc(1, sizeof(glyph_names)));
+    if (!f->text || !names) {
+        free(names);
+        return;
+    }
+    size_t v, descriptor = 0;
+    if (dict_find(ctx, dict, "FontDescriptor", &v) && !resolve_dict(ctx, v, &descriptor)) descriptor = 0;
+    // Standard metrics only for fonts that carry no widths of their own.
+    int std14 = dict_find(ctx, dict, "Widths", &v) ? -1 : std14_font(f->base);
+    int builtin14 = std14_font(f->base);
+    double xscale = 0.001;
+    if (f->kind == lay_type3) {
+        double m[6];
+        if (dict_find(ctx, dict, "FontMatrix", &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
+    }
+    simple_names(rd, dict, descriptor, builtin14, f->kind, *names);
+    pf_font *tu = nullptr;
+    f->map_index = load_tounicode(rd, dict, &tu);
+    if (tu) {
+        // One byte per code whatever the CMap's code space says: gropdf
+        // writes <0000> <FFFF> for its one-byte fonts.
+        tu->code_bytes = 1;
+        tu->code_bytes_fixed = 1;
+        pf_finalize(tu);
+    }
+    simple_texts(f, tu, *names);
+    simple_widths(rd, f, dict, descriptor, std14, *names, xscale);
+    f->space = simple_space(f, std14 >= 0 ? std14 : builtin14);
+    free(names);
+}
+
+// --------------------------------------------------------- Type0 fonts
+
+int cidw_cmp(const void *a, const void *b)
+{
+    uint32_t x = static_cast<const lay_cidw *>(a)->lo, y = static_cast<const lay_cidw *>(b)->lo;
+    return x < y ? -1 : x > y;
+}
+
+void add_cidw(lay_font *f, int32_t *cap, double lo, double hi, double w)
+{
+    if (lo < 0 || hi < lo || hi > 4294967295.0 || f->ncidw >= kMaxCidW) return;
+    if (f->ncidw == *cap) {
+        int32_t nc = *cap ? *cap * 2 : 64;
+        void *p = realloc(f->cidw, sizeof(lay_cidw) * static_cast<size_t>(nc));
+        if (!p) return;
+        f->cidw = static_cast<lay_cidw *>(p);
+        *cap = nc;
+    }
+    f->cidw[f->ncidw++] = lay_cidw{static_cast<uint32_t>(lo), static_cast<uint32_t>(hi), static_cast<float>(w / 1000.0)};
+}
+
+// /W: "c [w1 w2 ...]" gives consecutive CIDs from c, "c1 c2 w" one width
+// for a range.
+void read_cid_widths(const ppdf_ctx *ctx, lay_font *f, size_t pos)
+{
+    size_t cur;
+    if (!lay_array(ctx, pos, &cur)) return;
+    cur++;
+    int32_t cap = 0;
+    for (int guard = 0; guard < 1 << 20 && f->ncidw < kMaxCidW; guard++) {
+        rd_skip_ws(ctx, &cur);
+        double c1, c2, w;
+        if (cur >= ctx->size || ctx->data[cur] == ']' || !rd_number(ctx, &cur, &c1)) break;
+        rd_skip_ws(ctx, &cur);
+        if (cur < ctx->size && ctx->data[cur] == '[') {
+            cur++;
+            for (double c = c1;; c++) {
+                rd_skip_ws(ctx, &cur);
+                if (cur >= ctx->size || !rd_number(ctx, &cur, &w)) break;
+                add_cidw(f, &cap, c, c, w);
+            }
+            rd_skip_ws(ctx, &cur);
+            if (cur < ctx->size && ctx->data[cur] == ']') cur++;
+            continue;
+        }
+        if (!rd_number(ctx, &cur, &c2)) break;
+        rd_skip_ws(ctx, &cur);
+        if (!rd_number(ctx, &cur, &w)) break;
+        add_cidw(f, &cap, c1, c2, w);
+    }
+    if (f->ncidw > 1) qsort(f->cidw, static_cast<size_t>(f->ncidw), sizeof(lay_cidw), cidw_cmp);
+}
+
+float cid_width(const lay_font *f, uint32_t cid)
+{
+    int32_t lo = 0, hi = f->ncidw - 1, best = -1;
+    while (lo <= hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (f->cidw[mid].lo <= cid) {
+            best = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    // Ranges rarely overlap; the nearest start below the CID decides.
+    if (best >= 0 && cid <= f->cidw[best].hi) return f->cidw[best].w;
+    return f->dw;
+}
+
+void load_type0(lay_reader *rd, lay_font *f, size_t dict)
+{
+    ppdf_ctx *ctx = rd->ctx;
+    pf_font *tu = nullptr;
+    size_t v, cur, desc;
+    // The code width follows the shared font reader: two bytes, unless an
+    // embedded CMap leaves it to a one-byte ToUnicode code space.
+    char key[24];
+    snprintf(key, sizeof key, "#%d", rd->nfonts);
+    tu = fm_add(&rd->maps, key);
+    if (tu) {
+        f->map_index = rd->maps.count - 1;
+        tu->code_bytes = 2;
+        if (dict_find(ctx, dict, "Encoding", &v)) font_load_encoding(ctx, tu, v);
+        if (dict_find(ctx, dict, "ToUnicode", &v)) {
+            size_t n = 0;
+            uint8_t *data = ref_stream(ctx, v, &n);
+            if (data) {
+                pf_parse_tounicode(tu, data, n);
+                free(data);
+            }
+        }
+        pf_finalize(tu);
+        f->code_bytes = tu->code_bytes > 1 ? 2 : 1;
+    } else {
+        f->code_bytes = 2;
+    }
+    char ename[64];
+    f->cid_is_code = !(dict_find(ctx, dict, "Encoding", &v) && name_at(ctx, v, ename, sizeof ename)) ||
+                     strncmp(ename, "Identity", 8) == 0;
+    f->dw = 1.0f;
+    if (dict_find(ctx, dict, "DescendantFonts", &v) && lay_array(ctx, v, &cur)) {
+        cur++;
+        rd_skip_ws(ctx, &cur);
+        if (resolve_dict(ctx, cur, &desc)) {
+            double dw;
+            if (dict_find(ctx, desc, "DW", &v) && num_at(ctx, v, &dw)) f->dw = static_cast<float>(dw / 1000.0);
+            if (dict_find(ctx, desc, "W", &v)) read_cid_widths(ctx, f, v);
+        }
+    }
+    f->space = kUnknownSpace;
+    if (tu && f->cid_is_code)
+        for (int32_t i = 0; i < tu->nchars; i++)
+            if (strcmp(tu->chars[i].text, " ") == 0) {
+                float w = cid_width(f, tu->chars[i].code);
+                if (w > 0.05f) f->space = w;
+                break;
+            }
+}
+
+} // namespace
+
+int32_t lay_font_get(lay_reader *rd, size_t dict_pos)
+{
+    for (int32_t i = 0; i < rd->nfonts; i++)
+        if (rd->fonts[i].dict == dict_pos) return i;
+    if (rd->nfonts >= kLayMaxFonts) return -1;
+    ppdf_ctx *ctx = rd->ctx;
+    lay_font *f = &rd->fonts[rd->nfonts];
+    memset(f, 0, sizeof *f);
+    f->dict = dict_pos;
+    f->map_index = -1;
+    f->vscale = 1;
+    base_font(ctx, dict_pos, f->base);
+    size_t v;
+    char sub[32] = "";
+    if (dict_find(ctx, dict_pos, "Subtype", &v)) name_at(ctx, v, sub, sizeof sub);
+    f->kind = strcasecmp(sub, "Type0") == 0 ? lay_type0 : strcmp(sub, "Type3") == 0 ? lay_type3 : lay_simple;
+    if (f->kind == lay_type0)
+        load_type0(rd, f, dict_pos);
+    else
+        load_simple(rd, f, dict_pos);
+    return rd->nfonts++;
+}
+
+void lay_fonts_free(lay_reader *rd)
+{
+    for (int32_t i = 0; i < rd->nfonts; i++) {
+        free(rd->fonts[i].text);
+        free(rd->fonts[i].cidw);
+    }
+    rd->nfonts = 0;
+    fm_free(&rd->maps);
+}
+
+int lay_next_code(const lay_reader *rd, const lay_font *f, const uint8_t *s, size_t n, char text[16], float *w,
+                  int *is_space)
+{
+    text[0] = 0;
+    if (f->code_bytes == 1) {
+        uint8_t c = s[0];
+        if (f->text) memcpy(text, f->text[c], 16);
+        *w = f->kind == lay_type0 ? f->dw : f->widths[c];
+        *is_space = c == 32;
+        if (f->kind == lay_type0 && f->map_index >= 0) pf_decode(&rd->maps.items[f->map_index], s, 1, text, 16);
+        return 1;
+    }
+    int k = n >= 2 ? 2 : 1;
+    uint32_t code = k == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];
+    if (f->map_index >= 0) {
+        const pf_font *pf = &rd->maps.items[f->map_index];
+        if (pf->has_map) pf_decode(pf, s, static_cast<size_t>(k), text, 16);
+    }
+    *w = f->cid_is_code ? cid_width(f, code) : f->dw;
+    *is_space = 0;
+    return k;
+}

@@ -1,0 +1,137 @@
+// lay_internal.h - records shared by the files of the layout reading: the
+// placement matrix, the fonts as placement sees them (decoding and glyph
+// advances), the runs of text a page shows, and the state of one page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cmap.h"
+#include "layout/layout.h"
+
+struct ppdf_ctx;
+
+// ------------------------------------------------------------ matrices
+
+// An affine matrix in PDF's row-vector convention: a point (x, y) maps to
+// (a x + c y + e, b x + d y + f).
+struct lay_mat {
+    double a, b, c, d, e, f;
+};
+
+inline constexpr lay_mat kLayIdentity{1, 0, 0, 1, 0, 0};
+
+// m applied first, then n (PDF writes this m x n).
+lay_mat lay_mul(const lay_mat &m, const lay_mat &n);
+// The image of the point (x, y).
+void lay_apply(const lay_mat &m, double x, double y, double *ox, double *oy);
+
+// ---------------------------------------------------------------- fonts
+
+enum lay_font_kind : int32_t { lay_simple, lay_type0, lay_type3 };
+
+// One CID width entry of a /W array: CIDs lo..hi advance by w (1/1000 em).
+struct lay_cidw {
+    uint32_t lo, hi;
+    float w;
+};
+
+// A font as the layout reading uses it.  Simple fonts decode one byte per
+// code through a table of 256 texts; Type0 fonts through the decoding
+// table (ToUnicode) of the shared font reader.  Advances are in text
+// space units per unit of font size.
+struct lay_font {
+    size_t dict;              // position of the font dictionary (cache key)
+    int32_t kind;
+    int32_t code_bytes;       // 1 for every font that is not Type0
+    int32_t map_index;        // decoding table in the reading's fm_map, -1 none
+    char base[64];            // /BaseFont without a subset prefix
+    char (*text)[16];         // simple fonts: text of each code (heap)
+    float widths[256];        // simple fonts: advance of each code
+    lay_cidw *cidw;           // Type0: /W entries sorted by lo (heap)
+    int32_t ncidw;
+    int32_t cid_is_code;      // Type0: the code is the CID (Identity, embedded CMap)
+    float dw;                 // Type0: /DW
+    float space;              // advance of the space glyph, or an estimate
+    float vscale;             // rendered size per unit of font size (Type3 matrices)
+};
+
+// ---------------------------------------------------------------- runs
+
+// One run of glyphs shown in one go, on the visible page (x from the left
+// edge, y down from the top edge): the baseline from (x0, y0) to (x1, y1).
+struct lay_run {
+    double x0, y0, x1, y1;
+    double size;      // rendered size
+    double space;     // rendered width of the font's space
+    double dx, dy;    // unit reading direction
+    int32_t font;     // index into the reading's fonts
+    uint32_t text;    // offset of the UTF-8 text in the page's pool
+    uint32_t len;
+    int32_t seq;      // order of showing
+};
+
+// Bounds of one reading: fonts kept, runs and text bytes per page, forms
+// read per page, form nesting.
+inline constexpr int kLayMaxFonts = 256;
+inline constexpr int32_t kLayMaxRuns = 60000;
+inline constexpr uint32_t kLayMaxPool = 2u << 20;
+inline constexpr int kLayMaxForms = 64;
+inline constexpr int kLayMaxFormDepth = 8;
+
+// Everything the reading of the first pages holds.
+struct lay_reader {
+    ppdf_ctx *ctx;
+    lay_font *fonts;          // kLayMaxFonts slots (heap)
+    int32_t nfonts;
+    fm_map maps;              // decoding tables of the fonts
+    // The page being read.
+    lay_run *runs;
+    int32_t nruns, cap_runs;
+    char *pool;
+    uint32_t pool_used, pool_cap;
+    int64_t forms[kLayMaxForms]; // form objects already read on this page
+    int32_t nforms;
+    double page_w, page_h;    // visible size of the page being read
+};
+
+// ------------------------------------------------------ object access
+
+// The position of the "[" of an array value given in place or by
+// reference; false when the value is no array.
+bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open);
+// The first k numbers of an array value into out; false when it has fewer.
+bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k);
+// The value of entry name (compared exactly, as content streams name
+// resources) in the category dictionary (Font, XObject) of the resources
+// at res_pos; false when there is none.
+bool lay_resource(const ppdf_ctx *ctx, size_t res_pos, const char *category, const char *name, size_t *value_pos);
+
+// --------------------------------------------------------- entry points
+
+// The font whose dictionary opens at dict_pos, loaded once per reading;
+// -1 when the reading holds kLayMaxFonts fonts already.
+int32_t lay_font_get(lay_reader *rd, size_t dict_pos);
+// Frees what the fonts own.
+void lay_fonts_free(lay_reader *rd);
+// The next code of s[0, n) in font f: its byte count (at least 1), its
+// text (NUL-terminated, possibly empty) in text[16], its advance per unit
+// of font size in *w, and whether it is the one-byte code 32 (word spacing
+// applies) in *is_space.
+int lay_next_code(const lay_reader *rd, const lay_font *f, const uint8_t *s, size_t n, char text[16], float *w,
+                  int *is_space);
+
+// Interprets one content stream with the resources at res_pos (0: none)
+// under the matrix ctm; form XObjects nest below it up to depth.
+void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos, const lay_mat &ctm, int depth);
+
+// Builds the lines of the page's runs in reading order and appends them to
+// out with page index page; returns the number of lines added.
+int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page);
+
+// Whether a gap between two pieces of text is a word space: it exceeds a
+// fraction of the space width, kept within bounds of the size so that a
+// font with a wrong or missing space width cannot make every kern a space.
+bool lay_is_word_gap(double gap, double space, double size);
+// Whether a gap separates two columns rather than two words.
+bool lay_is_column_gap(double gap, double size);

@@ -1,0 +1,482 @@
+// lay_lines.cpp - from the runs of one page to its lines in reading order:
+// runs on one baseline form a line, raised and lowered pieces join the line
+// they sit in, word spaces come from the gaps, columns stay apart, and the
+// lines are ordered top to bottom with the left column first.
+#include "layout/lay_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Baselines closer than this fraction of the smaller size are one.
+constexpr double kBaselineTol = 0.2;
+// A raised piece sits at most this far above the baseline, a lowered one at
+// most this far below it (fractions of the line's size): superscripts, the
+// A of LaTeX and the E of TeX.
+constexpr double kRaiseMax = 0.55;
+constexpr double kLowerMax = 0.35;
+// Longest text (bytes) of a piece that may join another line.
+constexpr uint32_t kPieceMaxLen = 24;
+constexpr int kMaxCandidates = 256;
+
+struct piece {
+    double u0, u1, w;  // along the reading direction; baseline across it
+    double size, space;
+    int32_t run;
+    int32_t line;
+    int32_t k;         // direction class: 0 upright, 1, 2, 3 quarter turns clockwise
+};
+
+struct line_rec {
+    int32_t k;
+    double w, size, u0, u1;
+    uint32_t len;
+    int32_t dominant;  // piece of the largest size
+    int32_t into;      // line it was merged into, or -1
+    int32_t first, count;  // its own pieces in the line-sorted order
+};
+
+// The direction class of a reading direction on the visible page (y down):
+// 0 left to right, 1 top to bottom, 2 right to left, 3 bottom to top.
+int32_t direction_class(double dx, double dy)
+{
+    if (std::fabs(dx) >= std::fabs(dy)) return dx >= 0 ? 0 : 2;
+    return dy > 0 ? 1 : 3;
+}
+
+// A point in the frame of class k: u along the reading, w across it
+// (growing toward the following lines).
+void to_frame(int32_t k, double x, double y, double *u, double *w)
+{
+    switch (k) {
+    case 1: *u = y; *w = -x; break;
+    case 2: *u = -x; *w = -y; break;
+    case 3: *u = -y; *w = x; break;
+    default: *u = x; *w = y; break;
+    }
+}
+
+void from_frame(int32_t k, double u, double w, double *x, double *y)
+{
+    switch (k) {
+    case 1: *x = -w; *y = u; break;
+    case 2: *x = -u; *y = -w; break;
+    case 3: *x = w; *y = -u; break;
+    default: *x = u; *y = w; break;
+    }
+}
+
+int32_t root(const line_rec *lines, int32_t i)
+{
+    while (lines[i].into >= 0) i = lines[i].into;
+    return i;
+}
+
+struct builder {
+    const lay_reader *rd;
+    piece *pc;
+    int32_t np;
+    int32_t *ord;      // piece indexes
+    line_rec *lines;
+    int32_t nl;
+};
+
+// Bands of one baseline (sorted by class, then baseline), split into lines
+// where a gap is a column gap.
+void form_lines(builder *b)
+{
+    piece *pc = b->pc;
+    std::sort(b->ord, b->ord + b->np, [pc](int32_t x, int32_t y) {
+        if (pc[x].k != pc[y].k) return pc[x].k < pc[y].k;
+        if (pc[x].w != pc[y].w) return pc[x].w < pc[y].w;
+        return pc[x].u0 < pc[y].u0;
+    });
+    int32_t i = 0;
+    while (i < b->np) {
+        const piece &first = pc[b->ord[i]];
+        int32_t j = i + 1;
+        while (j < b->np) {
+            const piece &p = pc[b->ord[j]];
+            double tol = kBaselineTol * std::max(std::min(p.size, first.size), 1.0);
+            if (p.k != first.k || std::fabs(p.w - first.w) > tol) break;
+            j++;
+        }
+        std::sort(b->ord + i, b->ord + j, [pc](int32_t x, int32_t y) {
+            return pc[x].u0 != pc[y].u0 ? pc[x].u0 < pc[y].u0 : pc[x].run < pc[y].run;
+        });
+        double end = -1e300, big = 0;
+        for (int32_t q = i; q < j; q++) {
+            piece &p = pc[b->ord[q]];
+            if (q == i || lay_is_column_gap(p.u0 - end, std::max(big, p.size))) {
+                line_rec &l = b->lines[b->nl++];
+                l = line_rec{p.k, p.w, 0, p.u0, p.u1, 0, b->ord[q], -1, 0, 0};
+                end = -1e300;
+                big = 0;
+            }
+            line_rec &l = b->lines[b->nl - 1];
+            p.line = b->nl - 1;
+            l.u0 = std::min(l.u0, p.u0);
+            l.u1 = std::max(l.u1, p.u1);
+            l.len += b->rd->runs[p.run].len;
+            if (p.size > l.size) {
+                l.size = p.size;
+                l.dominant = b->ord[q];
+                l.w = p.w;
+            }
+            end = std::max(end, p.u1);
+            big = std::max(big, p.size);
+        }
+        i = j;
+    }
+}
+
+// Orders the pieces by line, then along it, and records each line's span.
+void group_pieces(builder *b)
+{
+    piece *pc = b->pc;
+    std::sort(b->ord, b->ord + b->np, [pc](int32_t x, int32_t y) {
+        if (pc[x].line != pc[y].line) return pc[x].line < pc[y].line;
+        return pc[x].u0 != pc[y].u0 ? pc[x].u0 < pc[y].u0 : pc[x].run < pc[y].run;
+    });
+    for (int32_t i = 0; i < b->nl; i++) b->lines[i].count = 0;
+    for (int32_t i = b->np; i-- > 0;) {
+        line_rec &l = b->lines[pc[b->ord[i]].line];
+        l.first = i;
+        l.count++;
+    }
+}
+
+// Whether piece line p touches one of line l's pieces end to start.
+bool adjacent(const builder *b, const line_rec &l, const line_rec &p)
+{
+    double reach = 0.5 * l.size;
+    for (int32_t i = 0; i < l.count; i++) {
+        const piece &q = b->pc[b->ord[l.first + i]];
+        if (std::fabs(p.u0 - q.u1) <= reach || std::fabs(q.u0 - p.u1) <= reach) return true;
+    }
+    return false;
+}
+
+// Short lines a little above or below a larger line, touching its pieces,
+// join it: superscripts, subscripts and the raised and lowered letters of
+// the TeX logos.
+void merge_pieces(builder *b)
+{
+    line_rec *L = b->lines;
+    int32_t *byw = static_cast<int32_t *>(malloc(sizeof(int32_t) * static_cast<size_t>(b->nl)));
+    if (!byw) return;
+    double maxsize = 0;
+    for (int32_t i = 0; i < b->nl; i++) {
+        byw[i] = i;
+        maxsize = std::max(maxsize, L[i].size);
+    }
+    std::sort(byw, byw + b->nl, [L](int32_t x, int32_t y) { return L[x].k != L[y].k ? L[x].k < L[y].k : L[x].w < L[y].w; });
+    for (int32_t pi = 0; pi < b->nl; pi++) {
+        line_rec &p = L[pi];
+        if (p.len > kPieceMaxLen) continue;
+        double lo = p.w - kLowerMax * maxsize, hi = p.w + kRaiseMax * maxsize;
+        int32_t s = static_cast<int32_t>(std::lower_bound(byw, byw + b->nl, lo, [L, &p](int32_t x, double w) {
+                                             return L[x].k != p.k ? L[x].k < p.k : L[x].w < w;
+                                         }) -
+                                         byw);
+        int32_t best = -1;
+        double best_d = 1e300;
+        for (int32_t c = s, seen = 0; c < b->nl && seen < kMaxCandidates; c++, seen++) {
+            const line_rec &l = L[byw[c]];
+            if (l.k != p.k || l.w > hi) break;
+            if (byw[c] == pi || l.into >= 0 || l.size < p.size || (l.size == p.size && l.len <= p.len)) continue;
+            double dw = p.w - l.w;  // > 0: p lies below l's baseline
+            if (dw > kLowerMax * l.size || -dw > kRaiseMax * l.size) continue;
+            if (p.u0 < l.u0 - 0.6 * l.size || p.u1 > l.u1 + 0.8 * l.size || !adjacent(b, l, p)) continue;
+            if (std::fabs(dw) < best_d) {
+                best_d = std::fabs(dw);
+                best = byw[c];
+            }
+        }
+        if (best >= 0) p.into = best;
+    }
+    free(byw);
+    for (int32_t i = 0; i < b->np; i++) b->pc[i].line = root(L, b->pc[i].line);
+    for (int32_t i = 0; i < b->nl; i++) {
+        if (L[i].into < 0) continue;
+        line_rec &r = L[root(L, i)];
+        r.u0 = std::min(r.u0, L[i].u0);
+        r.u1 = std::max(r.u1, L[i].u1);
+    }
+}
+
+// Appends t[0, k) to buf (n bytes used) when it fits whole.
+void put(char *buf, size_t *n, const char *t, size_t k)
+{
+    if (*n + k > sizeof(lay_line::text) - 1) return;
+    memcpy(buf + *n, t, k);
+    *n += k;
+    buf[*n] = 0;
+}
+
+// Spaces of every kind become one space, zero-width marks and control
+// bytes go, and the ends are trimmed.
+void clean_text(char *s)
+{
+    size_t r = 0, w = 0;
+    const uint8_t *u = reinterpret_cast<const uint8_t *>(s);
+    bool space = true;  // at the start: drop leading spaces
+    while (u[r]) {
+        bool sp = false, drop = false;
+        size_t adv = 1;
+        if (u[r] < 0x20 || u[r] == 0x7F) {
+            sp = u[r] == '\t' || u[r] == '\n' || u[r] == '\r';
+            drop = !sp;
+        } else if (u[r] == ' ') {
+            sp = true;
+        } else if (u[r] == 0xC2 && u[r + 1] == 0xA0) {
+            sp = true;
+            adv = 2;
+        } else if (u[r] == 0xE2 && u[r + 1] == 0x80 && (u[r + 2] <= 0x8A || u[r + 2] == 0xAF) && u[r + 2] >= 0x80) {
+            sp = true;
+            adv = 3;
+        } else if ((u[r] == 0xE2 && u[r + 1] == 0x80 && u[r + 2] == 0x8B) ||
+                   (u[r] == 0xEF && u[r + 1] == 0xBB && u[r + 2] == 0xBF)) {
+            drop = true;
+            adv = 3;
+        }
+        if (sp) {
+            if (!space) s[w++] = ' ';
+            space = true;
+        } else if (!drop) {
+            for (size_t i = 0; i < adv; i++) s[w++] = s[r + i];
+            space = false;
+        }
+        r += adv;
+    }
+    while (w > 0 && s[w - 1] == ' ') w--;
+    s[w] = 0;
+}
+
+// The text of line l: its pieces left to right, a space where a gap is a
+// word space; a piece drawn again over itself (fake bold, shadows) once.
+// Where two fonts meet, the narrower space decides: a typewriter font's
+// wide space must not swallow the word space after it.
+void line_text(const builder *b, const line_rec &l, char *buf)
+{
+    size_t n = 0;
+    buf[0] = 0;
+    double end = -1e300;
+    const piece *prev = nullptr;
+    for (int32_t i = 0; i < l.count; i++) {
+        const piece &p = b->pc[b->ord[l.first + i]];
+        const lay_run &r = b->rd->runs[p.run];
+        const char *t = b->rd->pool + r.text;
+        if (prev) {
+            const lay_run &pr = b->rd->runs[prev->run];
+            double tol = 0.3 * std::max(p.size, 1.0);
+            if (pr.len == r.len && memcmp(b->rd->pool + pr.text, t, r.len) == 0 && std::fabs(p.u0 - prev->u0) < tol &&
+                std::fabs(p.w - prev->w) < tol)
+                continue;
+            double gap = p.u0 - end;
+            if (n > 0 && buf[n - 1] != ' ' && t[0] != ' ' &&
+                lay_is_word_gap(gap, std::min(p.space, prev->space), std::max(p.size, prev->size)))
+                put(buf, &n, " ", 1);
+        }
+        put(buf, &n, t, r.len);
+        end = std::max(end, p.u1);
+        prev = &p;
+    }
+    clean_text(buf);
+}
+
+// ------------------------------------------------------- reading order
+
+struct box {
+    double x0, x1, top, bottom;
+};
+
+struct orderer {
+    const box *bx;
+    int32_t *out;
+    int32_t nout;
+    int32_t *tmp;
+};
+
+// Whether some box of a[0, na) and some box of c[0, nc) share height.
+// a is sorted by top here.
+bool rows_meet(const box *bx, int32_t *a, int32_t na, const int32_t *c, int32_t nc)
+{
+    std::sort(a, a + na, [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; });
+    // Merged height intervals of a, then a search for each box of c.
+    double *iv = static_cast<double *>(malloc(sizeof(double) * 2 * static_cast<size_t>(na)));
+    if (!iv) return false;
+    int32_t m = 0;
+    for (int32_t i = 0; i < na; i++) {
+        const box &x = bx[a[i]];
+        if (m > 0 && x.top <= iv[2 * m - 1]) {
+            iv[2 * m - 1] = std::max(iv[2 * m - 1], x.bottom);
+        } else {
+            iv[2 * m] = x.top;
+            iv[2 * m + 1] = x.bottom;
+            m++;
+        }
+    }
+    bool meet = false;
+    for (int32_t j = 0; j < nc && !meet; j++) {
+        const box &y = bx[c[j]];
+        int32_t lo = 0, hi = m - 1, at = -1;
+        while (lo <= hi) {
+            int32_t mid = (lo + hi) / 2;
+            if (iv[2 * mid] < y.bottom) {
+                at = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        meet = at >= 0 && iv[2 * at + 1] > y.top;
+    }
+    free(iv);
+    return meet;
+}
+
+// Recursive cuts: a vertical gap that separates boxes standing side by
+// side (columns) is cut first; otherwise the widest horizontal gap; the
+// rest falls back to top to bottom, left to right, as do blocks too large
+// for the quadratic search of column cuts.
+constexpr int32_t kCutMaxLines = 3000;
+
+void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth)
+{
+    const box *bx = o->bx;
+    if (n <= 1 || depth > 48 || n > kCutMaxLines) {
+        std::sort(idx, idx + n, [bx](int32_t x, int32_t y) {
+            return bx[x].top != bx[y].top ? bx[x].top < bx[y].top : bx[x].x0 < bx[y].x0;
+        });
+        for (int32_t i = 0; i < n; i++) o->out[o->nout++] = idx[i];
+        return;
+    }
+    std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].x0 < bx[y].x0; });
+    int32_t vcut = -1;
+    double vgap = 0, reach = bx[idx[0]].x1;
+    for (int32_t i = 1; i < n; i++) {
+        double gap = bx[idx[i]].x0 - reach;
+        if (gap > vgap) {
+            memcpy(o->tmp, idx, sizeof(int32_t) * static_cast<size_t>(i));
+            if (rows_meet(bx, o->tmp, i, idx + i, n - i)) {
+                vgap = gap;
+                vcut = i;
+            }
+        }
+        reach = std::max(reach, bx[idx[i]].x1);
+    }
+    if (vcut > 0) {
+        xy_cut(o, idx, vcut, depth + 1);
+        xy_cut(o, idx + vcut, n - vcut, depth + 1);
+        return;
+    }
+    std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; });
+    int32_t hcut = -1;
+    double hgap = 0, low = bx[idx[0]].bottom;
+    for (int32_t i = 1; i < n; i++) {
+        double gap = bx[idx[i]].top - low;
+        if (gap > hgap) {
+            hgap = gap;
+            hcut = i;
+        }
+        low = std::max(low, bx[idx[i]].bottom);
+    }
+    if (hcut > 0) {
+        xy_cut(o, idx, hcut, depth + 1);
+        xy_cut(o, idx + hcut, n - hcut, depth + 1);
+        return;
+    }
+    xy_cut(o, idx, n, 49);
+}
+
+} // namespace
+
+bool lay_is_word_gap(double gap, double space, double size)
+{
+    double t = 0.45 * space;
+    t = std::max(t, 0.08 * size);
+    t = std::min(t, 0.3 * size);
+    return gap > t;
+}
+
+bool lay_is_column_gap(double gap, double size) { return gap > 1.5 * std::max(size, 1.0); }
+
+int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
+{
+    int32_t np = rd->nruns;
+    if (np == 0 || out->line_count >= LAY_MAX_LINES) return 0;
+    builder b{rd, nullptr, np, nullptr, nullptr, 0};
+    b.pc = static_cast<piece *>(malloc(sizeof(piece) * static_cast<size_t>(np)));
+    b.ord = static_cast<int32_t *>(malloc(sizeof(int32_t) * static_cast<size_t>(np) * 4));
+    b.lines = static_cast<line_rec *>(malloc(sizeof(line_rec) * static_cast<size_t>(np)));
+    box *bx = static_cast<box *>(malloc(sizeof(box) * static_cast<size_t>(np)));
+    char *text = static_cast<char *>(malloc(sizeof(lay_line::text)));
+    int added = 0;
+    if (b.pc && b.ord && b.lines && bx && text) {
+        for (int32_t i = 0; i < np; i++) {
+            const lay_run &r = rd->runs[i];
+            piece &p = b.pc[i];
+            p.k = direction_class(r.dx, r.dy);
+            double w1;
+            to_frame(p.k, r.x0, r.y0, &p.u0, &p.w);
+            to_frame(p.k, r.x1, r.y1, &p.u1, &w1);
+            if (p.u1 < p.u0) std::swap(p.u0, p.u1);
+            p.size = r.size;
+            p.space = r.space;
+            p.run = i;
+            p.line = -1;
+            b.ord[i] = i;
+        }
+        form_lines(&b);
+        group_pieces(&b);
+        merge_pieces(&b);
+        group_pieces(&b);
+        // Upright lines in reading order, then the turned ones (margin
+        // notes, stamps) by class and place.
+        int32_t *up = b.ord + np, *order = b.ord + 2 * np, *tmp = b.ord + 3 * np;
+        int32_t nup = 0, nturn = 0;
+        for (int32_t i = 0; i < b.nl; i++) {
+            const line_rec &l = b.lines[i];
+            if (l.into >= 0) continue;
+            bx[i] = box{l.u0, l.u1, l.w - 0.8 * l.size, l.w + 0.2 * l.size};
+            if (l.k == 0) up[nup++] = i;
+        }
+        orderer o{bx, order, 0, tmp};
+        xy_cut(&o, up, nup, 0);
+        int32_t nturned_start = o.nout;
+        for (int32_t i = 0; i < b.nl; i++)
+            if (b.lines[i].into < 0 && b.lines[i].k != 0) order[o.nout + nturn++] = i;
+        line_rec *L = b.lines;
+        std::sort(order + nturned_start, order + nturned_start + nturn, [L](int32_t x, int32_t y) {
+            if (L[x].k != L[y].k) return L[x].k < L[y].k;
+            return L[x].w != L[y].w ? L[x].w < L[y].w : L[x].u0 < L[y].u0;
+        });
+        int32_t total = o.nout + nturn;
+        for (int32_t i = 0; i < total && out->line_count < LAY_MAX_LINES; i++) {
+            const line_rec &l = b.lines[order[i]];
+            line_text(&b, l, text);
+            if (!text[0]) continue;
+            lay_line &d = out->lines[out->line_count++];
+            memset(&d, 0, sizeof d);
+            memcpy(d.text, text, strlen(text) + 1);
+            const lay_run &dom = rd->runs[b.pc[l.dominant].run];
+            if (dom.font >= 0) memcpy(d.font, rd->fonts[dom.font].base, sizeof d.font);
+            d.size = l.size;
+            from_frame(l.k, l.u0, l.w, &d.x, &d.y);
+            d.width = l.u1 - l.u0;
+            d.page = page;
+            d.angle = 90 * l.k;
+            added++;
+        }
+    }
+    free(b.pc);
+    free(b.ord);
+    free(b.lines);
+    free(bx);
+    free(text);
+    return added;
+}
