@@ -1,0 +1,290 @@
+// layout_test.cpp - the layout reading on small content streams: one row
+// per placement rule (sizes through Tm and cm, kerning against word gaps,
+// per-glyph placement, raised pieces, columns, rotated pages, forms), the
+// choice of pages, the decoding rules and bounds against hostile streams.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout/layout.h"
+#include "pdf/pdf_internal.h"
+#include "pdf_builder.h"
+
+namespace {
+
+using pdftest::flate_stream_obj;
+using pdftest::PdfBuilder;
+using pdftest::stream_obj;
+
+// A simple font whose glyphs are all 500/1000 em wide and whose space is
+// 250: positions in the tests can be worked out by hand.
+std::string test_font(const std::string &extra = "")
+{
+    std::string w;
+    for (int c = 32; c < 127; c++) w += c == 32 ? "250 " : "500 ";
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+TestSans /FirstChar 32 /LastChar 126 /Widths [" + w +
+           "] " + extra + " >>";
+}
+
+struct Layout {
+    std::unique_ptr<ppdf_result> r = std::make_unique<ppdf_result>();
+    std::unique_ptr<lay_text> t = std::make_unique<lay_text>();
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < t->line_count; i++) out.emplace_back(t->lines[i].text);
+        return out;
+    }
+    const lay_line &line(int i) const { return t->lines[i]; }
+};
+
+Layout read(PdfBuilder &b)
+{
+    Layout l;
+    std::string pdf = b.build();
+    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, l.r.get(), l.t.get()), 1);
+    return l;
+}
+
+// One page, US Letter unless the page entries say otherwise: catalog 1,
+// pages 2, page 3, content 4, font 5 as /F1 (more objects from 10 on).
+PdfBuilder one_page(const std::string &content, const std::string &page_extra = "",
+                    const std::string &res_extra = "")
+{
+    PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> " + res_extra + " >> " +
+                 page_extra + " >>");
+    b.set(4, flate_stream_obj(content));
+    b.set(5, test_font());
+    b.trailer_extra = "/Root 1 0 R";
+    return b;
+}
+
+// -------------------------------------------------------------- placement
+
+struct TextCase {
+    const char *name;
+    const char *content;
+    std::vector<std::string> lines;
+};
+
+class PlacementText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(PlacementText, GivesLines)
+{
+    PdfBuilder b = one_page(GetParam().content);
+    EXPECT_EQ(read(b).texts(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PlacementText,
+    ::testing::Values(
+        // Kerning inside a word adds nothing; a word-sized adjustment is a space.
+        TextCase{"tj_kerning", "BT /F1 10 Tf 72 700 Td [(Hel) 30 (lo) -300 (World) -20 (s)] TJ ET", {"Hello Worlds"}},
+        // ps2pdf and gropdf place words and single letters with Td.
+        TextCase{"per_glyph_td",
+                 "BT /F1 10 Tf 72 700 Td (Ser) Tj 15 0 Td (ve) Tj 10 0 Td (r) Tj 7.5 0 Td (M) Tj 5 0 Td (igration) Tj "
+                 "ET",
+                 {"Server Migration"}},
+        // Lines come in order top to bottom whatever the order of showing.
+        TextCase{"top_to_bottom", "BT /F1 10 Tf 72 600 Td (Second) Tj ET BT /F1 10 Tf 72 700 Td (First) Tj ET",
+                 {"First", "Second"}},
+        // T*, TL, TD, ' and " move to the next line.
+        TextCase{"line_operators",
+                 "BT /F1 10 Tf 12 TL 72 700 Td (a) Tj T* (b) Tj 0 -12 TD (c) Tj T* (d) ' 1 0 (e) \" ET",
+                 {"a", "b", "c", "d", "e"}},
+        // Word spacing widens the space glyph; character spacing every glyph.
+        TextCase{"tw_tc", "BT /F1 10 Tf 72 700 Td 20 Tw (a b) Tj ET BT /F1 10 Tf 72 650 Td 3 Tc (spaced) Tj ET",
+                 {"a b", "spaced"}},
+        // Columns far apart on one baseline are two lines, left column first.
+        TextCase{"two_columns",
+                 "BT /F1 10 Tf 72 700 Td (Left one) Tj 0 -12 Td (Left two) Tj ET "
+                 "BT /F1 10 Tf 320 700 Td (Right one) Tj 0 -12 Td (Right two) Tj ET",
+                 {"Left one", "Left two", "Right one", "Right two"}},
+        // A title across both columns comes before them.
+        TextCase{"title_over_columns",
+                 "BT /F1 10 Tf 320 600 Td (Right) Tj 0 -12 Td (Right more) Tj ET "
+                 "BT /F1 10 Tf 72 600 Td (Left) Tj 0 -12 Td (Left more) Tj ET "
+                 "BT /F1 20 Tf 100 700 Td (A title over both columns) Tj ET",
+                 {"A title over both columns", "Left", "Left more", "Right", "Right more"}},
+        // The same text drawn twice a little apart (fake bold) reads once.
+        TextCase{"fake_bold", "BT /F1 10 Tf 72 700 Td (Bold) Tj ET BT /F1 10 Tf 72.4 700 Td (Bold) Tj ET", {"Bold"}},
+        // A superscript stays in its line; a small line below a title does not
+        // join it.
+        TextCase{"superscript",
+                 "BT /F1 10 Tf 72 700 Td (Smith) Tj 7 Tf 25 4 Td (1) Tj ET BT /F1 10 Tf 72 688 Td (Next) Tj ET",
+                 {"Smith1", "Next"}},
+        TextCase{"subtitle_apart",
+                 "BT /F1 24 Tf 72 700 Td (Title) Tj ET BT /F1 10 Tf 72 685 Td (Subtitle) Tj ET", {"Title", "Subtitle"}},
+        // Text state survives ET; q/Q restore the matrix.
+        TextCase{"text_outside_page", "BT /F1 10 Tf -500 700 Td (Hidden) Tj ET BT /F1 10 Tf 72 700 Td (Seen) Tj ET",
+                 {"Seen"}},
+        // An inline image's data may hold anything, operators included.
+        TextCase{"inline_image",
+                 "BI /W 4 /H 1 /BPC 8 /CS /G ID \x01(x) Tj ET\x02\n EI BT /F1 10 Tf 72 700 Td (After) Tj ET",
+                 {"After"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Cairo, Quartz and Skia write "1 Tf" and scale through Tm and cm.
+TEST(Placement, RenderedSizeFromTmAndCtm)
+{
+    PdfBuilder b = one_page("1 0 0 -1 0 792 cm BT /F1 1 Tf 26 0 0 -26 72 100 Tm (Heading) Tj ET "
+                            "q 2 0 0 2 0 0 cm BT /F1 6 Tf 36 300 Td (Body) Tj ET Q "
+                            "BT /F1 6 Tf 72 150 Td (After Q) Tj ET");
+    Layout l = read(b);
+    // The flipped matrix of the first cm holds for everything after it.
+    ASSERT_EQ(l.texts(), (std::vector<std::string>{"Heading", "After Q", "Body"}));
+    EXPECT_DOUBLE_EQ(l.line(0).size, 26);
+    EXPECT_DOUBLE_EQ(l.line(0).x, 72);
+    EXPECT_DOUBLE_EQ(l.line(0).y, 100);
+    EXPECT_DOUBLE_EQ(l.line(0).width, 7 * 13);  // 7 glyphs of half an em
+    EXPECT_STREQ(l.line(0).font, "TestSans");
+    EXPECT_DOUBLE_EQ(l.line(1).size, 6);
+    EXPECT_DOUBLE_EQ(l.line(1).y, 150);
+    EXPECT_DOUBLE_EQ(l.line(2).size, 12);
+    EXPECT_DOUBLE_EQ(l.line(2).x, 72);
+    EXPECT_DOUBLE_EQ(l.line(2).y, 600);
+}
+
+// The TeX logos raise and lower letters with Td: the pieces stay in their
+// line, in order, with the word space after them.
+TEST(Placement, RaisedAndLoweredLogoPieces)
+{
+    PdfBuilder b = one_page("BT /F1 20 Tf 72 700 Td (L) Tj 7 0 Td /F1 14 Tf 0 4.4 Td (A) Tj 6 -4.4 Td /F1 20 Tf (T) Tj "
+                            "8.5 -4.3 Td (E) Tj 8.5 4.3 Td (X) Tj 16 0 Td (News) Tj ET "
+                            "BT /F1 10 Tf 72 670 Td (Issue 1) Tj ET");
+    Layout l = read(b);
+    ASSERT_EQ(l.texts(), (std::vector<std::string>{"LATEX News", "Issue 1"}));
+    EXPECT_DOUBLE_EQ(l.line(0).size, 20);
+    EXPECT_DOUBLE_EQ(l.line(0).y, 92);
+}
+
+// A landscape page: /Rotate 90 with the text drawn turned so that it reads
+// upright on screen, inside a /CropBox.
+TEST(Placement, RotatedPageAndCropBox)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 0 1 -1 0 300 100 Tm (Upright) Tj ET BT /F1 10 Tf 72 500 Td (Turned) Tj ET",
+                            "/Rotate 90 /CropBox [10 20 600 780]");
+    Layout l = read(b);
+    ASSERT_EQ(l.texts(), (std::vector<std::string>{"Upright", "Turned"}));
+    EXPECT_DOUBLE_EQ(l.line(0).x, 100 - 20);
+    EXPECT_DOUBLE_EQ(l.line(0).y, 300 - 10);
+    EXPECT_EQ(l.line(0).angle, 0);
+    EXPECT_EQ(l.line(1).angle, 90);
+    EXPECT_DOUBLE_EQ(l.t->pages[0].width, 760);
+    EXPECT_DOUBLE_EQ(l.t->pages[0].height, 590);
+}
+
+// Form XObjects are read with their own matrix and resources.
+TEST(Placement, FormXObject)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (Page) Tj ET q 1 0 0 1 0 -100 cm /Fm1 Do Q",
+                            "", "/XObject << /Fm1 10 0 R >>");
+    b.set(10, flate_stream_obj("BT /F2 12 Tf 0 0 Td (In the form) Tj ET",
+                               "/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Matrix [1 0 0 1 100 700] "
+                               "/Resources << /Font << /F2 5 0 R >> >>"));
+    Layout l = read(b);
+    ASSERT_EQ(l.texts(), (std::vector<std::string>{"Page", "In the form"}));
+    EXPECT_DOUBLE_EQ(l.line(1).x, 100);
+    EXPECT_DOUBLE_EQ(l.line(1).y, 792 - 600);
+    EXPECT_DOUBLE_EQ(l.line(1).size, 12);
+}
+
+// ------------------------------------------------------------------ pages
+
+// Page 1 without text is followed by page 2; reading stops at the first
+// page with text.
+TEST(Pages, FirstPageWithTextEndsTheReading)
+{
+    PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R 6 0 R 8 0 R] /Resources << /Font << /F1 5 0 R >> >> "
+             "/MediaBox [0 0 500 400] >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    b.set(4, stream_obj("0 0 m 10 10 l S"));
+    b.set(5, test_font());
+    b.set(6, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
+    b.set(7, stream_obj("BT /F1 10 Tf 50 300 Td (Second page) Tj ET"));
+    b.set(8, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>");
+    b.set(9, stream_obj("BT /F1 10 Tf 50 300 Td (Third page) Tj ET"));
+    b.trailer_extra = "/Root 1 0 R";
+    Layout l = read(b);
+    EXPECT_EQ(l.texts(), std::vector<std::string>{"Second page"});
+    EXPECT_EQ(l.t->page_count, 2);
+    EXPECT_EQ(l.line(0).page, 1);
+    EXPECT_DOUBLE_EQ(l.line(0).y, 100);
+}
+
+// The streams of one page form one content: a matrix set in the first
+// applies in the second.
+TEST(Pages, ContentStreamsRunOn)
+{
+    PdfBuilder b = one_page("");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 10 0 R] /Resources << /Font << /F1 5 0 R >> >> >>");
+    b.set(4, stream_obj("q 2 0 0 2 0 0 cm"));
+    b.set(10, stream_obj("BT /F1 5 Tf 36 350 Td (Scaled) Tj ET Q"));
+    Layout l = read(b);
+    ASSERT_EQ(l.texts(), std::vector<std::string>{"Scaled"});
+    EXPECT_DOUBLE_EQ(l.line(0).size, 10);
+}
+
+// ---------------------------------------------------------------- decoding
+
+// gropdf writes a two-byte code space for one-byte fonts: codes stay one
+// byte; ToUnicode wins where it maps a code.
+TEST(Decoding, OneBytePerCodeForSimpleFonts)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (NAME) Tj ET");
+    b.set(5, test_font("/ToUnicode 10 0 R"));
+    b.set(10, stream_obj("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                         "1 beginbfchar <0045> <0065> endbfchar endcmap"));
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"NAMe"});
+}
+
+// A Type0 font: two-byte codes, text from ToUnicode, advances from /W.
+TEST(Decoding, Type0WidthsFromW)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td <00010002> Tj 5 0 Td <0003> Tj ET");
+    b.set(5, "<< /Type /Font /Subtype /Type0 /BaseFont /CIDSans /Encoding /Identity-H /DescendantFonts [11 0 R] "
+             "/ToUnicode 10 0 R >>");
+    b.set(11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CIDSans /DW 1000 /W [1 [200] 2 3 300] >>");
+    b.set(10, stream_obj("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                         "3 beginbfchar <0001> <0061> <0002> <0062> <0003> <0063> endbfchar endcmap"));
+    Layout l = read(b);
+    // "ab" is 5 units wide, so the Td of 5 places "c" right after it.
+    ASSERT_EQ(l.texts(), std::vector<std::string>{"abc"});
+    EXPECT_NEAR(l.line(0).width, 8, 1e-4);
+}
+
+// ------------------------------------------------------------------ bounds
+
+// Forms that call themselves or each other, q without Q, arrays and
+// strings that never end: the reading ends and keeps what it found.
+TEST(Bounds, HostileNestingEnds)
+{
+    PdfBuilder b = one_page(std::string(100000, 'q') + " BT /F1 10 Tf 72 700 Td (Kept) Tj ET /Fm1 Do /Fm2 Do " +
+                                std::string(200000, '[') + " (never closed",
+                            "", "/XObject << /Fm1 10 0 R /Fm2 11 0 R >>");
+    b.set(10, stream_obj("/Fm1 Do /Fm2 Do BT /F1 10 Tf 72 600 Td (Form one) Tj ET", "/Subtype /Form"));
+    b.set(11, stream_obj("/Fm2 Do /Fm1 Do BT /F1 10 Tf 72 500 Td (Form two) Tj ET", "/Subtype /Form"));
+    Layout l = read(b);
+    EXPECT_EQ(l.texts(), (std::vector<std::string>{"Kept", "Form one", "Form two"}));
+}
+
+// A page of more lines than the record holds keeps the first ones.
+TEST(Bounds, LineLimit)
+{
+    std::string c = "BT /F1 1 Tf 10 TL 72 780 Td ";
+    for (int i = 0; i < 500; i++) c += "(line " + std::to_string(i) + ") Tj 0 -1.5 Td ";
+    PdfBuilder b = one_page(c + "ET");
+    Layout l = read(b);
+    ASSERT_EQ(l.t->line_count, LAY_MAX_LINES);
+    EXPECT_STREQ(l.line(0).text, "line 0");
+    EXPECT_STREQ(l.line(LAY_MAX_LINES - 1).text, "line 399");
+}
+
+} // namespace
