@@ -22,9 +22,11 @@ has() { command -v "$1" >/dev/null 2>&1; }
 # The python3 for the Python package's tests, which need pytest and, to
 # install the package, pip with setuptools and wheel: the one on PATH when
 # it has them all, else Debian's own, where the packages put them.
+# (setuptools is imported before pip: the other way round its distutils
+# shim refuses to load.)
 test_python() {
     for py in python3 /usr/bin/python3; do
-        if has "$py" && "$py" -c 'import pytest, pip, setuptools, wheel' >/dev/null 2>&1; then
+        if has "$py" && "$py" -c 'import setuptools, wheel, pip, pytest' >/dev/null 2>&1; then
             echo "$py"
             return 0
         fi
@@ -47,7 +49,7 @@ if [ "$job" != build ]; then
     [ -f /usr/include/gtest/gtest.h ] || want libgtest-dev
     if ! test_python >/dev/null; then
         /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || want python3-pytest
-        /usr/bin/python3 -c 'import pip, setuptools, wheel' >/dev/null 2>&1 || want python3-pip
+        /usr/bin/python3 -c 'import setuptools, wheel, pip' >/dev/null 2>&1 || want python3-pip
     fi
 fi
 if [ "$job" = ci ]; then
