@@ -171,6 +171,9 @@ TEST(GlyphUnicode, Names)
         {"compwordmark", ""},
         {"cwm", ""},
         {"visiblespace", ""},
+        {"suppress", ""},
+        {"mapsto", "21A6"},
+        {"arrowhookleft", "21A9"},
         // Private-use forms read as what they are a form of.
         {"Asmall", "0061"},
         {"Aacutesmall", "00E1"},

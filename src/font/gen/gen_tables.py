@@ -15,7 +15,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GLYPHLIST_DIR = '/usr/share/texlive/texmf-dist/fonts/map/glyphlist'
-AGLFN = ['/usr/share/aglfn/aglfn.txt', '/tmp/aglfn/usr/share/aglfn/aglfn.txt']
+# The aglfn package's list, or the file named by $AGLFN_TXT.
+AGLFN = [p for p in (os.environ.get('AGLFN_TXT'), '/usr/share/aglfn/aglfn.txt') if p]
 AFM_DIR = '/usr/share/fonts/type1/urw-base35'
 
 
@@ -74,6 +75,13 @@ def build_glyph_list():
     # typewriter fonts, whose code 0x20 would otherwise read as U+2423.
     for name in ('compwordmark', 'cwm', 'visiblespace', 'visualspace'):
         table.pop(name, None)
+
+    # Names of TeX's math and Latin Modern fonts that neither list has.
+    # Their marks (suppress, tie, ghost) stay unknown: they carry no text.
+    for name, cps in (('arrowhookleft', [0x21A9]), ('arrowhookright', [0x21AA]), ('mapsto', [0x21A6]),
+                      ('diameter', [0x2300]), ('squaresmallsolid', [0x25AA])):
+        check(name not in table, name + ' is listed now')
+        table[name] = cps
 
     # Greek capitals of TeX's text fonts (codes 1 and 10 of OT1) are the
     # letters, not the increment and ohm signs the AGL names.
