@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs, with apt-get, whatever a Debian machine lacks for one job:
 #   scripts/deps.sh build   the library and the folionym command
-#   scripts/deps.sh test    also the test tools (GoogleTest, zlib, pytest)
+#   scripts/deps.sh test    also the test tools (GoogleTest, zlib, pytest,
+#                           the locale sources)
 #   scripts/deps.sh ci      also the fuzzer runtime and Google Benchmark
 #   scripts/deps.sh python  installs nothing: prints the python3 that runs
 #                           the Python package's tests
@@ -47,6 +48,8 @@ if [ "$job" != build ]; then
     has pkg-config || want pkg-config
     [ -f /usr/include/zlib.h ] || want zlib1g-dev
     [ -f /usr/include/gtest/gtest.h ] || want libgtest-dev
+    # The locale test builds a decimal-comma locale from its source.
+    [ -f /usr/share/i18n/locales/de_DE ] || want locales
     if ! test_python >/dev/null; then
         /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || want python3-pytest
         /usr/bin/python3 -c 'import setuptools, wheel, pip' >/dev/null 2>&1 || want python3-pip
