@@ -4,28 +4,21 @@
 // ligatures joined by underscores).
 #include <cstring>
 
+#include "common/chars.h"
 #include "font/font_internal.h"
 
 namespace {
 
 #include "font/gen/glyph_list.inc"
 
-// The hexadecimal value of one digit, or -1.  Both cases: the glyph list
-// convention asks for upper-case digits, but fonts write "uni00e9" too.
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// The value of a run of hexadecimal digits (at most 8), or -1.
+// The value of a run of hexadecimal digits (callers pass at most 6), or
+// -1.  Both cases: the glyph list convention asks for upper-case digits,
+// but fonts write "uni00e9" too.
 long hex_value(std::string_view s)
 {
     long v = 0;
     for (char c : s) {
-        int d = hex_digit(c);
+        int d = ch_hex_val(static_cast<uint8_t>(c));
         if (d < 0) return -1;
         v = v * 16 + d;
     }

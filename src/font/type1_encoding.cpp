@@ -3,6 +3,7 @@
 // carry their code -> glyph name table there and nowhere else.
 #include <cstring>
 
+#include "common/chars.h"
 #include "font/font_internal.h"
 
 namespace {
@@ -10,13 +11,7 @@ namespace {
 // PostScript's white space, NUL included.
 bool is_space(uint8_t c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
-}
-
-bool is_delim(uint8_t c)
-{
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
+    return c == 0 || ch_space(c);
 }
 
 enum tok_kind { t_end, t_word, t_name, t_open_proc, t_close_proc, t_other };
@@ -36,7 +31,7 @@ struct lexer {
     std::string_view run()
     {
         const uint8_t *start = p;
-        while (p < end && !is_space(*p) && !is_delim(*p)) p++;
+        while (p < end && !ch_ps_delim(*p)) p++;
         return {reinterpret_cast<const char *>(start), static_cast<size_t>(p - start)};
     }
 
@@ -86,7 +81,7 @@ struct lexer {
                 p++;
                 return {c == '{' ? t_open_proc : t_close_proc, {}};
             }
-            if (is_delim(c)) {
+            if (ch_ps_delim(c)) {
                 p++;
                 return {t_other, {}};
             }
