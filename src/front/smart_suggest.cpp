@@ -71,10 +71,13 @@ int smart_title(const ppdf_result *r, const lay_text *lay, const char *file_name
                 char out[kNameBufSize], const char **why_info)
 {
     char rest[kNameBufSize];
-    const char *junk = info_title_junk(r->title, file_name, rest);
-    *why_info = r->title[0] ? junk : nullptr;
+    char undone[kNameBufSize];
+    const char *title = r->title;
+    if (undo_latin1(title, strlen(title), undone)) title = undone;
+    const char *junk = info_title_junk(title, file_name, rest);
+    *why_info = title[0] ? junk : nullptr;
     if (!junk) {
-        smart_clean(r->title, out);
+        smart_clean(title, out);
         if (!smart_refusal(out)) return 1;
         *why_info = "not a meaningful name";
     }

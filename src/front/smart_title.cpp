@@ -25,7 +25,8 @@ constexpr const char *kPlaceholders[] = {
     "powerpoint presentation", "microsoft word document", "microsoft powerpoint presentation",
     "book", "sheet", "drawing", "layout", "page", "title", "no title", "new document",
     "blank", "unbenannt", "sans titre", "sin título", "senza titolo", "titel", "empty",
-    "default", "print", "temp", "tmp",
+    "default", "print", "temp", "tmp", "enscript output", "about:blank",
+    "powerpoint-präsentation", "présentation powerpoint", "presentación de powerpoint",
 };
 
 // Applications that write "<application> - <file name>" into /Title.
@@ -140,6 +141,28 @@ bool producer_rest(const char *s, size_t n, char rest[kNameBufSize])
 
 } // namespace
 
+// UTF-8 text that was read as Latin-1 and encoded again ("RÃ©sumÃ©"):
+// every character is below U+0100, and their bytes are well-formed UTF-8
+// with at least one sequence of two or more bytes.  Writes the original
+// text into out and returns 1, or returns 0.
+int undo_latin1(const char *s, size_t n, char out[kNameBufSize])
+{
+    size_t len = 0;
+    bool multi = false;
+    for (size_t i = 0; i < n;) {
+        uint32_t cp = utf8_next(s, &i);
+        if (cp > 0xFF || cp == 0) return 0;
+        if (len + 1 >= kNameBufSize) return 0;
+        out[len++] = static_cast<char>(cp);
+        multi = multi || cp >= 0x80;
+    }
+    out[len] = '\0';
+    if (!multi) return 0;
+    for (size_t i = 0; i < len;)
+        if (utf8_next(out, &i) == 0xFFFD) return 0;
+    return 1;
+}
+
 const char *info_title_junk(const char *title, const char *file_name, char rest[kNameBufSize])
 {
     rest[0] = '\0';
@@ -153,7 +176,12 @@ const char *info_title_junk(const char *title, const char *file_name, char rest[
     }
     if (!visible) return "empty";
     if (is_mojibake(s, n)) return "wrongly decoded";
-    if (producer_rest(s, n, rest)) return "an application's name and a file name";
+    if (producer_rest(s, n, rest)) {
+        // "Microsoft Word - Document1.docx" names no file worth keeping.
+        char inner[kNameBufSize];
+        if (info_title_junk(rest, file_name, inner)) rest[0] = '\0';
+        return "an application's name and a file name";
+    }
     if (is_file_name(s, n) || is_own_name(s, n, file_name)) return "a file name";
     if (is_placeholder(s, n)) return "a placeholder";
     return nullptr;

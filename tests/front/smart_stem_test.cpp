@@ -116,6 +116,9 @@ TEST(SmartStem, InfoTitleAgainstPage)
         // when the page shows none.
         {"Microsoft Word - budget_v3.docx", paper.get(), "Typesetting Tables with Many Columns"},
         {"Microsoft Word - budget_v3.docx", none.get(), "budget_v3"},
+        {"Microsoft Word - Document1.docx", none.get(), "FAIL: no meaningful name: the Info title is an application's name and a file name and the first page shows no usable title"},
+        // UTF-8 that was read as Latin-1 once more is read as meant.
+        {"R\xC3\x83\xC2\xA9sum\xC3\x83\xC2\xA9 of Work", none.get(), "R\xC3\xA9sum\xC3\xA9 of Work"},
         // A real title that cleans to nothing meaningful gives way too.
         {"***", paper.get(), "Typesetting Tables with Many Columns"},
     };
