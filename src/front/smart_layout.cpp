@@ -76,17 +76,20 @@ bool is_banner(const char *s)
     return false;
 }
 
-// The line without digits, white space and ASCII case, so that "Page 3"
-// and "Page 4", or a running head with its page number, compare equal.
-void normalise(const char *s, char *out, size_t cap)
+// A key of the line without digits, white space and ASCII case, so that
+// "Page 3" and "Page 4", or a running head with its page number, compare
+// equal (FNV-1a over the kept bytes); 0 when fewer than 3 bytes are kept.
+uint64_t line_key(const char *s)
 {
-    size_t n = 0;
-    for (; *s && n + 1 < cap; s++) {
+    uint64_t h = 14695981039346656037ull;
+    int kept = 0;
+    for (; *s; s++) {
         unsigned char c = static_cast<unsigned char>(*s);
         if (isdigit(c) || isspace(c)) continue;
-        out[n++] = static_cast<char>(tolower(c));
+        h = (h ^ static_cast<unsigned char>(tolower(c))) * 1099511628211ull;
+        kept++;
     }
-    out[n] = '\0';
+    return kept < 3 ? 0 : h | 1;
 }
 
 // Fewer than 3 letters: a page number, a roman numeral, a bullet.
@@ -105,23 +108,24 @@ double page_height(const lay_text *lay)
     return h > 1.0 && std::isfinite(h) ? h : kDefaultHeight;
 }
 
-// A line of page 1 that the following pages repeat in the same place: a
-// running header or footer (compared without digits, so page numbers do
-// not matter).  A title that later pages repeat as their running head
-// stands elsewhere on page 1, and stays a title.
-bool repeats_later(const lay_text *lay, int idx)
+// Marks the lines of page 1 that the following pages repeat in the same
+// place: running headers and footers.  A title that later pages repeat as
+// their running head stands elsewhere on page 1, and stays a title.  Keys
+// are computed once per line, so hostile pages of 400 long lines cost
+// 400 x 400 comparisons of numbers.
+void mark_running(const lay_text *lay, bool *running)
 {
-    char a[kNameBufSize], b[kNameBufSize];
-    normalise(lay->lines[idx].text, a, sizeof a);
-    if (strlen(a) < 3) return false;
+    static uint64_t keys[LAY_MAX_LINES];
+    int count = std::min(lay->line_count, LAY_MAX_LINES);
+    for (int i = 0; i < count; i++) keys[i] = line_key(lay->lines[i].text);
     double near = 0.04 * page_height(lay);
-    for (int j = 0; j < lay->line_count; j++) {
-        if (lay->lines[j].page == 0 || std::fabs(lay->lines[j].y - lay->lines[idx].y) > near)
-            continue;
-        normalise(lay->lines[j].text, b, sizeof b);
-        if (strcmp(a, b) == 0) return true;
+    for (int i = 0; i < count; i++) {
+        running[i] = false;
+        if (lay->lines[i].page != 0 || !keys[i]) continue;
+        for (int j = 0; j < count && !running[i]; j++)
+            running[i] = lay->lines[j].page != 0 && keys[j] == keys[i] &&
+                         std::fabs(lay->lines[j].y - lay->lines[i].y) <= near;
     }
-    return false;
 }
 
 bool is_generic_heading(const char *s)
@@ -140,10 +144,10 @@ bool is_generic_heading(const char *s)
 // Lines that never start a title block (a short line like "C++" may
 // still continue one).  Margins are judged
 // per block (a title may begin high on the page).
-bool junk_line(const lay_text *lay, int idx)
+bool junk_line(const lay_text *lay, const bool *running, int idx)
 {
     const lay_line &l = lay->lines[idx];
-    return few_letters(l.text) || is_banner(l.text) || repeats_later(lay, idx);
+    return running[idx] || few_letters(l.text) || is_banner(l.text);
 }
 
 bool same_size(double a, double b)
@@ -220,6 +224,8 @@ double max_size(const lay_text *lay)
 // other are a paragraph, and its first line is the candidate.
 int build_blocks(const lay_text *lay, block *blocks, double height, double body)
 {
+    static bool running[LAY_MAX_LINES];
+    mark_running(lay, running);
     double largest = max_size(lay);
     int n = 0;
     int count = std::min(lay->line_count, LAY_MAX_LINES);
@@ -236,13 +242,13 @@ int build_blocks(const lay_text *lay, block *blocks, double height, double body)
         b.y = l.y;
         b.text[0] = '\0';
         append_line(b.text, l.text);
-        bool junk = junk_line(lay, i);
+        bool junk = junk_line(lay, running, i);
         int last = i++;
         bool merge = !junk && (l.size > body * kLarger ||
                                (same_size(l.size, largest) && lines_at(lay, l.size) <= 3));
         while (merge && i < count && b.lines < kMaxBlockLines && lay->lines[i].text[0] &&
                continues(lay->lines[last], lay->lines[i], b.size) && !is_banner(lay->lines[i].text) &&
-               !repeats_later(lay, i)) {
+               !running[i]) {
             append_line(b.text, lay->lines[i].text);
             b.lines++;
             last = i++;

@@ -234,3 +234,25 @@ TEST(SmartStem, NoMeaningfulName)
 }
 
 } // namespace
+
+namespace {
+
+// A full layout record of long lines on three pages, every line alike:
+// the stem is still a whole, bounded name.
+TEST(SmartStem, FullRecordOfLongLines)
+{
+    Page lines;
+    std::string word = "Lichen ";
+    std::string text;
+    while (text.size() + word.size() < 1023) text += word;
+    for (int i = 0; i < LAY_MAX_LINES; i++)
+        lines.push_back({text, 10.0 + (i % 7), 72, 20.0 + (i % 130) * 6, i % 3});
+    auto lay = layout(lines, 3);
+    auto r = result("");
+    std::string got = stem(*r, lay.get(), 0);
+    EXPECT_LE(got.size(), kStemMax);
+    EXPECT_EQ(got.substr(0, 7), "Lichen ");
+    EXPECT_EQ(got.substr(got.size() - 6), "Lichen");
+}
+
+} // namespace
