@@ -59,10 +59,13 @@ const char *smart_refusal(const char *cleaned);
 // part X (without its extension) as a late candidate.
 const char *info_title_junk(const char *title, const char *file_name, char rest[kNameBufSize]);
 
-// UTF-8 text that was read as Latin-1 and encoded again ("RÃ©sumÃ©"),
-// back as it was meant ("Résumé"): 1 with out filled, or 0 when text is
-// not such a double encoding.
-int undo_latin1(const char *text, size_t n, char out[kNameBufSize]);
+// The reason info_title_junk gives for a file name or a path.
+extern const char kJunkFileName[];
+
+// An Info title as it was meant: UTF-8 that was read as Latin-1 and
+// encoded again ("RÃ©sumÃ©") read back ("Résumé"), and TeX spacing that
+// leaked into it ("[2pt]") left out.  Writes out (kNameBufSize bytes).
+void tidy_info_title(const char *title, char out[kNameBufSize]);
 
 // The smart stem of one document for the plain strategy 0, 1 or 2: the
 // best candidate that is meaningful after cleaning.  lay may be null or

@@ -25,13 +25,17 @@ struct block {
 };
 
 constexpr int kMaxBlocks = 64;
-constexpr int kMaxBlockLines = 4;
+constexpr int kMaxBlockLines = 6;
 // The upper part of the page, where titles stand (as a fraction of the
 // height); margins where running headers and footers stand.
 constexpr double kUpperPart = 0.6;
 constexpr double kMarginPart = 0.07;
 // Text counts as larger than the body text beyond this factor.
 constexpr double kLarger = 1.08;
+// Banners and running heads are not set much larger than the body.
+constexpr double kBannerLarger = 1.2;
+// Text this much larger than all of the upper part is a cover's title.
+constexpr double kCoverLarger = 1.3;
 constexpr double kDefaultHeight = 792.0; // US Letter, when the page gave none
 
 // Words of journal banners and running heads: "TUGboat, Volume 30 (2009),
@@ -92,6 +96,14 @@ uint64_t line_key(const char *s)
     return kept < 3 ? 0 : h | 1;
 }
 
+// A version-control stamp: "$Id: modes.mf,v 1.29 2020/09/08 karl Exp $".
+bool is_rcs_id(const char *s)
+{
+    const char *d = strchr(s, '$');
+    return d && (strncmp(d, "$Id:", 4) == 0 || strncmp(d, "$Header:", 8) == 0 ||
+                 strncmp(d, "$Revision:", 10) == 0);
+}
+
 // Fewer than 3 letters: a page number, a roman numeral, a bullet.
 bool few_letters(const char *s)
 {
@@ -141,31 +153,108 @@ bool is_generic_heading(const char *s)
     return false;
 }
 
-// Lines that never start a title block (a short line like "C++" may
-// still continue one).  Margins are judged
-// per block (a title may begin high on the page).
-bool junk_line(const lay_text *lay, const bool *running, int idx)
-{
-    const lay_line &l = lay->lines[idx];
-    return running[idx] || few_letters(l.text) || is_banner(l.text);
-}
-
 bool same_size(double a, double b)
 {
     return std::fabs(a - b) <= std::max(0.5, 0.06 * std::max(a, b));
 }
 
-// The next line continues a block when it has the block's size, stands
-// on the next baseline (no more than about two line heights below) and
-// overlaps the block horizontally.
+// What page 1 looks like as a whole: its height, the body text's size and
+// font, its largest size, and which lines are running heads.
+struct page_view {
+    const lay_text *lay;
+    int count;
+    double height;
+    double body;
+    double largest;
+    const char *body_font;
+    bool running[LAY_MAX_LINES];
+};
+
+// Lines of page 1 set in about the given size.
+int lines_at(const page_view &v, double size)
+{
+    int n = 0;
+    for (int j = 0; j < v.count; j++)
+        if (v.lay->lines[j].page == 0 && same_size(v.lay->lines[j].size, size)) n++;
+    return n;
+}
+
+// Body size: the size that most lines of page 1 are set in, the smaller
+// one of a tie (a cover page's two title lines do not outvote two lines
+// of small print).  Body font: the font of most lines.
+void measure(page_view *v)
+{
+    const lay_text *lay = v->lay;
+    v->body = 0.0;
+    v->largest = 0.0;
+    v->body_font = "";
+    int best_lines = 0, best_font = 0;
+    for (int i = 0; i < v->count; i++) {
+        const lay_line &l = lay->lines[i];
+        if (l.page != 0) continue;
+        if (l.size > v->largest) v->largest = l.size;
+        int n = lines_at(*v, l.size);
+        if (n > best_lines || (n == best_lines && l.size < v->body)) {
+            best_lines = n;
+            v->body = l.size;
+        }
+        int f = 0;
+        for (int j = 0; j < v->count; j++)
+            f += lay->lines[j].page == 0 && strcmp(lay->lines[j].font, l.font) == 0;
+        if (f > best_font) {
+            best_font = f;
+            v->body_font = l.font;
+        }
+    }
+}
+
+// Journal banners are small: a large line with "Issue 3" in it is the
+// title of that issue.
+bool junk_line(const page_view &v, int idx)
+{
+    const lay_line &l = v.lay->lines[idx];
+    if (v.running[idx] || few_letters(l.text) || is_rcs_id(l.text)) return true;
+    return l.size <= v.body * kBannerLarger && is_banner(l.text);
+}
+
+// Mostly capitals: slide titles set word by word in several sizes.
+bool mostly_upper(const char *s)
+{
+    int upper = 0, lower = 0;
+    for (; *s; s++) {
+        upper += *s >= 'A' && *s <= 'Z';
+        lower += *s >= 'a' && *s <= 'z';
+    }
+    return upper >= 2 && lower * 4 <= upper;
+}
+
+// A line whose last word is a file name ("File name: testmath.tex") is
+// a note under the title, not part of it.
+bool ends_in_file_name(const char *s)
+{
+    const char *word = strrchr(s, ' ');
+    char rest[kNameBufSize];
+    return info_title_junk(word ? word + 1 : s, nullptr, rest) != nullptr &&
+           strchr(word ? word + 1 : s, '.') != nullptr;
+}
+
+// The next line continues a block when it stands on the next baseline
+// (no more than about two line heights below), overlaps the block
+// horizontally, and is set like it: in the block's size, or in the same
+// font in another size when both are capitals (a slide title).
 bool continues(const lay_line &prev, const lay_line &next, double size)
 {
-    if (next.page != prev.page || !same_size(next.size, size)) return false;
+    if (next.page != prev.page) return false;
+    bool same = same_size(next.size, size);
+    if (!same && !(strcmp(next.font, prev.font) == 0 && mostly_upper(prev.text) &&
+                   mostly_upper(next.text)))
+        return false;
+    double step = std::max(next.size, prev.size);
     double dy = next.y - prev.y;
-    if (!(dy > 0.3 * size && dy <= 2.0 * size)) return false;
+    if (!(dy > 0.3 * std::min(next.size, prev.size) && dy <= 2.0 * step)) return false;
     double l1 = prev.x, r1 = prev.x + std::max(prev.width, 1.0);
     double l2 = next.x, r2 = next.x + std::max(next.width, 1.0);
-    return l1 < r2 && l2 < r1;
+    return l1 < r2 && l2 < r1 && !ends_in_file_name(next.text);
 }
 
 // Appends a line to a block's text: one space between lines, or none when
@@ -183,53 +272,23 @@ void append_line(char *text, const char *line)
     text[len + add] = '\0';
 }
 
-// Lines of page 1 set in about the given size.
-int lines_at(const lay_text *lay, double size)
+// Lines that may start a merged block: text set larger than the body, the
+// page's largest text when a few lines at most share it, or a heading font
+// of body size (a bold title in a journal's two columns).  Body lines that
+// follow each other are a paragraph, and its first line is the candidate.
+bool may_merge(const page_view &v, const lay_line &l)
 {
+    if (l.size > v.body * kLarger) return true;
+    if (same_size(l.size, v.largest) && lines_at(v, l.size) <= 3) return true;
+    return l.font[0] && strcmp(l.font, v.body_font) != 0;
+}
+
+int build_blocks(page_view *v, block *blocks)
+{
+    const lay_text *lay = v->lay;
+    mark_running(lay, v->running);
     int n = 0;
-    for (int j = 0; j < lay->line_count; j++)
-        if (lay->lines[j].page == 0 && same_size(lay->lines[j].size, size)) n++;
-    return n;
-}
-
-// Body size: the size that most lines of page 1 are set in, the smaller
-// one of a tie (a cover page's two title lines do not outvote two lines
-// of small print).
-double body_size(const lay_text *lay)
-{
-    double best = 0.0;
-    int best_lines = 0;
-    for (int i = 0; i < lay->line_count; i++) {
-        const lay_line &l = lay->lines[i];
-        if (l.page != 0) continue;
-        int n = lines_at(lay, l.size);
-        if (n > best_lines || (n == best_lines && l.size < best)) {
-            best_lines = n;
-            best = l.size;
-        }
-    }
-    return best;
-}
-
-double max_size(const lay_text *lay)
-{
-    double m = 0.0;
-    for (int i = 0; i < lay->line_count; i++)
-        if (lay->lines[i].page == 0 && lay->lines[i].size > m) m = lay->lines[i].size;
-    return m;
-}
-
-// Only text set larger than the body, or the page's largest text when a
-// few lines at most share it, is merged: body lines that follow each
-// other are a paragraph, and its first line is the candidate.
-int build_blocks(const lay_text *lay, block *blocks, double height, double body)
-{
-    static bool running[LAY_MAX_LINES];
-    mark_running(lay, running);
-    double largest = max_size(lay);
-    int n = 0;
-    int count = std::min(lay->line_count, LAY_MAX_LINES);
-    for (int i = 0; i < count && n < kMaxBlocks;) {
+    for (int i = 0; i < v->count && n < kMaxBlocks;) {
         const lay_line &l = lay->lines[i];
         if (l.page != 0 || !l.text[0]) {
             i++;
@@ -242,21 +301,24 @@ int build_blocks(const lay_text *lay, block *blocks, double height, double body)
         b.y = l.y;
         b.text[0] = '\0';
         append_line(b.text, l.text);
-        bool junk = junk_line(lay, running, i);
+        bool junk = junk_line(*v, i);
         int last = i++;
-        bool merge = !junk && (l.size > body * kLarger ||
-                               (same_size(l.size, largest) && lines_at(lay, l.size) <= 3));
-        while (merge && i < count && b.lines < kMaxBlockLines && lay->lines[i].text[0] &&
-               continues(lay->lines[last], lay->lines[i], b.size) && !is_banner(lay->lines[i].text) &&
-               !running[i]) {
+        bool merge = !junk && may_merge(*v, l);
+        bool body_font = strcmp(l.font, v->body_font) == 0;
+        while (merge && i < v->count && b.lines < kMaxBlockLines && lay->lines[i].text[0] &&
+               continues(lay->lines[last], lay->lines[i], b.size) && !v->running[i] &&
+               !is_banner(lay->lines[i].text) &&
+               (l.size > v->body * kLarger || !body_font ||
+                strcmp(lay->lines[i].font, l.font) == 0)) {
             append_line(b.text, lay->lines[i].text);
+            b.size = std::max(b.size, lay->lines[i].size);
             b.lines++;
             last = i++;
         }
         // A lone small line in the top or bottom margin is a running head
         // or foot even when no later page repeats it.
-        bool margin = b.y < kMarginPart * height || b.y > (1.0 - kMarginPart) * height;
-        b.junk = junk || (margin && b.lines == 1);
+        bool margin = b.y < kMarginPart * v->height || b.y > (1.0 - kMarginPart) * v->height;
+        b.junk = junk || (margin && b.lines == 1 && b.size <= v->body * kBannerLarger);
         b.generic = is_generic_heading(b.text);
     }
     return n;
@@ -265,15 +327,80 @@ int build_blocks(const lay_text *lay, block *blocks, double height, double body)
 // Rank of a block: 0 larger than the body and in the upper part, 1 larger
 // elsewhere on the page, 2 body-size text in the upper part, 3 the rest,
 // 4 generic headings, 5 junk.  Within a rank, larger first, then higher
-// on the page.
-int rank(const block &b, double body, double height)
+// on the page.  A cover whose title stands low is read by promote().
+int rank(const block &b, const page_view &v)
 {
     if (b.junk) return 5;
     if (b.generic) return 4;
-    bool larger = b.size > body * kLarger;
-    bool upper = b.y <= kUpperPart * height;
+    bool larger = b.size > v.body * kLarger;
+    bool upper = b.y <= kUpperPart * v.height;
     if (larger) return upper ? 0 : 1;
     return upper ? 2 : 3;
+}
+
+// Text far larger than anything in the upper part outranks it, wherever
+// it stands: covers set their title low on the page.
+void promote(const block *blocks, int n, int *ranks)
+{
+    double upper_best = 0.0;
+    for (int i = 0; i < n; i++)
+        if (ranks[i] == 0) upper_best = std::max(upper_best, blocks[i].size);
+    for (int i = 0; i < n; i++)
+        if (ranks[i] == 1 && blocks[i].size >= kCoverLarger * upper_best) ranks[i] = 0;
+}
+
+// TeX's logos as the page sets them, with a lowered E and a raised A:
+// "LATEX", "BIBTEX", "pdfTEX" for LaTeX, BibTeX, pdfTeX.  Only in text
+// that is not all capitals, where "TEX" is no ordinary word.
+bool tex_logo(const char *word, size_t n, char *out, size_t *len, size_t cap)
+{
+    if (n < 3 || strncmp(word + n - 3, "TEX", 3) != 0) return false;
+    size_t pre = n - 3;
+    const char *prefix = word; // "pdfTEX", "LuaTEX": the prefix as it stands
+    if (pre == 2 && (strncmp(word, "LA", 2) == 0 || strncmp(word, "La", 2) == 0)) prefix = "La";
+    else if (pre == 3 && strncmp(word, "BIB", 3) == 0) prefix = "Bib";
+    else if (pre == 2 && strncmp(word, "XE", 2) == 0) prefix = "Xe";
+    else if (pre > 0 && !islower(static_cast<unsigned char>(word[pre - 1]))) return false;
+    if (*len + pre + 3 >= cap) return false;
+    memcpy(out + *len, prefix, pre);
+    memcpy(out + *len + pre, "TeX", 3);
+    *len += pre + 3;
+    return true;
+}
+
+// Page text as a name: TeX logos spelt as words, footnote marks after
+// words dropped, and a leading section number ("1 Introduction",
+// "2.3 Results") left out.
+void tidy_page_text(const char *in, char out[kNameBufSize])
+{
+    const char *p = in;
+    const char *q = p;
+    while (isdigit(static_cast<unsigned char>(*q)) || *q == '.') q++;
+    if (q > p && q - p <= 6 && *q == ' ' && isalpha(static_cast<unsigned char>(q[1]))) p = q + 1;
+    bool caps = mostly_upper(p);
+    size_t len = 0;
+    while (*p && len + 1 < kNameBufSize) {
+        if (isalpha(static_cast<unsigned char>(*p))) {
+            size_t n = 0;
+            while (isalpha(static_cast<unsigned char>(p[n]))) n++;
+            if (caps || !tex_logo(p, n, out, &len, kNameBufSize)) {
+                size_t k = std::min(n, kNameBufSize - 1 - len);
+                memcpy(out + len, p, k);
+                len += k;
+            }
+            p += n;
+            continue;
+        }
+        // U+2217 asterisk operator, U+2020 and U+2021 daggers.
+        bool mark = strncmp(p, "\u2217", 3) == 0 || strncmp(p, "\u2020", 3) == 0 ||
+                    strncmp(p, "\u2021", 3) == 0;
+        if (mark) {
+            p += 3;
+            continue;
+        }
+        out[len++] = *p++;
+    }
+    out[len] = '\0';
 }
 
 } // namespace
@@ -284,22 +411,27 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     *distinct = 0;
     if (!lay || lay->line_count <= 0 || max <= 0) return 0;
     static block blocks[kMaxBlocks];
-    double height = page_height(lay);
-    double body = body_size(lay);
-    int n = build_blocks(lay, blocks, height, body);
+    static page_view v;
+    v.lay = lay;
+    v.count = std::min(lay->line_count, LAY_MAX_LINES);
+    v.height = page_height(lay);
+    measure(&v);
+    int n = build_blocks(&v, blocks);
+    int ranks[kMaxBlocks];
+    for (int i = 0; i < n; i++) ranks[i] = rank(blocks[i], v);
+    promote(blocks, n, ranks);
     int order[kMaxBlocks];
     for (int i = 0; i < n; i++) order[i] = i;
     std::stable_sort(order, order + n, [&](int a, int b) {
-        int ra = rank(blocks[a], body, height), rb = rank(blocks[b], body, height);
-        if (ra != rb) return ra < rb;
-        if (ra == 2 || ra == 3) return false; // body text: reading order
+        if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
+        if (ranks[a] == 2 || ranks[a] == 3) return false; // body text: reading order
         if (!same_size(blocks[a].size, blocks[b].size)) return blocks[a].size > blocks[b].size;
         return blocks[a].y < blocks[b].y;
     });
     int k = 0;
     for (int i = 0; i < n && k < max; i++) {
-        memcpy(out[k], blocks[order[i]].text, kNameBufSize);
-        if (rank(blocks[order[i]], body, height) <= 1) *distinct = k + 1;
+        tidy_page_text(blocks[order[i]].text, out[k]);
+        if (ranks[order[i]] <= 1) *distinct = k + 1;
         k++;
     }
     return k;

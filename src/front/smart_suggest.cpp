@@ -1,6 +1,7 @@
 // smart_suggest.cpp - the best-name mode's pipeline: reads a file with the
 // reader's smart options and its layout, and chooses among the candidate
 // names the first that means something after cleaning.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,19 @@ int first_meaningful(const candidates *c, int from, int to, bool title_rules,
     return 0;
 }
 
+// The same letters and digits in the same order, ignoring ASCII case,
+// white space and punctuation.
+bool same_words(const char *a, const char *b)
+{
+    auto skip = [](const char *p) {
+        while (*p && !isalnum(static_cast<unsigned char>(*p)) && static_cast<unsigned char>(*p) < 0x80) p++;
+        return p;
+    };
+    for (a = skip(a), b = skip(b); *a && *b; a = skip(a + 1), b = skip(b + 1))
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
+    return !*a && !*b;
+}
+
 // The title: a usable Info title; else the page's title: the layout blocks
 // set larger than the body text, then the file name that a producer put
 // after its own name in /Title, then the other blocks, the plain title
@@ -71,9 +85,8 @@ int smart_title(const ppdf_result *r, const lay_text *lay, const char *file_name
                 char out[kNameBufSize], const char **why_info)
 {
     char rest[kNameBufSize];
-    char undone[kNameBufSize];
-    const char *title = r->title;
-    if (undo_latin1(title, strlen(title), undone)) title = undone;
+    char title[kNameBufSize];
+    tidy_info_title(r->title, title);
     const char *junk = info_title_junk(title, file_name, rest);
     *why_info = title[0] ? junk : nullptr;
     if (!junk) {
@@ -84,6 +97,12 @@ int smart_title(const ppdf_result *r, const lay_text *lay, const char *file_name
     candidates c{0, g_cands};
     int distinct = 0;
     c.count = lay ? layout_title_candidates(lay, g_cands, kMaxCandidates, &distinct) : 0;
+    // A path that the page shows as its title is the title the author
+    // gave ("CTAN:macros/latex/contrib/oberdiek/").
+    if (junk && strcmp(junk, kJunkFileName) == 0 && distinct > 0 && same_words(c.text[0], title)) {
+        smart_clean(title, out);
+        if (!smart_refusal(out)) return 1;
+    }
     if (first_meaningful(&c, 0, distinct, true, out)) return 1;
     if (rest[0]) {
         smart_clean(rest, out);

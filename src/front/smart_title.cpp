@@ -141,6 +141,8 @@ bool producer_rest(const char *s, size_t n, char rest[kNameBufSize])
 
 } // namespace
 
+namespace {
+
 // UTF-8 text that was read as Latin-1 and encoded again ("RÃ©sumÃ©"):
 // every character is below U+0100, and their bytes are well-formed UTF-8
 // with at least one sequence of two or more bytes.  Writes the original
@@ -163,6 +165,40 @@ int undo_latin1(const char *s, size_t n, char out[kNameBufSize])
     return 1;
 }
 
+// A TeX length in brackets, "[2pt]" or "[1.5ex]": the optional argument
+// of a line break that a title copied into /Title.  Returns its length.
+size_t tex_length(const char *p)
+{
+    if (*p != '[') return 0;
+    size_t i = 1;
+    while (isdigit(static_cast<unsigned char>(p[i])) || p[i] == '.') i++;
+    if (i == 1) return 0;
+    static constexpr const char *kUnits[] = {"pt", "ex", "em", "mm", "cm", "bp", "in"};
+    for (const char *unit : kUnits)
+        if (strncmp(p + i, unit, 2) == 0 && p[i + 2] == ']') return i + 3;
+    return 0;
+}
+
+} // namespace
+
+const char kJunkFileName[] = "a file name";
+
+void tidy_info_title(const char *title, char out[kNameBufSize])
+{
+    char undone[kNameBufSize];
+    if (undo_latin1(title, strlen(title), undone)) title = undone;
+    size_t len = 0;
+    for (const char *p = title; *p && len + 1 < kNameBufSize;) {
+        size_t skip = tex_length(p);
+        if (skip) {
+            p += skip;
+            continue;
+        }
+        out[len++] = *p++;
+    }
+    out[len] = '\0';
+}
+
 const char *info_title_junk(const char *title, const char *file_name, char rest[kNameBufSize])
 {
     rest[0] = '\0';
@@ -182,7 +218,7 @@ const char *info_title_junk(const char *title, const char *file_name, char rest[
         if (info_title_junk(rest, file_name, inner)) rest[0] = '\0';
         return "an application's name and a file name";
     }
-    if (is_file_name(s, n) || is_own_name(s, n, file_name)) return "a file name";
+    if (is_file_name(s, n) || is_own_name(s, n, file_name)) return kJunkFileName;
     if (is_placeholder(s, n)) return "a placeholder";
     return nullptr;
 }
