@@ -26,6 +26,8 @@ struct block {
 
 constexpr int kMaxBlocks = 64;
 constexpr int kMaxBlockLines = 6;
+// Titles are seldom longer (in bytes).
+constexpr size_t kTitleLength = 160;
 // The upper part of the page, where titles stand (as a fraction of the
 // height); margins where running headers and footers stand.
 constexpr double kUpperPart = 0.6;
@@ -94,14 +96,6 @@ uint64_t line_key(const char *s)
         kept++;
     }
     return kept < 3 ? 0 : h | 1;
-}
-
-// A version-control stamp: "$Id: modes.mf,v 1.29 2020/09/08 karl Exp $".
-bool is_rcs_id(const char *s)
-{
-    const char *d = strchr(s, '$');
-    return d && (strncmp(d, "$Id:", 4) == 0 || strncmp(d, "$Header:", 8) == 0 ||
-                 strncmp(d, "$Revision:", 10) == 0);
 }
 
 // Fewer than 3 letters: a page number, a roman numeral, a bullet.
@@ -213,7 +207,7 @@ void measure(page_view *v)
 bool junk_line(const page_view &v, int idx)
 {
     const lay_line &l = v.lay->lines[idx];
-    if (v.running[idx] || few_letters(l.text) || is_rcs_id(l.text)) return true;
+    if (v.running[idx] || few_letters(l.text)) return true;
     return l.size <= v.body * kBannerLarger && is_banner(l.text);
 }
 
@@ -241,14 +235,17 @@ bool ends_in_file_name(const char *s)
 // The next line continues a block when it stands on the next baseline
 // (no more than about two line heights below), overlaps the block
 // horizontally, and is set like it: in the block's size, or in the same
-// font in another size when both are capitals (a slide title).
-bool continues(const lay_line &prev, const lay_line &next, double size)
+// font in another size when both are large capitals (a slide title).
+bool continues(const page_view &v, const lay_line &prev, const lay_line &next, double size)
 {
     if (next.page != prev.page) return false;
     bool same = same_size(next.size, size);
-    if (!same && !(strcmp(next.font, prev.font) == 0 && mostly_upper(prev.text) &&
+    bool larger = std::min(next.size, prev.size) > v.body * kLarger;
+    if (!same && !(larger && strcmp(next.font, prev.font) == 0 && mostly_upper(prev.text) &&
                    mostly_upper(next.text)))
         return false;
+    // Text of body size continues only in its own (heading) font.
+    if (!larger && strcmp(next.font, prev.font) != 0) return false;
     double step = std::max(next.size, prev.size);
     double dy = next.y - prev.y;
     if (!(dy > 0.3 * std::min(next.size, prev.size) && dy <= 2.0 * step)) return false;
@@ -304,16 +301,21 @@ int build_blocks(page_view *v, block *blocks)
         bool junk = junk_line(*v, i);
         int last = i++;
         bool merge = !junk && may_merge(*v, l);
-        bool body_font = strcmp(l.font, v->body_font) == 0;
         while (merge && i < v->count && b.lines < kMaxBlockLines && lay->lines[i].text[0] &&
-               continues(lay->lines[last], lay->lines[i], b.size) && !v->running[i] &&
-               !is_banner(lay->lines[i].text) &&
-               (l.size > v->body * kLarger || !body_font ||
-                strcmp(lay->lines[i].font, l.font) == 0)) {
+               continues(*v, lay->lines[last], lay->lines[i], b.size) && !v->running[i] &&
+               !is_banner(lay->lines[i].text)) {
             append_line(b.text, lay->lines[i].text);
             b.size = std::max(b.size, lay->lines[i].size);
             b.lines++;
             last = i++;
+        }
+        // Three lines and more than a title's length: a paragraph, whose
+        // first line stands for it.
+        if (b.lines >= 3 && strlen(b.text) > kTitleLength) {
+            b.text[0] = '\0';
+            append_line(b.text, l.text);
+            b.lines = 1;
+            b.size = l.size;
         }
         // A lone small line in the top or bottom margin is a running head
         // or foot even when no later page repeats it.
@@ -369,11 +371,22 @@ bool tex_logo(const char *word, size_t n, char *out, size_t *len, size_t cap)
 }
 
 // Page text as a name: TeX logos spelt as words, footnote marks after
-// words dropped, and a leading section number ("1 Introduction",
-// "2.3 Results") left out.
+// words dropped, a leading section number ("1 Introduction", "2.3
+// Results") left out.
 void tidy_page_text(const char *in, char out[kNameBufSize])
 {
     const char *p = in;
+    // A version-control stamp names its file: "% $Id: modes.mf,v 1.29 ..."
+    // stands for "modes.mf".
+    if (const char *id = strstr(in, "$Id: ")) {
+        id += 5;
+        size_t n = strcspn(id, " ,$");
+        if (n > 0 && n < kNameBufSize) {
+            memcpy(out, id, n);
+            out[n] = '\0';
+            return;
+        }
+    }
     const char *q = p;
     while (isdigit(static_cast<unsigned char>(*q)) || *q == '.') q++;
     if (q > p && q - p <= 6 && *q == ' ' && isalpha(static_cast<unsigned char>(q[1]))) p = q + 1;
