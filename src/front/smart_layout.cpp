@@ -356,17 +356,24 @@ void promote(const block *blocks, int n, int *ranks)
 // that is not all capitals, where "TEX" is no ordinary word.
 bool tex_logo(const char *word, size_t n, char *out, size_t *len, size_t cap)
 {
-    if (n < 3 || strncmp(word + n - 3, "TEX", 3) != 0) return false;
-    size_t pre = n - 3;
+    const char *t = nullptr;
+    for (size_t i = 0; i + 3 <= n && !t; i++)
+        if (strncmp(word + i, "TEX", 3) == 0) t = word + i;
+    if (!t) return false;
+    size_t pre = static_cast<size_t>(t - word);
+    size_t post = n - pre - 3; // "BIBTEXing": a lower-case ending
+    for (size_t i = 0; i < post; i++)
+        if (!islower(static_cast<unsigned char>(t[3 + i]))) return false;
     const char *prefix = word; // "pdfTEX", "LuaTEX": the prefix as it stands
     if (pre == 2 && (strncmp(word, "LA", 2) == 0 || strncmp(word, "La", 2) == 0)) prefix = "La";
     else if (pre == 3 && strncmp(word, "BIB", 3) == 0) prefix = "Bib";
     else if (pre == 2 && strncmp(word, "XE", 2) == 0) prefix = "Xe";
     else if (pre > 0 && !islower(static_cast<unsigned char>(word[pre - 1]))) return false;
-    if (*len + pre + 3 >= cap) return false;
+    if (*len + n >= cap) return false;
     memcpy(out + *len, prefix, pre);
     memcpy(out + *len + pre, "TeX", 3);
-    *len += pre + 3;
+    memcpy(out + *len + pre + 3, t + 3, post);
+    *len += n;
     return true;
 }
 

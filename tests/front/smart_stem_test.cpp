@@ -18,6 +18,7 @@ struct Line {
     std::string text;
     double size, x, y;
     int page = 0;
+    std::string font = "Times-Roman";
 };
 using Page = std::vector<Line>;
 
@@ -31,7 +32,7 @@ std::unique_ptr<lay_text> layout(const Page &lines, int pages = 1)
     for (const Line &l : lines) {
         lay_line &o = lay->lines[lay->line_count++];
         snprintf(o.text, sizeof o.text, "%s", l.text.c_str());
-        snprintf(o.font, sizeof o.font, "%s", "Times-Roman");
+        snprintf(o.font, sizeof o.font, "%s", l.font.c_str());
         o.size = l.size;
         o.x = l.x;
         o.y = l.y;
@@ -96,6 +97,9 @@ TEST(SmartStem, InfoTitleAgainstPage)
     auto paper = layout(kPaper, 2);
     auto book = layout(kBook, 2);
     auto none = layout({});
+    auto oberdiek = layout({{"CTAN:macros/latex/contrib/oberdiek/", 20.7, 135, 132},
+                            {"Heiko Oberdiek\xE2\x88\x97", 14.3, 250, 168}, {"1 Overview", 17.2, 89, 285},
+                            {"aliascnt", 12, 89, 319}, {"(contents)", 10.9, 89, 333}});
     const struct {
         const char *info;
         const lay_text *lay;
@@ -112,6 +116,8 @@ TEST(SmartStem, InfoTitleAgainstPage)
         {"Untitled", book.get(), "A Field Guide to Mosses of the Northern Woods"},
         {"scan", book.get(), "A Field Guide to Mosses of the Northern Woods"},
         {"Tit\xEF\xBF\xBDle", book.get(), "A Field Guide to Mosses of the Northern Woods"},
+        // A path that the page shows as its title is the title.
+        {"CTAN:macros/latex/contrib/oberdiek/", oberdiek.get(), "CTAN-macros-latex-contrib-oberdiek"},
         // A producer prefix: the page's title first, the file name only
         // when the page shows none.
         {"Microsoft Word - budget_v3.docx", paper.get(), "Typesetting Tables with Many Columns"},
@@ -178,6 +184,58 @@ TEST(SmartStem, PageTitles)
          {{"Building the System (2022)", 23, 90, 235}, {"Peter Example", 12, 90, 646},
           {"Body text line one.", 9, 110, 340}, {"Body text line two.", 9, 110, 352}},
          "Building the System (2022)"},
+        {"a bold title of body size in a journal's column, wrapped",
+         {{"TUGboat, Volume 30 (2009), No. 1", 10, 72, 54, 0, "SFRM1000"},
+          {"Multilingual Bibliographies: Using and", 10, 72, 87, 0, "SFBX1000"},
+          {"extending the babelbib package", 10, 72, 99, 0, "SFBX1000"},
+          {"Harald Harders", 10, 92, 115, 0, "SFRM1000"},
+          {"1 Introduction", 10, 72, 135, 0, "SFBX1000"},
+          {"When generating bibliographies using", 10, 72, 151, 0, "SFRM1000"},
+          {"style files are used to determine the", 10, 72, 163, 0, "SFRM1000"}},
+         "Multilingual Bibliographies - Using and extending the babelbib package"},
+        {"a slide title in capitals over several sizes",
+         {{"PRACTICAL USE OF", 36, 107, 103, 0, "Optima-Bold"}, {"SPECIAL", 64, 147, 194, 0, "Optima-Bold"},
+          {"COMMANDS", 64, 74, 272, 0, "Optima-Bold"}, {"IN", 36, 246, 332, 0, "Optima-Bold"},
+          {"DVIPDFMx", 64, 107, 406, 0, "Optima-Bold"}, {"August 24, 2005", 28, 166, 496, 0, "Optima"},
+          {"Jin-Hwan Cho", 36, 156, 597, 0, "Optima"}, {"Department of Mathematics", 28, 98, 656, 0, "Optima"},
+          {"The University of Suwon", 28, 118, 691, 0, "Optima"}},
+         "PRACTICAL USE OF SPECIAL COMMANDS IN DVIPDFMx"},
+        {"a cover whose title stands low and large",
+         {{"B. Jackowski and J. M. Nowacki", 14, 200, 190}, {"Latin Modern Family of Fonts", 21, 170, 588},
+          {"THE TECHNICAL DOCUMENTATION", 12.4, 170, 610}},
+         "Latin Modern Family of Fonts"},
+        {"a large line with an issue number is a title, not a banner",
+         {{"LATEX3 News, Issues 1\xE2\x80\x93" "12", 24.8, 44, 97}, {"Contents", 12, 44, 138},
+          {"Issue 1, February 2009", 10, 44, 162}, {"Welcome to LaTeX3 . . . . . 1", 10, 58, 175},
+          {"What currently exists . . . . 1", 10, 58, 188}},
+         "LaTeX3 News, Issues 1\xE2\x80\x93" "12"},
+        {"a note with a file name under the title is not merged",
+         {{"Sample Paper for the amsmath Package", 17, 168, 176}, {"File name: testmath.tex", 17, 212, 198},
+          {"American Mathematical Society", 12, 223, 227}, {"Body text line one.", 10, 134, 330},
+          {"Body text line two.", 10, 134, 342}},
+         "Sample Paper for the amsmath Package"},
+        {"a paragraph of larger text stands by its first line",
+         {{"This file lists the prefixes which have been registered with the team", 11, 148, 136},
+          {"for use in expl3 code. Programmers are invited to register their prefix", 11, 134, 147},
+          {"use by contacting the team at the address below, with the relevant data", 11, 134, 159},
+          {"Prefix Module Registrant", 9, 134, 282}, {"ENdiagram", 9, 134, 299}, {"foo bar", 9, 134, 310}},
+         "This file lists the prefixes which have been registered with the team"},
+        {"page text: TeX logos, footnote marks, section numbers",
+         {{"Designing BIBTEX Styles for LATEX and pdfTEX\xE2\x88\x97", 20, 72, 100}, {"Body.", 10, 72, 140},
+          {"More body.", 10, 72, 152}},
+         "Designing BibTeX Styles for LaTeX and pdfTeX"},
+        {"BIBTEXing",
+         {{"BIBTEXing", 20, 72, 100}, {"Body.", 10, 72, 140}, {"More body.", 10, 72, 152}}, "BibTeXing"},
+        {"a logo in capitals stays",
+         {{"TEX MEX COOKING", 20, 72, 100}, {"Body.", 10, 72, 140}, {"More body.", 10, 72, 152}},
+         "TEX MEX COOKING"},
+        {"a numbered first heading",
+         {{"2.1 Prime equation numbers", 14, 72, 100}, {"Body text.", 10, 72, 140}, {"More body.", 10, 72, 152}},
+         "Prime equation numbers"},
+        {"a version-control stamp names its file",
+         {{"% $Id: modes.mf,v 1.29 2020/09/08 22:12:43 karl Exp $", 9, 256, 82},
+          {"% Compiled 1991, 1992 by Karl Berry.", 9, 72, 106}},
+         "modes.mf"},
         {"only a banner: better than nothing",
          {{"TUGboat, Volume 30 (2009), No. 1", 9, 72, 40}},
          "TUGboat, Volume 30 (2009), No. 1"},
