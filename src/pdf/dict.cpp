@@ -87,11 +87,13 @@ void rd_dict(const ppdf_ctx *ctx, size_t *cur, dict_cb cb, void *user)
     int kind = dict_start(ctx, *cur);
     if (kind == 0) return;
     size_t p = *cur + static_cast<size_t>(kind);
-    const uint8_t *d = ctx->data;
+    // The callback may look objects up, which can move the buffer (objects
+    // appended from object streams): ctx->data is read afresh each time.
     const size_t n = ctx->size;
     for (;;) {
         rd_skip_ws(ctx, &p);
         if (p >= n) break;
+        const uint8_t *d = ctx->data;
         if (d[p] == '}') {
             p++;
             break;
@@ -154,18 +156,66 @@ int find_obj_keyword(const ppdf_ctx *ctx, int64_t offset, size_t *after)
     return 0;
 }
 
-// The position of the value of object num (after "N G obj" and white
-// space), through the object table.
-int ctx_obj_value(const ppdf_ctx *ctx, int64_t num, size_t *pos)
+// Whether the header "num G obj" starts at off (white space before it is
+// allowed: some writers count the line break that precedes it).  The
+// generation is not compared; the number must be num, and "obj" must not
+// be glued to the generation ("12 0obj").  *after receives the position
+// just past the keyword.
+int obj_header_at(const ppdf_ctx *ctx, int64_t off, int64_t num, size_t *after)
 {
-    if (num < 0 || num >= ctx->obj_cap) return 0;
-    const int64_t off = ctx->objs[num].offset;
     if (off < 0 || static_cast<uint64_t>(off) >= ctx->size) return 0;
-    size_t p;
-    if (!find_obj_keyword(ctx, off, &p)) return 0;
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    size_t p = static_cast<size_t>(off);
+    while (p < n && ch_pdf_ws(d[p])) p++;
+    if (p >= n || !ch_digit(d[p])) return 0;
+    int64_t v = 0;
+    for (; p < n && ch_digit(d[p]); p++)
+        if ((v = v * 10 + (d[p] - '0')) > num) return 0;
+    if (v != num) return 0;
     rd_skip_ws(ctx, &p);
-    *pos = p;
+    double gen;
+    if (p >= n || !(ch_digit(d[p]) || d[p] == '-') || !rd_number(ctx, &p, &gen)) return 0;
+    rd_skip_ws(ctx, &p);
+    if (p + 3 > n || memcmp(d + p, "obj", 3) != 0 || ch_alnum(d[p - 1])) return 0;
+    *after = p + 3;
     return 1;
+}
+
+// The position of the value of object num (after "N G obj" and white
+// space).  This is the one place objects are located, and it completes
+// the table as it goes:
+// - an object stored in an object stream has its stream expanded when
+//   one of its objects is first needed;
+// - an object the table does not know at all is looked for in the object
+//   streams not yet expanded (they may list objects the cross-reference
+//   data leaves out);
+// - an offset that does not hold "num G obj" means the cross-reference
+//   data is damaged: the table is rebuilt by the recovery scan (once per
+//   parse) and the object looked up again.
+// Callers may pass a const context; every context is a parse's own
+// object, so completing its table here is sound.  The buffer may move (it
+// grows by appended objects): callers hold positions, never pointers.
+int ctx_obj_value(const ppdf_ctx *cctx, int64_t num, size_t *pos)
+{
+    ppdf_ctx *ctx = const_cast<ppdf_ctx *>(cctx);
+    if (num < 0) return 0;
+    for (int round = 0; round < 2; round++) {
+        if (num < ctx->obj_cap && ctx->objs[num].offset < 0 && ctx->objs[num].in_objstm)
+            objstm_expand(ctx, ctx->objs[num].objstm);
+        const bool unknown = num >= ctx->obj_cap || (ctx->objs[num].offset < 0 && !ctx->objs[num].in_objstm);
+        if (unknown && ctx->objstm_left) objstm_expand_all(ctx);
+        if (num >= ctx->obj_cap || ctx->objs[num].offset < 0) return 0;
+        size_t p;
+        if (obj_header_at(ctx, ctx->objs[num].offset, num, &p)) {
+            rd_skip_ws(ctx, &p);
+            *pos = p;
+            return 1;
+        }
+        if (ctx->rebuilt) return 0;
+        ctx_rebuild(ctx);
+    }
+    return 0;
 }
 
 // The position of the dictionary of object num, through the object table.
@@ -186,10 +236,7 @@ int resolve_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos)
     rd_skip_ws(ctx, &p);
     size_t q = p;
     int64_t num;
-    if (rd_ref(ctx, &q, &num)) {
-        if (num < 0 || num >= ctx->obj_cap || ctx->objs[num].offset < 0) return 0;
-        return ctx_obj_dict(ctx, num, pos);
-    }
+    if (rd_ref(ctx, &q, &num)) return ctx_obj_dict(ctx, num, pos);
     if (!dict_start(ctx, p)) return 0;
     *pos = p;
     return 1;

@@ -37,8 +37,7 @@ void load_tounicode(ppdf_ctx *ctx, pf_font *font, size_t value_pos)
     size_t cur = value_pos, pos, n = 0;
     int64_t num;
     rd_skip_ws(ctx, &cur);
-    if (!rd_ref(ctx, &cur, &num) || num < 0 || num >= ctx->obj_cap || ctx->objs[num].offset < 0) return;
-    if (!ctx_obj_dict(ctx, num, &pos)) return;
+    if (!rd_ref(ctx, &cur, &num) || !ctx_obj_dict(ctx, num, &pos)) return;
     uint8_t *data = stream_decode(ctx, pos, &n);
     if (!data) return;
     pf_parse_tounicode(font, data, n);

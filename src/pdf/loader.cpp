@@ -26,16 +26,57 @@ constexpr uint64_t decode_ceiling = 1ull << 30;
 struct catalog_rec {
     ppdf_ctx *ctx;
     int64_t pages;
+    char version[8]; // /Version as "M.m"; empty when none
 };
 
-// Takes the /Pages reference of the catalog; a later key replaces an
-// earlier one.
+// A version name such as /1.7: one digit, a point, one digit.
+bool version_name(const ppdf_ctx *ctx, size_t pos, char (&out)[8])
+{
+    char name[16];
+    if (rd_name(ctx, pos, name, sizeof name) != 3 || !ch_digit(name[0]) || name[1] != '.' || !ch_digit(name[2]))
+        return false;
+    memcpy(out, name, 4);
+    return true;
+}
+
+// Takes the /Pages reference of the catalog (a later key replaces an
+// earlier one) and its /Version.
 void catalog_cb(const char *key, size_t value_pos, void *user)
 {
     catalog_rec *rec = static_cast<catalog_rec *>(user);
+    if (strcasecmp(key, "Version") == 0) {
+        version_name(rec->ctx, value_pos, rec->version);
+        return;
+    }
     if (strcasecmp(key, "Pages") != 0) return;
     int64_t num;
     if (rd_ref(rec->ctx, &value_pos, &num)) rec->pages = num;
+}
+
+// An incremental update may raise the version in the catalog: a /Version
+// later than the header's is the file's version (smart mode only; the
+// plain reader reports the header).
+void take_catalog_version(ppdf_result *r, const char (&v)[8])
+{
+    if (!v[0] || strcmp(v, r->version) <= 0) return;
+    memcpy(r->version, v, 4);
+}
+
+// Smart mode accepts a header after up to 1,024 bytes of other data (mail
+// or HTTP headers saved with the file): the bytes before it are dropped, so
+// that offsets count from the header as its writer meant.  Returns the
+// number of bytes dropped, or -1 when no header starts within the limit.
+int64_t skip_junk(uint8_t *data, size_t *n)
+{
+    constexpr size_t max_junk = 1024;
+    for (size_t k = 1; k <= max_junk && k + 5 <= *n; k++) {
+        if (data[k] != '%' || memcmp(data + k, "%PDF-", 5) != 0) continue;
+        memmove(data, data + k, *n - k);
+        *n -= k;
+        data[*n] = 0;
+        return static_cast<int64_t>(k);
+    }
+    return -1;
 }
 
 // The offset named by the last "startxref" in data[from, size - 10], or
@@ -67,6 +108,23 @@ int64_t find_startxref(const ppdf_ctx *ctx)
     return off;
 }
 
+// A hybrid file (as Microsoft Office and others write them for readers
+// old and new) keeps the objects stored in object streams out of its
+// classic table and names a cross-reference stream for them with the
+// trailer's /XRefStm.  The stream belongs to the same section: read right
+// after the table, its entries fill only what the table left free, and
+// its /Prev is not followed (the trailer's /Prev names the next section).
+void read_hybrid_stream(ppdf_ctx *ctx)
+{
+    const int64_t at = ctx->xrefstm;
+    ctx->xrefstm = -1;
+    if (at < 0) return;
+    const int64_t prev = ctx->prev;
+    ctx->prev = -1;
+    parse_xref_stream(ctx, at);
+    ctx->prev = prev;
+}
+
 // Reads one classic "xref" section whose subsections start at cur: a
 // first object number and a count, then count entries of exactly 20
 // bytes ("oooooooooo ggggg n\r\n"), then more subsections or "trailer"
@@ -83,8 +141,10 @@ void read_classic_section(ppdf_ctx *ctx, size_t cur)
             rd_skip_ws(ctx, &cur);
             if (dict_start(ctx, cur)) {
                 ppdf_ctx *rec = ctx;
+                ctx->xrefstm = -1;
                 rd_dict(ctx, &cur, trailer_cb, &rec);
             }
+            read_hybrid_stream(ctx);
             return;
         }
         if (!ch_digit(d[cur])) return;
@@ -127,9 +187,9 @@ void read_classic_section(ppdf_ctx *ctx, size_t cur)
 // the chain is read again until the limit stops it).
 void read_xref_chain(ppdf_ctx *ctx, int64_t offset)
 {
-    const uint8_t *d = ctx->data;
     for (int sections = 0; sections < max_sections; sections++) {
         if (offset < 0 || static_cast<uint64_t>(offset) + 8 > ctx->size) return;
+        const uint8_t *d = ctx->data;
         const size_t at = static_cast<size_t>(offset);
         const uint8_t sep = d[at + 4];
         if (memcmp(d + at, "xref", 4) == 0 && (sep == '\t' || sep == '\n' || sep == '\r' || sep == ' '))
@@ -141,19 +201,32 @@ void read_xref_chain(ppdf_ctx *ctx, int64_t offset)
     }
 }
 
+// A string value given as an indirect reference "N G R" at *cur (smart
+// mode only: plain reading leaves such a field empty).  The object may
+// live in an object stream; looking it up can move the buffer.
+bool indirect_string(ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
+{
+    size_t q = *cur, at = 0;
+    int64_t num;
+    if (!ctx->smart || !rd_ref(ctx, &q, &num) || !ctx_obj_value(ctx, num, &at)) return false;
+    if (rd_string(ctx, &at, out, cap) < 0) return false;
+    *cur = q;
+    return true;
+}
+
 // Reads /Title, /CreationDate and /ModDate of the Info dictionary at pos.
-// A value that is not a string (a reference is not followed) is skipped
-// and leaves its field as it was; a later good value of a repeated key
-// replaces an earlier one.
+// A value that is not a string (a reference is followed in smart mode
+// only) is skipped and leaves its field as it was; a later good value of a
+// repeated key replaces an earlier one.
 void read_info(ppdf_ctx *ctx, size_t pos)
 {
     ppdf_result *r = ctx->result;
-    const uint8_t *d = ctx->data;
     const size_t n = ctx->size;
     size_t cur = pos + static_cast<size_t>(dict_start(ctx, pos));
     for (;;) {
         rd_skip_ws(ctx, &cur);
         if (cur >= n) return;
+        const uint8_t *d = ctx->data;
         if (d[cur] == '}') return;
         if (cur + 1 < n && d[cur] == '>' && d[cur + 1] == '>') return;
         char key[256];
@@ -174,7 +247,7 @@ void read_info(ppdf_ctx *ctx, size_t pos)
             cap = sizeof r->mod_date;
         }
         char text[512];
-        if (field && rd_string(ctx, &cur, text, cap) >= 0)
+        if (field && (rd_string(ctx, &cur, text, cap) >= 0 || indirect_string(ctx, &cur, text, cap)))
             memcpy(field, text, strlen(text) + 1);
         else
             rd_skip_value(ctx, &cur);
@@ -186,7 +259,8 @@ void read_info(ppdf_ctx *ctx, size_t pos)
 int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts, ppdf_result *result,
                  lay_text *layout)
 {
-    (void)opts;
+    const bool smart = opts && opts->smart;
+    if (smart && n >= 10 && memcmp(data, "%PDF-", 5) != 0) skip_junk(data, &n);
     if (n < 10 || memcmp(data, "%PDF-", 5) != 0) {
         free(data);
         return 0;
@@ -196,6 +270,7 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
         free(data);
         return 0;
     }
+    ctx.smart = smart;
     if ((data[5] == '1' || data[5] == '2') && data[6] == '.' && ch_digit(data[7]))
         snprintf(result->version, sizeof result->version, "%c.%c", data[5], data[7]);
     else
@@ -203,23 +278,29 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
 
     const int64_t startxref = find_startxref(&ctx);
     if (startxref >= 0) read_xref_chain(&ctx, startxref);
-    ctx_expand_objstms(&ctx);
-    if (ctx.obj_known < 3) ctx_recovery_scan(&ctx);
-
+    // Cross-reference data that places fewer than 3 objects is missing or
+    // unreadable, and a chain that yields no catalog is no use either:
+    // the table is then rebuilt from the file's objects.  (Offsets that
+    // do not hold their objects rebuild it when they are looked up.)
     size_t pos;
+    if (ctx.obj_known + ctx.obj_compressed < 3) ctx_rebuild(&ctx);
+    if (ctx.root < 0 || !ctx_obj_dict(&ctx, ctx.root, &pos)) ctx_rebuild(&ctx);
+
     if (ctx.info >= 0 && ctx_obj_dict(&ctx, ctx.info, &pos)) read_info(&ctx, pos);
     result->encrypted = ctx.encrypted;
     if (ctx.root >= 0 && ctx_obj_dict(&ctx, ctx.root, &pos)) {
-        catalog_rec rec{&ctx, -1};
+        catalog_rec rec{&ctx, -1, {}};
         rd_dict(&ctx, &pos, catalog_cb, &rec);
+        if (smart) take_catalog_version(result, rec.version);
         size_t pages_pos;
-        if (rec.pages >= 0 && rec.pages < ctx.obj_cap && ctx_obj_dict(&ctx, rec.pages, &pages_pos)) {
+        if (ctx_obj_dict(&ctx, rec.pages, &pages_pos) && rec.pages < ctx.obj_cap) {
             ctx.objs[rec.pages].walked = 1;
             ctx_do_pages_node(&ctx, pages_pos, 0);
         }
     }
     result->page_count = ctx.page_count;
     if (layout) layout_read(&ctx, layout);
+    if (opts && opts->stats) *opts->stats = ctx.stats;
     ctx_release(&ctx);
     return 1;
 }
@@ -245,7 +326,8 @@ int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result 
     ctx->obj_cap = PPDF_OBJ_START;
     const int64_t by_size = size > static_cast<size_t>(PPDF_OBJ_START) ? static_cast<int64_t>(size) : PPDF_OBJ_START;
     ctx->obj_limit = by_size < PPDF_OBJ_MAX ? by_size : PPDF_OBJ_MAX;
-    ctx->root = ctx->info = ctx->prev = -1;
+    ctx->root = ctx->info = ctx->prev = ctx->xrefstm = -1;
+    ctx->file_size = size;
     fm_init(&ctx->fonts);
     uint64_t limit = 64 * static_cast<uint64_t>(size);
     if (limit < decode_floor) limit = decode_floor;
@@ -289,7 +371,8 @@ xref_entry *ctx_obj_slot(ppdf_ctx *ctx, int64_t num)
 
 // Trailer keys: /Root and /Info keep the first value found (the chain runs
 // from the newest section to the oldest), /Prev names the next section,
-// and any /Encrypt marks the file encrypted.
+// /XRefStm the cross-reference stream of a hybrid section, and any
+// /Encrypt marks the file encrypted.
 void trailer_cb(const char *key, size_t value_pos, void *user)
 {
     ppdf_ctx *ctx = *static_cast<ppdf_ctx **>(user);
@@ -303,6 +386,9 @@ void trailer_cb(const char *key, size_t value_pos, void *user)
         if (rd_number(ctx, &value_pos, &v)) ctx->prev = to_i64(v);
     } else if (strcasecmp(key, "Encrypt") == 0) {
         ctx->encrypted = 1;
+    } else if (strcasecmp(key, "XRefStm") == 0) {
+        double v;
+        if (rd_number(ctx, &value_pos, &v)) ctx->xrefstm = to_i64(v);
     }
 }
 

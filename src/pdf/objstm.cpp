@@ -113,29 +113,37 @@ bool append_object(ppdf_ctx *ctx, int64_t n, std::span<const uint8_t> body)
     return true;
 }
 
-// True when object n still needs a place: inside the table with no
-// offset, or beyond it (the table grows when the object is appended).
-bool unplaced(const ppdf_ctx *ctx, int64_t n)
+// Whether object n is to be placed from object stream s: the table puts
+// it there and it has no place yet, or the table knows nothing of it (an
+// object a stream lists but the cross-reference data leaves out).  An
+// object the table puts in another stream waits for that one, so the
+// order in which streams are expanded does not matter.
+bool wanted(const ppdf_ctx *ctx, int64_t n, int64_t s)
 {
     if (n < 0) return false;
     if (n >= ctx->obj_cap) return n < ctx->obj_limit;
-    return ctx->objs[n].offset < 0;
+    const xref_entry &e = ctx->objs[n];
+    if (e.offset >= 0) return false;
+    return !e.in_objstm || e.objstm == s;
 }
 
-// Appends every not yet placed object of object stream s (whose
-// dictionary opens at dict_pos).
-void expand_one(ppdf_ctx *ctx, size_t dict_pos)
+// Reads the header of object stream s (dictionary at dict_pos) and calls
+// each(n, start, end) for every pair in order, with the object's bytes
+// [start, end) in the decoded data.  Returns the decoded bytes (caller
+// frees) or null when the stream is unusable.
+template <typename F>
+uint8_t *each_object(ppdf_ctx *ctx, size_t dict_pos, F each)
 {
     const int64_t first = dict_int(ctx, dict_pos, "First");
     const int64_t count = dict_int(ctx, dict_pos, "N");
-    if (count < 1 || count > max_objstm_objects || first < 0) return;
+    if (count < 1 || count > max_objstm_objects || first < 0) return nullptr;
 
     size_t len = 0;
     uint8_t *bytes = stream_decode(ctx, dict_pos, &len);
-    if (!bytes) return;
+    if (!bytes) return nullptr;
     if (static_cast<uint64_t>(first) > len) {
         free(bytes);
-        return;
+        return nullptr;
     }
     const header_reader hdr{std::span<const uint8_t>(bytes, len), static_cast<size_t>(first)};
     size_t pos = 0;
@@ -143,7 +151,7 @@ void expand_one(ppdf_ctx *ctx, size_t dict_pos)
         int64_t n = 0, rel = 0;
         if (!hdr.pair(&pos, &n, &rel)) break;
         const size_t start = hdr.absolute(rel);
-        if (start >= len || !unplaced(ctx, n)) continue;
+        if (start >= len) continue;
         // The object runs to the next pair's start when that lies after
         // this one; otherwise (last pair, damaged or backward offset) to
         // the end of the decoded bytes.
@@ -154,30 +162,80 @@ void expand_one(ppdf_ctx *ctx, size_t dict_pos)
             const size_t next = hdr.absolute(rel2);
             if (next != SIZE_MAX && next > start) end = next;
         }
-        // A failed reallocation abandons the rest of this object stream.
-        if (!append_object(ctx, n, std::span<const uint8_t>(bytes + start, end - start))) break;
+        if (!each(n, std::span<const uint8_t>(bytes + start, end - start))) break;
     }
+    return bytes;
+}
+
+// Appends every wanted object of object stream s (whose dictionary opens
+// at dict_pos).
+void expand_one(ppdf_ctx *ctx, int64_t s, size_t dict_pos)
+{
+    uint8_t *bytes = each_object(ctx, dict_pos, [&](int64_t n, std::span<const uint8_t> body) {
+        if (!wanted(ctx, n, s)) return true;
+        // A failed reallocation abandons the rest of this object stream.
+        return append_object(ctx, n, body);
+    });
+    if (bytes) ctx->stats.objstm_expanded++;
     free(bytes);
 }
 
 } // namespace
 
-// Expands every object stream that the cross-reference streams named
-// for a still unplaced object.  Each stream is decoded at most once per
-// parse (its entry's expanded flag): a stream whose header lacks the
-// object that named it would otherwise be decoded again for every
-// further compressed entry naming it.  The loop covers the whole table,
-// which appended objects beyond its end may grow while it runs.
-void ctx_expand_objstms(ppdf_ctx *ctx)
+// Each stream is decoded at most once (its entry's expanded flag) unless
+// the recovery scan assigns it objects later: a stream whose header lacks
+// the object that named it would otherwise be decoded again for every
+// further compressed entry naming it.
+void objstm_expand(ppdf_ctx *ctx, int64_t s)
 {
+    if (s < 0 || s >= ctx->obj_cap || ctx->objs[s].expanded) return;
+    ctx->objs[s].expanded = 1;
+    size_t dict_pos = 0;
+    if (!ctx_obj_dict(ctx, s, &dict_pos)) return;
+    expand_one(ctx, s, dict_pos);
+}
+
+// In table order, as every object stream used to be expanded before the
+// first page; the loop covers the whole table, which appended objects
+// beyond its end may grow while it runs.
+void objstm_expand_all(ppdf_ctx *ctx)
+{
+    ctx->objstm_left = 0;
     for (int64_t j = 0; j < ctx->obj_cap; j++) {
         // Copies, not references: expanding may reallocate the table.
         if (!ctx->objs[j].in_objstm || ctx->objs[j].offset >= 0) continue;
-        const int64_t s = ctx->objs[j].objstm;
-        if (s < 0 || s >= ctx->obj_cap || ctx->objs[s].offset < 0 || ctx->objs[s].expanded) continue;
-        size_t dict_pos = 0;
-        if (!ctx_obj_dict(ctx, s, &dict_pos)) continue;
-        ctx->objs[s].expanded = 1;
-        expand_one(ctx, dict_pos);
+        objstm_expand(ctx, ctx->objs[j].objstm);
+    }
+}
+
+// A listed object is taken unless the cross-reference data placed it
+// (entries the scan did not make) or the scan saw a copy of it after this
+// stream: in an incrementally updated file the last copy is the current
+// one.
+void objstm_register(ppdf_ctx *ctx, int64_t s, int64_t at)
+{
+    size_t dict_pos = 0;
+    if (s < 0 || s >= ctx->obj_cap || !ctx_obj_dict(ctx, s, &dict_pos)) return;
+    bool added = false;
+    uint8_t *bytes = each_object(ctx, dict_pos, [&](int64_t n, std::span<const uint8_t>) {
+        if (n == s) return true;
+        xref_entry *e = ctx_obj_slot(ctx, n);
+        if (!e) return true;
+        const bool known = e->offset >= 0 || e->in_objstm;
+        if (known && (!e->from_scan || e->found_at > at)) return true;
+        if (e->offset >= 0) ctx->obj_known--;
+        if (!e->in_objstm) ctx->obj_compressed++;
+        e->offset = -1;
+        e->in_objstm = 1;
+        e->objstm = s;
+        e->from_scan = 1;
+        e->found_at = at;
+        added = true;
+        return true;
+    });
+    free(bytes);
+    if (added) {
+        ctx->objs[s].expanded = 0;
+        ctx->objstm_left = 1;
     }
 }

@@ -14,15 +14,26 @@
 
 // ---------------------------------------------------------------- records
 
+// Counts of the work one parse did (tests check sharing and laziness by
+// them; they never change a result).
+struct pdf_read_stats {
+    int32_t font_loads;      // font dictionaries parsed into decoding tables
+    int32_t font_dict_reads; // /Font dictionaries of resources walked
+    int32_t objstm_expanded; // object streams decoded and appended
+    int32_t rebuilt;         // 1 when the recovery scan rebuilt the table
+};
+
 // One object-table entry.  The first four fields are the stored record;
-// the two flags after them are bookkeeping of one parse.
+// the fields after them are bookkeeping of one parse.
 struct xref_entry {
     int64_t offset;    // position of the object's "N G obj" text; -1 unknown
     int64_t gen;       // generation number
     int32_t in_objstm; // 1 when a cross-reference stream places it in an object stream
     int64_t objstm;    // number of that object stream
+    int64_t found_at;  // from_scan: where the scan saw it (its header or its object stream's)
     uint8_t walked;    // this object, as a Pages node, has been walked
     uint8_t expanded;  // this object, as an object stream, has been expanded
+    uint8_t from_scan; // the recovery scan, not the cross-reference data, placed it
 };
 
 // The object table starts at this many entries and doubles as higher
@@ -59,6 +70,15 @@ struct ppdf_ctx {
     size_t es_count;
     size_t es_cap;
     size_t es_scanned;       // data[0 .. es_scanned) has been indexed; 0 = not yet
+
+    int32_t smart;           // pdf_read_opts.smart
+    size_t file_size;        // bytes of the file itself; appended objects follow
+    int32_t rebuilt;         // the recovery scan has rebuilt the table
+    int32_t objstm_left;     // some object stream named by the table is not expanded yet
+    int64_t obj_compressed;  // entries that cross-reference streams place in object streams
+    int64_t xrefstm;         // a classic trailer's /XRefStm offset; -1 none
+    struct font_cache *font_cache; // fonts and /Font dictionaries read once per parse
+    pdf_read_stats stats;    // what this parse did, for pdf_read_opts.stats
 };
 
 // Sets up ctx over a heap buffer of cap bytes holding size file bytes
@@ -78,6 +98,7 @@ struct pdf_read_opts {
     int32_t smart;          // the best-name mode's lenient rules (header after
                             // junk, indirect Info values, catalog /Version,
                             // files that open with the empty password)
+    pdf_read_stats *stats;  // when given, receives what the parse did
 };
 
 struct lay_text;
@@ -142,8 +163,13 @@ int dict_find(const ppdf_ctx *ctx, size_t pos, const char *key, size_t *value_po
 // preceded by a letter or digit, at least four bytes after it); *after
 // receives the position just past the keyword.
 int find_obj_keyword(const ppdf_ctx *ctx, int64_t offset, size_t *after);
+// Whether "num G obj" starts at off (after white space); *after receives
+// the position past "obj".
+int obj_header_at(const ppdf_ctx *ctx, int64_t off, int64_t num, size_t *after);
 // Position of object num's value (after "obj" and white space); 0 when
-// the table gives no usable place for it.
+// the table gives no usable place for it.  Expands object streams and
+// rebuilds a damaged table on the way, so data, size and objs may change
+// (positions stay valid, pointers into data do not).
 int ctx_obj_value(const ppdf_ctx *ctx, int64_t num, size_t *pos);
 int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos);
 int resolve_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos);
@@ -158,12 +184,23 @@ void parse_xref_stream(ppdf_ctx *ctx, int64_t offset);
 
 // ------------------------------------- object streams and recovery scan
 
-// Appends the objects of every object stream named by the table.
-void ctx_expand_objstms(ppdf_ctx *ctx);
-// Enters every "N G obj" header of the buffer into the table; when the
-// catalog is still unknown afterwards, takes it (and Info) from the last
-// trailer, else from the last object of /Type /Catalog.
-void ctx_recovery_scan(ppdf_ctx *ctx);
+// Appends the objects that the table places in object stream s (and those
+// it lists that the table does not know), once per stream.
+void objstm_expand(ppdf_ctx *ctx, int64_t s);
+// Expands every object stream named by the table and not yet expanded.
+void objstm_expand_all(ppdf_ctx *ctx);
+// Enters the objects listed in object stream s (found by the recovery
+// scan at file position at) into the table as stored in it, unless the
+// table knows them from the cross-reference data or the scan saw a later
+// copy.
+void objstm_register(ppdf_ctx *ctx, int64_t s, int64_t at);
+// Rebuilds the object table from the file's own objects, once per parse:
+// offsets that do not hold their object are dropped, every "N G obj"
+// header of the file and the objects of every object stream found are
+// entered where the cross-reference data left them unknown, and when the
+// catalog or Info is unknown they are taken from the last trailer or
+// cross-reference stream dictionary, else from the last catalog object.
+void ctx_rebuild(ppdf_ctx *ctx);
 
 // ------------------------------------------------------ stream decoding
 

@@ -1,10 +1,13 @@
 // recover.cpp - rebuilds the object table of a file whose cross-reference
-// data is missing or broken by scanning the buffer for "N G obj" headers,
-// then finds the catalog and Info that only a trailer would have named.
+// data is missing or broken by scanning the file for "N G obj" headers and
+// reading the object streams it finds, then finds the catalog and Info
+// that only a trailer or cross-reference stream would have named.
 #include "pdf/pdf_internal.h"
 #include "common/chars.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -69,19 +72,22 @@ bool read_gen_obj(const ppdf_ctx *ctx, ws_memo *ws_after_gen, gen_memo *memo, si
     return true;
 }
 
-// One forward pass over the buffer.  A digit run is an object number
+// One forward pass over the file's bytes (objects appended from object
+// streams are in the table already).  A digit run is an object number
 // when it lies in the table's range (which may grow to its limit) and a
 // generation and obj follow; the whole run is stepped over otherwise, so
 // the tail of '12345678901 0 obj' is not taken for a number of its own.
 // A later header for the same number replaces an earlier one: in an
-// incrementally updated file the last copy is the current one.
+// incrementally updated file the last copy is the current one.  Entries
+// that the cross-reference data gave (and that hold their object) stay.
 void scan_headers(ppdf_ctx *ctx)
 {
+    const size_t end = ctx->file_size < ctx->size ? ctx->file_size : ctx->size;
     // One memory per kind of skip, so that each sees its positions rise.
     ws_memo ws_after_num, ws_after_gen;
     gen_memo gm;
     size_t q = 0;
-    while (q + 9 <= ctx->size) {
+    while (q + 9 <= end) {
         if (!ch_digit(ctx->data[q])) {
             q++;
             continue;
@@ -107,35 +113,137 @@ void scan_headers(ppdf_ctx *ctx)
             q = r + 1;
             continue;
         }
-        if (e->offset < 0) ctx->obj_known++;
-        e->offset = static_cast<int64_t>(q);
-        e->gen = gen;
+        if (e->from_scan || (e->offset < 0 && !e->in_objstm)) {
+            if (e->offset < 0) ctx->obj_known++;
+            if (e->in_objstm) ctx->obj_compressed--;
+            e->offset = static_cast<int64_t>(q);
+            e->gen = gen;
+            e->in_objstm = 0;
+            e->from_scan = 1;
+            e->found_at = static_cast<int64_t>(q);
+        }
         q = c + 1;
     }
 }
 
-struct trailer_user {
-    ppdf_ctx *ctx;
+// Drops every offset that does not hold its object's header, so that the
+// scan can place the object instead.
+void drop_bad_offsets(ppdf_ctx *ctx)
+{
+    for (int64_t j = 0; j < ctx->obj_cap; j++) {
+        xref_entry *e = &ctx->objs[j];
+        size_t after;
+        if (e->offset < 0 || obj_header_at(ctx, e->offset, j, &after)) continue;
+        e->offset = -1;
+        ctx->obj_known--;
+    }
+}
+
+// The /Type name of object j's dictionary into out; false when none.
+bool type_of(ppdf_ctx *ctx, int64_t j, char (&out)[64])
+{
+    size_t dict_pos = 0, value_pos = 0;
+    if (!ctx_obj_dict(ctx, j, &dict_pos) || !dict_find(ctx, dict_pos, "Type", &value_pos)) return false;
+    return rd_name(ctx, value_pos, out, sizeof out) > 0;
+}
+
+// A place that may name the catalog: a trailer dictionary or the
+// dictionary of a cross-reference stream, by its position in the file.
+struct trailer_spot {
+    size_t pos; // the dictionary's opener
 };
 
-// Reads the last "trailer" dictionary of the buffer for /Root and /Info
-// (and /Encrypt).  Its /Prev is not followed: the chain of sections has
-// already run, so ctx->prev is put back as it was.
-void read_last_trailer(ppdf_ctx *ctx)
+// The object streams the scan placed, in file order, and every trailer
+// and cross-reference stream dictionary of the file.  Entries are filled
+// by one pass over the table and one over the bytes.
+struct found_lists {
+    int64_t *objstms = nullptr; // object numbers, sorted by offset
+    size_t n_objstms = 0;
+    trailer_spot *spots = nullptr; // sorted by position
+    size_t n_spots = 0;
+    size_t cap_objstms = 0, cap_spots = 0;
+    bool failed = false;
+};
+
+template <typename T>
+void push(T **items, size_t *n, size_t *cap, T v, bool *failed)
 {
+    if (*n == *cap) {
+        const size_t grown = *cap ? *cap * 2 : 64;
+        T *p = static_cast<T *>(realloc(*items, grown * sizeof(T)));
+        if (!p) {
+            *failed = true;
+            return;
+        }
+        *items = p;
+        *cap = grown;
+    }
+    (*items)[(*n)++] = v;
+}
+
+void collect(ppdf_ctx *ctx, found_lists *fl)
+{
+    for (int64_t j = 0; j < ctx->obj_cap; j++) {
+        if (ctx->objs[j].offset < 0) continue;
+        char type[64];
+        if (!type_of(ctx, j, type)) continue;
+        size_t dict_pos = 0;
+        if (strcasecmp(type, "ObjStm") == 0)
+            push(&fl->objstms, &fl->n_objstms, &fl->cap_objstms, j, &fl->failed);
+        else if (strcasecmp(type, "XRef") == 0 && ctx_obj_dict(ctx, j, &dict_pos))
+            push(&fl->spots, &fl->n_spots, &fl->cap_spots, trailer_spot{dict_pos}, &fl->failed);
+    }
     static constexpr char kw[] = "trailer";
     constexpr size_t kl = sizeof kw - 1;
-    if (ctx->size < kl) return;
-    for (size_t p = ctx->size - kl + 1; p-- > 0;) {
-        if (memcmp(ctx->data + p, kw, kl) != 0 || (p > 0 && ch_alnum(ctx->data[p - 1]))) continue;
+    const size_t end = ctx->file_size < ctx->size ? ctx->file_size : ctx->size;
+    for (size_t p = 0; p + kl <= end; p++) {
+        // A keyword glued to digits before it still counts ("...00000trailer"
+        // where a table entry was cut), one that ends a longer word not.
+        if (ctx->data[p] != 't' || memcmp(ctx->data + p, kw, kl) != 0) continue;
+        if (p > 0 && ch_alnum(ctx->data[p - 1]) && !ch_digit(ctx->data[p - 1])) continue;
         size_t cur = p + kl;
         rd_skip_ws(ctx, &cur);
-        if (!dict_start(ctx, cur)) continue;
-        const int64_t saved_prev = ctx->prev;
-        trailer_user user{ctx};
-        rd_dict(ctx, &cur, trailer_cb, &user);
-        ctx->prev = saved_prev;
-        return;
+        if (dict_start(ctx, cur)) push(&fl->spots, &fl->n_spots, &fl->cap_spots, trailer_spot{cur}, &fl->failed);
+    }
+    const xref_entry *objs = ctx->objs;
+    std::sort(fl->objstms, fl->objstms + fl->n_objstms,
+              [objs](int64_t a, int64_t b) { return objs[a].offset < objs[b].offset; });
+    std::sort(fl->spots, fl->spots + fl->n_spots,
+              [](const trailer_spot &a, const trailer_spot &b) { return a.pos < b.pos; });
+}
+
+// The user record of spot_cb.
+struct spot_rec {
+    ppdf_ctx *ctx;
+    int64_t root;
+    int64_t info;
+};
+
+// /Root, /Info and /Encrypt of one trailer or cross-reference stream
+// dictionary.
+void spot_cb(const char *key, size_t value_pos, void *user)
+{
+    spot_rec *rec = static_cast<spot_rec *>(user);
+    int64_t num;
+    if (strcasecmp(key, "Root") == 0) {
+        if (rd_ref(rec->ctx, &value_pos, &num)) rec->root = num;
+    } else if (strcasecmp(key, "Info") == 0) {
+        if (rd_ref(rec->ctx, &value_pos, &num)) rec->info = num;
+    } else if (strcasecmp(key, "Encrypt") == 0) {
+        rec->ctx->encrypted = 1;
+    }
+}
+
+// The catalog and Info, each from the last dictionary in the file that
+// names one which exists; any of them with /Encrypt marks the file.
+void read_spots(ppdf_ctx *ctx, const found_lists *fl)
+{
+    for (size_t k = fl->n_spots; k-- > 0;) {
+        spot_rec rec{ctx, -1, -1};
+        size_t cur = fl->spots[k].pos, pos;
+        rd_dict(ctx, &cur, spot_cb, &rec);
+        if (ctx->root < 0 && rec.root >= 0 && ctx_obj_dict(ctx, rec.root, &pos)) ctx->root = rec.root;
+        if (ctx->info < 0 && rec.info >= 0 && ctx_obj_dict(ctx, rec.info, &pos)) ctx->info = rec.info;
     }
 }
 
@@ -146,12 +254,10 @@ void find_catalog(ppdf_ctx *ctx)
     int64_t best = -1;
     int64_t best_offset = -1;
     for (int64_t j = 0; j < ctx->obj_cap; j++) {
+        char type[64];
+        if (!type_of(ctx, j, type) || strcasecmp(type, "Catalog") != 0) continue;
         const int64_t off = ctx->objs[j].offset;
-        if (off <= best_offset) continue;
-        size_t dict_pos = 0, value_pos = 0;
-        if (!ctx_obj_dict(ctx, j, &dict_pos) || !dict_find(ctx, dict_pos, "Type", &value_pos)) continue;
-        char name[64];
-        if (rd_name(ctx, value_pos, name, sizeof name) > 0 && strcasecmp(name, "Catalog") == 0) {
+        if (off > best_offset) {
             best = j;
             best_offset = off;
         }
@@ -161,13 +267,27 @@ void find_catalog(ppdf_ctx *ctx)
 
 } // namespace
 
-// Enters every "N G obj" header of the buffer into the table.  The
-// catalog and Info numbers normally come from a trailer that the chain
-// of sections reached; when that chain was broken they are taken from
-// the last trailer in the file, or failing that from the last catalog.
-void ctx_recovery_scan(ppdf_ctx *ctx)
+// The rebuild keeps what the cross-reference data got right: entries
+// whose offsets hold their objects, and objects it places in object
+// streams.  A catalog or Info that no longer resolves is looked for again.
+void ctx_rebuild(ppdf_ctx *ctx)
 {
+    if (ctx->rebuilt) return;
+    ctx->rebuilt = 1;
+    ctx->stats.rebuilt = 1;
+    drop_bad_offsets(ctx);
     scan_headers(ctx);
-    if (ctx->root < 0) read_last_trailer(ctx);
+    found_lists fl;
+    collect(ctx, &fl);
+    for (size_t k = 0; k < fl.n_objstms; k++) {
+        const int64_t s = fl.objstms[k];
+        objstm_register(ctx, s, ctx->objs[s].offset);
+    }
+    size_t pos;
+    if (ctx->root >= 0 && !ctx_obj_dict(ctx, ctx->root, &pos)) ctx->root = -1;
+    if (ctx->info >= 0 && !ctx_obj_dict(ctx, ctx->info, &pos)) ctx->info = -1;
+    read_spots(ctx, &fl);
     if (ctx->root < 0) find_catalog(ctx);
+    free(fl.objstms);
+    free(fl.spots);
 }

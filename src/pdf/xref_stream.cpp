@@ -115,6 +115,8 @@ void apply_entry(ppdf_ctx *ctx, int64_t k, uint64_t type, uint64_t f2, uint64_t 
     } else {
         e->in_objstm = 1;
         e->objstm = clamp_u64(f2);
+        ctx->obj_compressed++;
+        ctx->objstm_left = 1;
     }
 }
 

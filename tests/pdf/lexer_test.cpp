@@ -436,43 +436,58 @@ TEST(Lexer, DictFind)
     EXPECT_EQ(dict_find(&b.ctx, 1, "Type", &v), 0); // not at an opener
 }
 
+// An object is found only where its own header "N G obj" stands (white
+// space before it allowed); the generation is not compared.
 TEST(Lexer, ObjectDictionaries)
 {
-    std::string s = "%PDF-1.7\n"
-                    "12 0 obj\n<< /A 1 >>\n"
-                    "3 0 obj 5 endobj\n"
-                    "4 0 endobj 4 0 obj{/K 1}"; // "endobj" is not the keyword
-    Buf b(s);
-    b.objs[1].offset = static_cast<int64_t>(s.find("12 0"));
-    b.objs[2].offset = static_cast<int64_t>(s.find("3 0"));
-    b.objs[3].offset = static_cast<int64_t>(s.find("4 0"));
-    b.objs[4].offset = static_cast<int64_t>(s.size()); // beyond the data
+    struct Case {
+        std::string text;
+        int64_t num;
+        std::string at; // the text the dictionary starts with; empty: fails
+    } cases[] = {
+        {"12 0 obj\n<< /A 1 >>", 12, "<< /A 1 >>"},
+        {"\r\n12 0 obj<< /A 1 >>", 12, "<< /A 1 >>"},    // offset at the line break before
+        {"12 3 obj %c\n{/K 1}", 12, "{/K 1}"},
+        {"12 0 obj\n<< /A 1 >>", 2, ""},                  // another object's header
+        {"12 0 obj\n<< /A 1 >>", 1, ""},
+        {"3 0 obj 5 endobj", 3, ""},                      // a number, not a dictionary
+        {"4 0 endobj 4 0 obj{/K 1}", 4, ""},              // no header at the offset
+        {"x 4 0 obj <<>>", 4, ""},
+        {"4 0obj <<>>", 4, ""},
+        {"4 0 R <<>>", 4, ""},
+        {"4 obj <<>>", 4, ""},
+        {"4 0 ob", 4, ""},
+    };
+    for (const Case &c : cases) {
+        const std::string s = "%PDF-1.7\n" + c.text;
+        Buf b(s);
+        b.ctx.rebuilt = 1; // no recovery scan behind the lookup
+        b.objs[static_cast<size_t>(c.num)].offset = 9;
+        size_t pos = 0;
+        EXPECT_EQ(ctx_obj_dict(&b.ctx, c.num, &pos), c.at.empty() ? 0 : 1) << c.text;
+        if (!c.at.empty()) {
+            EXPECT_EQ(s.substr(pos, c.at.size()), c.at) << c.text;
+        }
+    }
+    Buf b("%PDF-1.7\n1 0 obj <<>>");
+    b.ctx.rebuilt = 1;
     size_t pos = 0;
-    EXPECT_EQ(ctx_obj_dict(&b.ctx, 1, &pos), 1);
-    EXPECT_EQ(pos, s.find("<<"));
-    EXPECT_EQ(ctx_obj_dict(&b.ctx, 2, &pos), 0);  // a number, not a dictionary
-    EXPECT_EQ(ctx_obj_dict(&b.ctx, 3, &pos), 1);
-    EXPECT_EQ(pos, s.find("{"));
-    EXPECT_EQ(ctx_obj_dict(&b.ctx, 4, &pos), 0);
+    b.objs[1].offset = static_cast<int64_t>(b.bytes.size()); // beyond the data
+    EXPECT_EQ(ctx_obj_dict(&b.ctx, 1, &pos), 0);
     EXPECT_EQ(ctx_obj_dict(&b.ctx, 6, &pos), 0);  // no offset
     EXPECT_EQ(ctx_obj_dict(&b.ctx, -1, &pos), 0);
     EXPECT_EQ(ctx_obj_dict(&b.ctx, 16, &pos), 0); // beyond the table
 
-    // The keyword must lie within 1000 bytes of the offset.
-    std::string far = std::string(999, ' ') + "obj <<>>";
-    Buf f(far);
-    f.objs[1].offset = 0;
-    EXPECT_EQ(ctx_obj_dict(&f.ctx, 1, &pos), 1);
-    Buf g(" " + far);
-    g.objs[1].offset = 0;
-    EXPECT_EQ(ctx_obj_dict(&g.ctx, 1, &pos), 0);
-    // "0obj" does not count; four bytes must follow the keyword.
-    Buf h("10obj <<>>");
-    h.objs[1].offset = 0;
-    EXPECT_EQ(ctx_obj_dict(&h.ctx, 1, &pos), 0);
-    Buf t("1 0 obj<<");
-    t.objs[1].offset = 0;
+    // Cross-reference sections are found by the keyword alone, within 1000
+    // bytes of their offset, with four bytes after it.
     size_t after = 0;
+    Buf f(std::string(999, ' ') + "obj <<>>");
+    EXPECT_EQ(find_obj_keyword(&f.ctx, 0, &after), 1);
+    Buf g(std::string(1000, ' ') + "obj <<>>");
+    EXPECT_EQ(find_obj_keyword(&g.ctx, 0, &after), 0);
+    Buf h("10obj <<>>");
+    EXPECT_EQ(find_obj_keyword(&h.ctx, 0, &after), 0);
+    Buf t("1 0 obj<<");
     EXPECT_EQ(find_obj_keyword(&t.ctx, 0, &after), 0);
     Buf u("1 0 obj<<>>");
     EXPECT_EQ(find_obj_keyword(&u.ctx, 0, &after), 1);

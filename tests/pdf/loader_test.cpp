@@ -46,6 +46,18 @@ std::string title_of(const std::string &pdf)
     return res->title;
 }
 
+// Whether reading pdf had to rebuild the object table from a scan (the
+// cross-reference data did not lead to a catalog).
+bool rebuilt(const std::string &pdf)
+{
+    Result res;
+    pdf_read_stats stats{};
+    pdf_read_opts opts{};
+    opts.stats = &stats;
+    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, res.r.get(), nullptr), 1);
+    return stats.rebuilt != 0;
+}
+
 // A classic cross-reference subsection: entries for objects first.. at
 // the given offsets (0 = free), each ended by eol.
 std::string subsection(int first, const std::vector<size_t> &offsets, const char *eol = "\r\n")
@@ -195,6 +207,8 @@ TEST(Loader, StartxrefRules)
 // Sections are read along /Prev, at most ten; /Root and /Info keep the
 // first (newest) value, and an object listed by several sections keeps
 // its first-read (newest) listing, as an incremental update intends.
+// When the chain ends before any trailer names the catalog, the table is
+// rebuilt and the catalog taken from the trailers in the file.
 TEST(Loader, SectionChain)
 {
     PdfBuilder b = info_body();
@@ -212,7 +226,8 @@ TEST(Loader, SectionChain)
             prev = here;
         }
         pdf += tail(prev);
-        EXPECT_EQ(title_of(pdf), count == 10 ? "A" : "") << count;
+        EXPECT_EQ(title_of(pdf), "A") << count;
+        EXPECT_EQ(rebuilt(pdf), count == 11) << count;
     }
 
     // A /Prev that points at its own section: read ten times, then stop.
@@ -238,7 +253,8 @@ TEST(Loader, SectionChain)
     }
 }
 
-// Damage ends a section where it is; its trailer is then not read.
+// Damage ends a section where it is; its trailer is then not read, no
+// catalog is known and the table is rebuilt, which finds the trailer.
 TEST(Loader, ClassicTableEntries)
 {
     PdfBuilder b = info_body();
@@ -248,26 +264,28 @@ TEST(Loader, ClassicTableEntries)
     const std::vector<size_t> head(offs.begin(), offs.begin() + 4), rest(offs.begin() + 4, offs.end());
     const std::string trailer = "trailer\n<< /Root 1 0 R /Info 5 0 R >>\n";
     struct Case {
-        std::string table, title;
+        std::string table;
+        bool read; // the section is read to its trailer
     } cases[] = {
-        {subsection(0, head) + subsection(4, rest, "\r\n"), "E"},
-        {subsection(0, head) + subsection(4, rest, " \n"), "E"},
-        {subsection(0, head) + subsection(4, rest, "\n"), ""},   // 19-byte entries misalign
-        {subsection(0, head) + subsection(4, rest, "\r"), ""},
-        {subsection(0, head) + "\n\n" + subsection(4, rest), "E"},
+        {subsection(0, head) + subsection(4, rest, "\r\n"), true},
+        {subsection(0, head) + subsection(4, rest, " \n"), true},
+        {subsection(0, head) + subsection(4, rest, "\n"), false},   // 19-byte entries misalign
+        {subsection(0, head) + subsection(4, rest, "\r"), false},
+        {subsection(0, head) + "\n\n" + subsection(4, rest), true},
         {subsection(0, head) + "4 1\n" + "0000000000 00000 n\r\n5 1\n" + // offset 0 ignored
-             subsection(5, {rest[1]}).substr(4), "E"},
-        {subsection(0, head) + "4 2\n0000000009 00000 x\r\n" + subsection(5, {rest[1]}).substr(4), ""},
-        {subsection(0, head) + "4 -2\n", ""},
-        {subsection(0, head) + "4 5000001\n", ""},
-        {subsection(0, head) + "x 2\n", ""},
-        {subsection(0, head) + subsection(4, rest).substr(0, 20), ""},    // a cut entry
+             subsection(5, {rest[1]}).substr(4), true},
+        {subsection(0, head) + "4 2\n0000000009 00000 x\r\n" + subsection(5, {rest[1]}).substr(4), false},
+        {subsection(0, head) + "4 -2\n", false},
+        {subsection(0, head) + "4 5000001\n", false},
+        {subsection(0, head) + "x 2\n", false},
+        {subsection(0, head) + subsection(4, rest).substr(0, 20), false},    // a cut entry
     };
     for (const auto &c : cases) {
         std::string pdf = body;
         const size_t x = pdf.size();
         pdf += "xref\n" + c.table + trailer + tail(x);
-        EXPECT_EQ(title_of(pdf), c.title) << c.table;
+        EXPECT_EQ(title_of(pdf), "E") << c.table;
+        EXPECT_EQ(rebuilt(pdf), !c.read) << c.table;
     }
     // An entry whose offset is 0 does not make its object known.
     std::string pdf = body;

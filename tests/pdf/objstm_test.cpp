@@ -46,7 +46,7 @@ TEST(ObjStm, AppendsEachObjectAsObjectText)
     f.t.mark_packed(12, 7); // 13 is in the header only; it is appended too
     const size_t before = ctx.size;
     const int32_t known = ctx.obj_known;
-    ctx_expand_objstms(&ctx);
+    objstm_expand_all(&ctx);
 
     const std::string text12 = appended(12, "<<>> "), text13 = appended(13, "(x)");
     EXPECT_EQ(f.t.text_at(static_cast<int64_t>(before), ctx.size - before), "\n" + text12 + "\n" + text13);
@@ -72,7 +72,7 @@ TEST(ObjStm, BackwardOffsetRunsToTheEnd)
     ObjStmFile f("12 5 13 0 14 8 <<>> (x)(y)", "/Type /ObjStm /N 3 /First 15");
     ASSERT_TRUE(f.t.ok);
     f.t.mark_packed(12, 7);
-    ctx_expand_objstms(&f.t.ctx);
+    objstm_expand_all(&f.t.ctx);
     EXPECT_EQ(f.t.text_at(f.t.offset(12), appended(12, "(x)(y)").size()), appended(12, "(x)(y)"));
     EXPECT_EQ(f.t.text_at(f.t.offset(13), appended(13, "<<>> (x)").size()), appended(13, "<<>> (x)"));
     EXPECT_EQ(f.t.text_at(f.t.offset(14), appended(14, "(y)").size()), appended(14, "(y)"));
@@ -94,7 +94,7 @@ TEST_P(ObjStmUnreachable, LeavesObjectsUnplaced)
     ASSERT_TRUE(f.t.ok);
     f.t.mark_packed(12, 7);
     const size_t before = f.t.ctx.size;
-    ctx_expand_objstms(&f.t.ctx);
+    objstm_expand_all(&f.t.ctx);
     EXPECT_EQ(f.t.offset(12), -1);
     EXPECT_EQ(f.t.offset(13), -1);
     EXPECT_EQ(f.t.ctx.size, before);
@@ -117,7 +117,7 @@ TEST(ObjStm, ObjectPlacedByATableKeepsItsPlace)
     ASSERT_TRUE(f.t.ok);
     f.t.place(12, 9);
     f.t.mark_packed(13, 7);
-    ctx_expand_objstms(&f.t.ctx);
+    objstm_expand_all(&f.t.ctx);
     EXPECT_EQ(f.t.offset(12), 9);
     EXPECT_EQ(f.t.text_at(f.t.offset(13), appended(13, "(x)").size()), appended(13, "(x)"));
 }
@@ -130,7 +130,7 @@ TEST(ObjStm, EachStreamIsDecodedOnce)
     ObjStmFile f(content, "/Type /ObjStm /N 1 /First 5");
     ASSERT_TRUE(f.t.ok);
     for (int n = 20; n < 60; n++) f.t.mark_packed(n, 7);
-    ctx_expand_objstms(&f.t.ctx);
+    objstm_expand_all(&f.t.ctx);
     EXPECT_EQ(f.t.ctx.decoded_total, content.size());
     EXPECT_EQ(f.t.ctx.objs[7].expanded, 1);
     EXPECT_GE(f.t.offset(12), 0);
@@ -145,7 +145,7 @@ TEST(ObjStm, NumbersBeyondTenThousand)
     ASSERT_TRUE(f.t.ok);
     f.t.mark_packed(15000, 7);
     ASSERT_GT(f.t.ctx.obj_cap, 15000);
-    ctx_expand_objstms(&f.t.ctx);
+    objstm_expand_all(&f.t.ctx);
     EXPECT_EQ(f.t.text_at(f.t.offset(15000), appended(15000, "<<>> ").size()), appended(15000, "<<>> "));
     EXPECT_EQ(f.t.text_at(f.t.offset(12000), appended(12000, "(x)").size()), appended(12000, "(x)"));
 }
@@ -160,7 +160,7 @@ TEST(ObjStm, ManyObjectsGrowTheBuffer)
     ObjStmFile f(d.data, "/Type /ObjStm /N 3000 /First " + std::to_string(d.first));
     ASSERT_TRUE(f.t.ok);
     f.t.mark_packed(100, 7);
-    ctx_expand_objstms(&f.t.ctx);
+    objstm_expand_all(&f.t.ctx);
     EXPECT_GE(f.t.ctx.data_cap, f.t.ctx.size + 1);
     for (int n = 100; n < 3100; n++) {
         const std::string want = appended(n, "<< /N " + std::to_string(n) + " >> ");
@@ -180,7 +180,7 @@ TEST(ObjStm, StreamInsideAnotherStream)
     f.t.mark_packed(3, 8);
     f.t.mark_packed(8, 7);
     f.t.mark_packed(9, 8);
-    ctx_expand_objstms(&f.t.ctx);
+    objstm_expand_all(&f.t.ctx);
     EXPECT_EQ(f.t.text_at(f.t.offset(3), appended(3, "(a)").size()), appended(3, "(a)"));
     EXPECT_EQ(f.t.text_at(f.t.offset(9), appended(9, "(b)").size()), appended(9, "(b)"));
 }

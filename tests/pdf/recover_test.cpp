@@ -35,7 +35,7 @@ TEST_P(RecoveryScan, EntersHeaders)
     const ScanCase &c = GetParam();
     TestCtx t(head + c.text + tail);
     ASSERT_TRUE(t.ok);
-    ctx_recovery_scan(&t.ctx);
+    ctx_rebuild(&t.ctx);
     if (c.at < 0) {
         EXPECT_EQ(t.offset(c.num), -1);
         EXPECT_EQ(t.ctx.obj_known, 0);
@@ -67,7 +67,7 @@ TEST(RecoveryScan, LongObjectNumbers)
     {
         TestCtx t(head + "12345 0 obj << >> endobj" + tail);
         ASSERT_TRUE(t.ok);
-        ctx_recovery_scan(&t.ctx);
+        ctx_rebuild(&t.ctx);
         EXPECT_EQ(t.ctx.obj_known, 0);
         for (int64_t n : {12345, 2345, 345, 45, 5}) EXPECT_EQ(t.offset(n), -1) << n;
     }
@@ -75,7 +75,7 @@ TEST(RecoveryScan, LongObjectNumbers)
         const std::string pad = "%" + std::string(12400, 'x') + "\n";
         TestCtx t(head + pad + "12345 0 obj << >> endobj" + tail);
         ASSERT_TRUE(t.ok);
-        ctx_recovery_scan(&t.ctx);
+        ctx_rebuild(&t.ctx);
         EXPECT_EQ(t.offset(12345), static_cast<int64_t>(head.size() + pad.size()));
         EXPECT_EQ(t.ctx.obj_known, 1);
     }
@@ -88,7 +88,7 @@ TEST(RecoveryScan, DigitsInsideOneLongComment)
     for (int i = 0; i < 200000; i++) junk += "1%";
     TestCtx t(head + junk + "\n5 0 obj << >> endobj" + tail);
     ASSERT_TRUE(t.ok);
-    ctx_recovery_scan(&t.ctx);
+    ctx_rebuild(&t.ctx);
     EXPECT_EQ(t.offset(5), static_cast<int64_t>(head.size() + junk.size() + 1));
 }
 
@@ -109,7 +109,7 @@ TEST_P(RecoveryCatalog, FindsCatalogAndInfo)
     ASSERT_TRUE(t.ok);
     t.ctx.root = c.root_before;
     t.ctx.prev = -1;
-    ctx_recovery_scan(&t.ctx);
+    ctx_rebuild(&t.ctx);
     EXPECT_EQ(t.ctx.root, c.root);
     EXPECT_EQ(t.ctx.info, c.info);
     EXPECT_EQ(t.ctx.prev, -1) << "the trailer's /Prev is not followed";
@@ -121,10 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecoveryCatalog,
     ::testing::Values(
         CatalogCase{"Trailer", objs + "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /Prev 77 >>", -1, 1, 4},
-        CatalogCase{"LastTrailerOnly",
-                    objs + "trailer << /Root 1 0 R /Info 4 0 R >>\ntrailer << /Root 9 0 R /Prev 3 >>", -1, 9,
-                    -1},
-        CatalogCase{"KnownRootReadsNoTrailer", objs + "trailer << /Root 1 0 R /Info 4 0 R >>", 2, 2, -1},
+        // The last trailer whose /Root exists names the catalog.
+        CatalogCase{"LastTrailerNamingAnObject",
+                    objs + "trailer << /Root 1 0 R /Info 4 0 R >>\ntrailer << /Root 9 0 R /Prev 3 >>", -1, 1,
+                    4},
+        CatalogCase{"LaterTrailerWins",
+                    objs + "6 0 obj << /Type /Catalog >> endobj trailer << /Root 1 0 R >>\n"
+                           "trailer << /Root 6 0 R >>",
+                    -1, 6, -1},
+        CatalogCase{"KnownRootIsKept", objs + "6 0 obj << >> endobj trailer << /Root 6 0 R /Info 4 0 R >>", 1, 1,
+                    4},
+        CatalogCase{"KnownRootThatIsNoObject", objs + "trailer << /Root 1 0 R /Info 4 0 R >>", 2, 1, 4},
+        // Cross-reference stream dictionaries name the catalog as trailers do.
+        CatalogCase{"CrossReferenceStream",
+                    objs + "6 0 obj << /Type /Catalog >> endobj trailer << /Root 6 0 R >>\n"
+                           "9 0 obj << /Type /XRef /Size 10 /Root 1 0 R /Info 4 0 R >> stream\nx\nendstream endobj",
+                    -1, 1, 4},
         // Without a trailer: the catalog placed last in the file, not the
         // highest number.
         CatalogCase{"LastCatalogObject",
@@ -193,7 +205,8 @@ TEST(RecoveryFile, NoCrossReferenceData)
 }
 
 // One or two known objects: the table is taken as broken and the file is
-// scanned; three or more are trusted, however wrong.
+// scanned.  Three or more are read, and when their offsets hold no
+// object header the lookups rebuild the table.
 TEST(RecoveryFile, TablesWithFewObjects)
 {
     PdfBuilder b = document();
@@ -209,8 +222,8 @@ TEST(RecoveryFile, TablesWithFewObjects)
     std::string good = with_table(b, {});
     const int64_t junk = static_cast<int64_t>(good.rfind("xref"));
     const ppdf_result r = parse(with_table(b, {{1, junk}, {2, junk}, {5, junk}}));
-    EXPECT_STREQ(r.title, "");
-    EXPECT_EQ(r.page_count, 0);
+    EXPECT_STREQ(r.title, "Recovered");
+    EXPECT_EQ(r.page_count, 1);
 }
 
 } // namespace
