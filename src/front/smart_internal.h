@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/chars.h"
 #include "front/front_internal.h"
 #include "pdf_parse.h"
 
@@ -26,6 +27,12 @@ inline bool strategy_smart(int strategy)
 {
     return (strategy & kSmartFlag) != 0;
 }
+
+// ASCII letters and case, whatever the process's locale (a single-byte
+// locale must not call the bytes of UTF-8 characters letters).
+constexpr bool ascii_lower(uint8_t c) { return c >= 'a' && c <= 'z'; }
+constexpr bool ascii_alpha(uint8_t c) { return ascii_lower(c) || (c >= 'A' && c <= 'Z'); }
+constexpr uint8_t ascii_fold(uint8_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 // Decodes the UTF-8 character at s[*i] (s NUL-terminated), advances *i past
 // it and returns its code point; a byte that does not start a well-formed

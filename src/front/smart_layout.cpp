@@ -2,7 +2,6 @@
 // the layout reading: the largest text in the upper part, wrapped lines
 // merged, running headers, page numbers and journal banners set aside.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -91,8 +90,8 @@ uint64_t line_key(const char *s)
     int kept = 0;
     for (; *s; s++) {
         unsigned char c = static_cast<unsigned char>(*s);
-        if (isdigit(c) || isspace(c)) continue;
-        h = (h ^ static_cast<unsigned char>(tolower(c))) * 1099511628211ull;
+        if (ch_digit(c) || ch_space(c)) continue;
+        h = (h ^ ascii_fold(c)) * 1099511628211ull;
         kept++;
     }
     return kept < 3 ? 0 : h | 1;
@@ -137,10 +136,10 @@ void mark_running(const lay_text *lay, bool *running)
 bool is_generic_heading(const char *s)
 {
     // Leading section numbers ("1 Introduction", "2.") and trailing dots.
-    while (*s && (isdigit(static_cast<unsigned char>(*s)) || *s == '.' || *s == ' ')) s++;
+    while (*s && (ch_digit(static_cast<uint8_t>(*s)) || *s == '.' || *s == ' ')) s++;
     size_t n = strlen(s);
     while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '.' || s[n - 1] == ':' ||
-                     isdigit(static_cast<unsigned char>(s[n - 1]))))
+                     ch_digit(static_cast<uint8_t>(s[n - 1]))))
         n--;
     for (const char *h : kGenericHeadings)
         if (strlen(h) == n && strncasecmp(s, h, n) == 0) return true;
@@ -260,8 +259,8 @@ void append_line(char *text, const char *line)
 {
     size_t len = strlen(text);
     size_t add = strlen(line);
-    bool joined = len >= 2 && text[len - 1] == '-' && isalpha(static_cast<unsigned char>(text[len - 2])) &&
-                  islower(static_cast<unsigned char>(line[0]));
+    bool joined = len >= 2 && text[len - 1] == '-' && ascii_alpha(static_cast<uint8_t>(text[len - 2])) &&
+                  ascii_lower(static_cast<uint8_t>(line[0]));
     if (joined) len--;
     else if (len > 0 && len + 1 < kNameBufSize) text[len++] = ' ';
     add = utf8_fit(line, add, kNameBufSize - 1 - len);
@@ -363,12 +362,12 @@ bool tex_logo(const char *word, size_t n, char *out, size_t *len, size_t cap)
     size_t pre = static_cast<size_t>(t - word);
     size_t post = n - pre - 3; // "BIBTEXing": a lower-case ending
     for (size_t i = 0; i < post; i++)
-        if (!islower(static_cast<unsigned char>(t[3 + i]))) return false;
+        if (!ascii_lower(static_cast<uint8_t>(t[3 + i]))) return false;
     const char *prefix = word; // "pdfTEX", "LuaTEX": the prefix as it stands
     if (pre == 2 && (strncmp(word, "LA", 2) == 0 || strncmp(word, "La", 2) == 0)) prefix = "La";
     else if (pre == 3 && strncmp(word, "BIB", 3) == 0) prefix = "Bib";
     else if (pre == 2 && strncmp(word, "XE", 2) == 0) prefix = "Xe";
-    else if (pre > 0 && !islower(static_cast<unsigned char>(word[pre - 1]))) return false;
+    else if (pre > 0 && !ascii_lower(static_cast<uint8_t>(word[pre - 1]))) return false;
     if (*len + n >= cap) return false;
     memcpy(out + *len, prefix, pre);
     memcpy(out + *len + pre, "TeX", 3);
@@ -395,14 +394,14 @@ void tidy_page_text(const char *in, char out[kNameBufSize])
         }
     }
     const char *q = p;
-    while (isdigit(static_cast<unsigned char>(*q)) || *q == '.') q++;
-    if (q > p && q - p <= 6 && *q == ' ' && isalpha(static_cast<unsigned char>(q[1]))) p = q + 1;
+    while (ch_digit(static_cast<uint8_t>(*q)) || *q == '.') q++;
+    if (q > p && q - p <= 6 && *q == ' ' && ascii_alpha(static_cast<uint8_t>(q[1]))) p = q + 1;
     bool caps = mostly_upper(p);
     size_t len = 0;
     while (*p && len + 1 < kNameBufSize) {
-        if (isalpha(static_cast<unsigned char>(*p))) {
+        if (ascii_alpha(static_cast<uint8_t>(*p))) {
             size_t n = 0;
-            while (isalpha(static_cast<unsigned char>(p[n]))) n++;
+            while (ascii_alpha(static_cast<uint8_t>(p[n]))) n++;
             if (caps || !tex_logo(p, n, out, &len, kNameBufSize)) {
                 size_t k = std::min(n, kNameBufSize - 1 - len);
                 memcpy(out + len, p, k);

@@ -1,7 +1,6 @@
 // smart_suggest.cpp - the best-name mode's pipeline: reads a file with the
 // reader's smart options and its layout, and chooses among the candidate
 // names the first that means something after cleaning.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,11 +68,11 @@ int first_meaningful(const candidates *c, int from, int to, bool title_rules,
 bool same_words(const char *a, const char *b)
 {
     auto skip = [](const char *p) {
-        while (*p && !isalnum(static_cast<unsigned char>(*p)) && static_cast<unsigned char>(*p) < 0x80) p++;
+        while (*p && !ch_alnum(static_cast<uint8_t>(*p)) && static_cast<unsigned char>(*p) < 0x80) p++;
         return p;
     };
     for (a = skip(a), b = skip(b); *a && *b; a = skip(a + 1), b = skip(b + 1))
-        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
+        if (ascii_fold(static_cast<uint8_t>(*a)) != ascii_fold(static_cast<uint8_t>(*b))) return false;
     return !*a && !*b;
 }
 

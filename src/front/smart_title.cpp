@@ -1,7 +1,6 @@
 // smart_title.cpp - tells an Info title that names the document from the
 // ones producers fill in by themselves: file names, placeholders, producer
 // prefixes and text decoded with the wrong encoding.
-#include <cctype>
 #include <cstring>
 #include <strings.h>
 
@@ -93,7 +92,7 @@ bool is_placeholder(const char *s, size_t n)
     // A number at the end ("Document1", "Slide 3", "Untitled-2") is part
     // of the placeholder.
     size_t k = n;
-    while (k > 0 && isdigit(static_cast<unsigned char>(s[k - 1]))) k--;
+    while (k > 0 && ch_digit(static_cast<uint8_t>(s[k - 1]))) k--;
     while (k > 0 && (s[k - 1] == ' ' || s[k - 1] == '-' || s[k - 1] == '_')) k--;
     for (const char *p : kPlaceholders) {
         size_t pl = strlen(p);
@@ -171,7 +170,7 @@ size_t tex_length(const char *p)
 {
     if (*p != '[') return 0;
     size_t i = 1;
-    while (isdigit(static_cast<unsigned char>(p[i])) || p[i] == '.') i++;
+    while (ch_digit(static_cast<uint8_t>(p[i])) || p[i] == '.') i++;
     if (i == 1) return 0;
     static constexpr const char *kUnits[] = {"pt", "ex", "em", "mm", "cm", "bp", "in"};
     for (const char *unit : kUnits)
