@@ -3,6 +3,7 @@
 // merged, running headers, page numbers and journal banners set aside.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -20,6 +21,7 @@ struct block {
     double y;       // baseline of its first line, from the top
     bool junk;      // running header or footer, page number, banner
     bool generic;   // a heading such as "Contents" or "1 Introduction"
+    bool subject;   // the subject line of a letter or memo
     char text[kNameBufSize];
 };
 
@@ -107,9 +109,21 @@ bool few_letters(const char *s)
     return letters < 3;
 }
 
+// The first page that shows text: the layout reading goes on to the next
+// pages when the first holds none (a blank or scanned cover).
+int first_page(const lay_text *lay)
+{
+    int first = INT32_MAX;
+    int count = std::min(lay->line_count, LAY_MAX_LINES);
+    for (int i = 0; i < count; i++)
+        if (lay->lines[i].text[0]) first = std::min(first, static_cast<int>(lay->lines[i].page));
+    return first == INT32_MAX ? 0 : first;
+}
+
 double page_height(const lay_text *lay)
 {
-    double h = lay->page_count > 0 ? lay->pages[0].height : 0.0;
+    int p = first_page(lay);
+    double h = p >= 0 && p < lay->page_count && p < LAY_MAX_PAGES ? lay->pages[p].height : 0.0;
     return h > 1.0 && std::isfinite(h) ? h : kDefaultHeight;
 }
 
@@ -124,13 +138,30 @@ void mark_running(const lay_text *lay, bool *running)
     int count = std::min(lay->line_count, LAY_MAX_LINES);
     for (int i = 0; i < count; i++) keys[i] = line_key(lay->lines[i].text);
     double near = 0.04 * page_height(lay);
+    int first = first_page(lay);
     for (int i = 0; i < count; i++) {
         running[i] = false;
-        if (lay->lines[i].page != 0 || !keys[i]) continue;
+        if (lay->lines[i].page != first || !keys[i]) continue;
         for (int j = 0; j < count && !running[i]; j++)
-            running[i] = lay->lines[j].page != 0 && keys[j] == keys[i] &&
+            running[i] = lay->lines[j].page != first && keys[j] == keys[i] &&
                          std::fabs(lay->lines[j].y - lay->lines[i].y) <= near;
     }
+}
+
+// The subject line of a letter or memo names it: "Subject: Office move"
+// gives "Office move".  Returns where the subject starts, or nullptr.
+const char *subject_of(const char *s)
+{
+    static constexpr const char *kLabels[] = {"subject:", "re:", "betreff:", "objet:", "asunto:",
+                                              "oggetto:", "onderwerp:", "ref.:"};
+    for (const char *label : kLabels) {
+        size_t n = strlen(label);
+        if (strncasecmp(s, label, n) != 0) continue;
+        s += n;
+        while (*s == ' ') s++;
+        return *s ? s : nullptr;
+    }
+    return nullptr;
 }
 
 bool is_generic_heading(const char *s)
@@ -156,6 +187,7 @@ bool same_size(double a, double b)
 struct page_view {
     const lay_text *lay;
     int count;
+    int first; // the page read as page 1 (the first with text)
     double height;
     double body;
     double largest;
@@ -168,7 +200,7 @@ int lines_at(const page_view &v, double size)
 {
     int n = 0;
     for (int j = 0; j < v.count; j++)
-        if (v.lay->lines[j].page == 0 && same_size(v.lay->lines[j].size, size)) n++;
+        if (v.lay->lines[j].page == v.first && same_size(v.lay->lines[j].size, size)) n++;
     return n;
 }
 
@@ -184,7 +216,7 @@ void measure(page_view *v)
     int best_lines = 0, best_font = 0;
     for (int i = 0; i < v->count; i++) {
         const lay_line &l = lay->lines[i];
-        if (l.page != 0) continue;
+        if (l.page != v->first) continue;
         if (l.size > v->largest) v->largest = l.size;
         int n = lines_at(*v, l.size);
         if (n > best_lines || (n == best_lines && l.size < v->body)) {
@@ -193,7 +225,7 @@ void measure(page_view *v)
         }
         int f = 0;
         for (int j = 0; j < v->count; j++)
-            f += lay->lines[j].page == 0 && strcmp(lay->lines[j].font, l.font) == 0;
+            f += lay->lines[j].page == v->first && strcmp(lay->lines[j].font, l.font) == 0;
         if (f > best_font) {
             best_font = f;
             v->body_font = l.font;
@@ -286,7 +318,7 @@ int build_blocks(page_view *v, block *blocks)
     int n = 0;
     for (int i = 0; i < v->count && n < kMaxBlocks;) {
         const lay_line &l = lay->lines[i];
-        if (l.page != 0 || !l.text[0]) {
+        if (l.page != v->first || !l.text[0]) {
             i++;
             continue;
         }
@@ -321,17 +353,22 @@ int build_blocks(page_view *v, block *blocks)
         bool margin = b.y < kMarginPart * v->height || b.y > (1.0 - kMarginPart) * v->height;
         b.junk = junk || (margin && b.lines == 1 && b.size <= v->body * kBannerLarger);
         b.generic = is_generic_heading(b.text);
+        const char *subject = b.lines == 1 ? subject_of(b.text) : nullptr;
+        b.subject = subject != nullptr;
+        if (subject) memmove(b.text, subject, strlen(subject) + 1);
     }
     return n;
 }
 
-// Rank of a block: 0 larger than the body and in the upper part, 1 larger
-// elsewhere on the page, 2 body-size text in the upper part, 3 the rest,
-// 4 generic headings, 5 junk.  Within a rank, larger first, then higher
-// on the page.  A cover whose title stands low is read by promote().
+// Rank of a block: 0 larger than the body and in the upper part (and the
+// subject line of a letter, first of all), 1 larger elsewhere on the
+// page, 2 body-size text in the upper part, 3 the rest, 4 generic
+// headings, 5 junk.  Within a rank, larger first, then higher on the
+// page.  A cover whose title stands low is read by promote().
 int rank(const block &b, const page_view &v)
 {
     if (b.junk) return 5;
+    if (b.subject) return 0;
     if (b.generic) return 4;
     bool larger = b.size > v.body * kLarger;
     bool upper = b.y <= kUpperPart * v.height;
@@ -376,11 +413,42 @@ bool tex_logo(const char *word, size_t n, char *out, size_t *len, size_t cap)
     return true;
 }
 
-// Page text as a name: TeX logos spelt as words, footnote marks after
+// A letter whose ToUnicode entry was written a byte too far to the left,
+// U+XX00 for the ASCII letter XX ("O\u6600\u6600ice" for "Office", as
+// some converters write the ff ligature): in a word of Latin letters it is
+// that letter again.
+bool shifted_letter(uint32_t cp)
+{
+    return (cp & 0xFF) == 0 && ascii_alpha(static_cast<uint8_t>(cp >> 8)) && cp > 0xFF;
+}
+
+void undo_shifted_letters(const char *in, char out[kNameBufSize])
+{
+    size_t len = 0, i = 0;
+    uint32_t prev = 0;
+    while (in[i]) {
+        uint32_t cp = utf8_next(in, &i);
+        if (shifted_letter(cp)) {
+            size_t j = i;
+            uint32_t next = in[j] ? utf8_next(in, &j) : 0;
+            bool latin_prev = prev < 0x80 && ascii_alpha(static_cast<uint8_t>(prev));
+            bool latin_next = (next < 0x80 && ascii_alpha(static_cast<uint8_t>(next))) || shifted_letter(next);
+            if (latin_prev || latin_next) cp >>= 8;
+        }
+        if (!utf8_put(cp, out, kNameBufSize, &len)) break;
+        prev = cp;
+    }
+    out[len] = '\0';
+}
+
+// Page text as a name: letters written a byte off read back, TeX logos
+// spelt as words, footnote marks after
 // words dropped, a leading section number ("1 Introduction", "2.3
 // Results") left out.
-void tidy_page_text(const char *in, char out[kNameBufSize])
+void tidy_page_text(const char *raw, char out[kNameBufSize])
 {
+    static char in[kNameBufSize];
+    undo_shifted_letters(raw, in);
     const char *p = in;
     // A version-control stamp names its file: "% $Id: modes.mf,v 1.29 ..."
     // stands for "modes.mf".
@@ -433,6 +501,7 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     static page_view v;
     v.lay = lay;
     v.count = std::min(lay->line_count, LAY_MAX_LINES);
+    v.first = first_page(lay);
     v.height = page_height(lay);
     measure(&v);
     int n = build_blocks(&v, blocks);
@@ -444,6 +513,7 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     std::stable_sort(order, order + n, [&](int a, int b) {
         if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
         if (ranks[a] == 2 || ranks[a] == 3) return false; // body text: reading order
+        if (blocks[a].subject != blocks[b].subject) return blocks[a].subject;
         if (!same_size(blocks[a].size, blocks[b].size)) return blocks[a].size > blocks[b].size;
         return blocks[a].y < blocks[b].y;
     });
@@ -461,12 +531,11 @@ int layout_first_lines(const lay_text *lay, char (*out)[kNameBufSize], int max)
     if (!lay || max <= 0) return 0;
     int k = 0;
     int count = std::min(lay->line_count, LAY_MAX_LINES);
+    int first = first_page(lay);
     for (int i = 0; i < count && k < max; i++) {
         const lay_line &l = lay->lines[i];
-        if (l.page != 0 || !l.text[0]) continue;
-        size_t n = utf8_fit(l.text, strlen(l.text), kNameBufSize - 1);
-        memcpy(out[k], l.text, n);
-        out[k][n] = '\0';
+        if (l.page != first || !l.text[0]) continue;
+        undo_shifted_letters(l.text, out[k]);
         k++;
     }
     return k;
