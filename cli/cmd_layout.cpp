@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
 #include "commands.h"
+#include "output.h"
 #include "pdf_parse.h"
 
 namespace {
@@ -33,13 +36,23 @@ int cmd_info_layout(int argc, char **argv)
             status = 1;
             continue;
         }
-        printf("%s\n", path);
-        printf("  lines: %d\n", n);
-        printf("  page    size       x       y   width angle  font                      text\n");
+        // Font names and text come from the PDF: shown safely on a terminal.
+        std::string t = shown_out(path) + "\n";
+        char head[160];
+        snprintf(head, sizeof head, "  lines: %d\n", n);
+        t += head;
+        t += "  page    size       x       y   width angle  font                      text\n";
         for (int k = 0; k < n; k++) {
             const ppdf_layout_line &l = lines[k];
-            printf("  %4d %7.2f %7.1f %7.1f %7.1f %5d  %-24s  %s\n", l.page + 1, l.size, l.x, l.y, l.width,
-                   l.angle, l.font, l.text);
+            snprintf(head, sizeof head, "  %4d %7.2f %7.1f %7.1f %7.1f %5d  ", l.page + 1, l.size, l.x, l.y,
+                     l.width, l.angle);
+            std::string font = shown_out(l.font);
+            if (font.size() < 24) font.append(24 - font.size(), ' ');
+            t += head + font + "  " + shown_out(l.text) + "\n";
+        }
+        if (!out_write(t)) {
+            status = 1;
+            break;
         }
     }
     free(lines);

@@ -1,10 +1,11 @@
-// cmd_names.cpp - "folionym suggest", "rename" and "batch": thin hosts over
-// the library's exported calls, plus the dry run that shows a batch.
+// cmd_names.cpp - "folionym suggest", "rename" and "batch": suggestions
+// from a pool of threads, then each file's destination and move in input
+// (for batch: sorted) order, reported per file, journaled for undo.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <set>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -12,247 +13,272 @@
 
 #include "commands.h"
 #include "folionym.h"
+#include "journal.h"
+#include "options.h"
+#include "output.h"
+#include "plan.h"
+#include "suggest_pool.h"
 
 namespace {
 
-struct options {
-    int strategy = 0;
-    const char *output_dir = nullptr;
-    bool dry_run = false;
-    std::vector<const char *> args;
+// What happened to one file.
+enum outcome { OUT_SUGGESTED, OUT_RENAMED, OUT_UNCHANGED, OUT_FAILED };
+
+constexpr const char *kOutcomeWords[] = {"suggested", "renamed", "unchanged", "failed"};
+
+// As the library's batch takes names: at least one byte before ".pdf" (any
+// case), not reported as a directory by the listing.
+bool qualifies(const struct dirent *e)
+{
+    size_t n = strlen(e->d_name);
+    return n >= 5 && !strcasecmp(e->d_name + n - 4, ".pdf") && e->d_type != DT_DIR;
+}
+
+// The listing as the library's batch reads it: the first 4,096 qualifying
+// names in listing order, then sorted in byte order.  "" or the reason.
+std::string list_pdfs(const std::string &dir, std::vector<std::string> &names)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d) return strerror(errno);
+    errno = 0;
+    while (struct dirent *e = readdir(d)) {
+        if (!qualifies(e)) continue;
+        if (names.size() == 4096) break;
+        names.push_back(e->d_name);
+    }
+    int err = errno;
+    closedir(d);
+    if (err) return strerror(err);
+    std::sort(names.begin(), names.end());
+    return "";
+}
+
+// The file is still the one that was read: same device, inode, size and
+// modification time.
+bool unchanged_since(const std::string &path, const struct stat &then)
+{
+    struct stat now;
+    return stat(path.c_str(), &now) == 0 && now.st_dev == then.st_dev &&
+           now.st_ino == then.st_ino && now.st_size == then.st_size &&
+           now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
+void json_field(std::string &out, const char *key, const std::string &value, bool present = true)
+{
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+    if (present) json_string(out, value);
+    else out += "null";
+}
+
+// One JSON object for one file, on one line.
+std::string json_record(const options &o, const suggestion &s, outcome what,
+                        const std::string &dest, const std::string &reason, bool moves = true)
+{
+    std::string j = "{";
+    json_field(j, "path", s.path);
+    json_field(j, "name", s.name, s.ok);
+    json_field(j, "source", s.source, s.ok && !s.source.empty());
+    json_field(j, "strategy", strategy_word(o.strategy));
+    json_field(j, "mode", o.plain ? "plain" : "smart");
+    json_field(j, "outcome", kOutcomeWords[what]);
+    if (moves) json_field(j, "destination", dest, !dest.empty());
+    json_field(j, "reason", reason, what == OUT_FAILED);
+    if (o.dry_run) j += ",\"dry_run\":true";
+    j += "}\n";
+    return j;
+}
+
+struct counts {
+    int renamed = 0, unchanged = 0, failed = 0;
 };
 
-// The words of the naming strategies, and their numbers.
-int strategy_value(const char *s)
+// Reports one file of a rename or batch run.  False when standard output
+// failed.
+bool report(const char *cmd, const options &o, const suggestion &s, outcome what,
+            const std::string &dest, const std::string &reason, counts &n)
 {
-    static const char *const names[] = {"title", "first-line", "date+title"};
-    for (int i = 0; i < 3; i++)
-        if (!strcmp(s, names[i]) || (s[0] == '0' + i && !s[1])) return i;
-    return -1;
+    if (what == OUT_RENAMED) n.renamed++;
+    else if (what == OUT_UNCHANGED) n.unchanged++;
+    else n.failed++;
+    if (o.json) return out_write(json_record(o, s, what, dest, reason));
+    if (what == OUT_FAILED) {
+        err_line(shown_err("failed: " + s.path + ": " + reason));
+        return true;
+    }
+    (void)cmd;
+    if (o.quiet) return true;
+    if (what == OUT_UNCHANGED) return out_write(shown_out("unchanged: " + s.path) + "\n");
+    return out_write(shown_out(s.path + " -> " + dest) + "\n");
 }
 
-// Reads "-s S", "--strategy S" or "--strategy=S", "-o DIR", "--output DIR"
-// or "--output=DIR", "--dry-run" (batch only), "-h"; "--" ends the options.
-// Returns -1 to go on, otherwise the exit status (0 after help, 2 on a
-// usage error).
-int parse_options(const char *cmd, int argc, char **argv, bool with_output, bool with_dry_run,
-                  options &o)
+// The closing line: honest counts, on stdout (stderr with --json, where
+// stdout holds only records).
+bool closing_line(const options &o, const counts &n)
 {
-    bool options_done = false;
-    for (int i = 0; i < argc; i++) {
-        const char *a = argv[i];
-        if (options_done || a[0] != '-' || !a[1]) {
-            o.args.push_back(a);
-            continue;
-        }
-        if (!strcmp(a, "--")) {
-            options_done = true;
-            continue;
-        }
-        if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
-            print_usage(stdout);
-            return 0;
-        }
-        if (with_dry_run && !strcmp(a, "--dry-run")) {
-            o.dry_run = true;
-            continue;
-        }
-        bool is_s = !strcmp(a, "-s") || !strcmp(a, "--strategy");
-        bool is_o = with_output && (!strcmp(a, "-o") || !strcmp(a, "--output"));
-        const char *value = nullptr;
-        if (is_s || is_o) {
-            if (i + 1 >= argc) {
-                fprintf(stderr, "folionym %s: option '%s' needs a value\n", cmd, a);
-                return 2;
-            }
-            value = argv[++i];
-        } else if (!strncmp(a, "--strategy=", 11)) {
-            is_s = true;
-            value = a + 11;
-        } else if (with_output && !strncmp(a, "--output=", 9)) {
-            is_o = true;
-            value = a + 9;
-        } else {
-            fprintf(stderr, "folionym %s: unknown option '%s'\n", cmd, a);
-            return 2;
-        }
-        if (is_s) {
-            o.strategy = strategy_value(value);
-            if (o.strategy < 0) {
-                fprintf(stderr,
-                        "folionym %s: unknown strategy '%s' (title, first-line, date+title or "
-                        "0, 1, 2)\n",
-                        cmd, value);
-                return 2;
-            }
-        } else {
-            o.output_dir = value;
-        }
+    if (o.quiet) return true;
+    char line[160];
+    snprintf(line, sizeof line, "%srenamed %d, unchanged %d, failed %d",
+             o.dry_run ? "dry run: would have " : "", n.renamed, n.unchanged, n.failed);
+    if (o.json) {
+        err_line(line);
+        return true;
     }
-    return -1;
+    return out_write(std::string(line) + "\n");
 }
 
-int parse_or_fail(const char *cmd, int argc, char **argv, bool with_output, bool with_dry_run,
-                  options &o, const char *what)
+// A rename or batch run over paths.  Every file goes to output_dir when
+// given, else next to itself.  Returns the exit status.
+int run_moves(const char *cmd, const std::vector<std::string> &paths, const options &o,
+              const std::string &what)
 {
-    int st = parse_options(cmd, argc, argv, with_output, with_dry_run, o);
-    if (st >= 0) return st;
-    if (o.args.empty()) {
-        fprintf(stderr, "folionym %s: no %s given\n", cmd, what);
-        return 2;
+    std::string out_dir = o.output_dir && *o.output_dir ? o.output_dir : "";
+    if (!out_dir.empty()) {
+        std::string problem = make_dir(out_dir, o.dry_run);
+        if (!problem.empty()) {
+            err_line(shown_err(std::string("folionym ") + cmd + ": cannot create output directory " +
+                               out_dir + ": " + problem));
+            return 1;
+        }
     }
-    return -1;
-}
-
-bool ends_in_pdf(const std::string &s)
-{
-    return s.size() >= 4 && !strcasecmp(s.c_str() + s.size() - 4, ".pdf");
-}
-
-bool same_file(const std::string &a, const std::string &b)
-{
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return a == b;
-}
-
-// The dry run: the directory's PDF names as the batch takes them (at least
-// one byte before ".pdf", no directories, the first 4,096 in listing order,
-// then byte order), each with the destination the batch would choose.
-// Names taken or freed by earlier files of the run count as such, so two
-// files with one suggestion show 'Name.pdf' and 'Name-2.pdf'.
-int dry_run(const char *dir, const char *output_dir, int strategy)
-{
-    DIR *d = opendir(dir);
-    if (!d) {
-        fprintf(stderr, "folionym batch: cannot open directory: %s\n", dir);
-        return 1;
+    journal_writer journal;
+    if (!o.dry_run) {
+        std::string problem = journal.open(what);
+        if (!problem.empty()) {
+            err_line(shown_err(std::string("folionym ") + cmd +
+                               ": cannot keep the undo journal, so nothing was moved: " + problem));
+            return 1;
+        }
     }
-    std::vector<std::string> names;
-    while (struct dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() < 5 || !ends_in_pdf(n) || e->d_type == DT_DIR) continue;
-        if (names.size() == 4096) break;
-        names.push_back(n);
-    }
-    closedir(d);
-    if (names.empty()) {
-        fprintf(stderr, "folionym batch: no PDF files found in %s\n", dir);
-        return 1;
-    }
-    std::sort(names.begin(), names.end());
-    std::string target = output_dir && *output_dir ? output_dir : dir;
-    std::set<std::string> planned, freed;
-    auto taken = [&](const std::string &p) {
-        if (planned.count(p)) return true;
-        if (freed.count(p)) return false;
-        struct stat st;
-        return lstat(p.c_str(), &st) == 0;
+    planner plans;
+    plans.dry = o.dry_run;
+    counts n;
+    bool ok = true;
+    int strategy = library_strategy(o);
+    g_progress.begin(static_cast<int>(paths.size()), o.quiet || o.json);
+    auto take = [&](size_t i, suggestion &s) {
+        g_progress.update(static_cast<int>(i), paths[i]);
+        if (!s.ok) return ok = report(cmd, o, s, OUT_FAILED, "", s.reason, n);
+        std::string dir = out_dir.empty() ? source_dir(s.path) : out_dir;
+        plan p = plans.choose(dir, s.name, s.path);
+        if (p.kind == PLAN_FAIL) return ok = report(cmd, o, s, OUT_FAILED, "", p.reason, n);
+        if (p.kind == PLAN_UNCHANGED) return ok = report(cmd, o, s, OUT_UNCHANGED, p.dest, "", n);
+        if (o.dry_run) {
+            plans.pretend(s.path, p.dest);
+            return ok = report(cmd, o, s, OUT_RENAMED, p.dest, "", n);
+        }
+        if (!unchanged_since(s.path, s.st))
+            return ok = report(cmd, o, s, OUT_FAILED, "", "changed while it was being read", n);
+        if (!journal.intent(absolute_path(s.path), absolute_path(p.dest), s.st)) {
+            err_line(std::string("folionym ") + cmd +
+                     ": cannot write the undo journal, stopping: " + strerror(errno));
+            n.failed++;
+            return ok = false;
+        }
+        if (!folionym_move(s.path.c_str(), p.dest.c_str())) {
+            std::string reason = std::string("cannot move to ") + p.dest + ": " + strerror(errno);
+            journal.failed();
+            return ok = report(cmd, o, s, OUT_FAILED, p.dest, reason, n);
+        }
+        return ok = report(cmd, o, s, OUT_RENAMED, p.dest, "", n);
     };
-    int status = 0;
-    for (const std::string &n : names) {
-        std::string src = std::string(dir) + "/" + n;
-        struct stat st;
-        if (stat(src.c_str(), &st) != 0) continue;
-        std::string name = folionym_suggest(src.c_str(), strategy);
-        if (name.empty()) {
-            fprintf(stderr, "folionym batch: %s: %s\n", src.c_str(), folionym_last_error());
-            status = 1;
-            continue;
-        }
-        std::string stem = ends_in_pdf(name) ? name.substr(0, name.size() - 4) : name;
-        std::string dest;
-        bool own = false;
-        for (int counter = 1; counter < 1000; counter++) {
-            std::string suffix;
-            if (counter > 1) suffix.append("-").append(std::to_string(counter));
-            dest = target + "/" + stem + suffix + ".pdf";
-            if (!taken(dest)) break;
-            if (!planned.count(dest) && same_file(dest, src)) {
-                own = true;
-                break;
-            }
-            if (counter == 999) dest.clear();
-        }
-        if (own) {
-            printf("%s: already named correctly\n", src.c_str());
-        } else if (dest.empty()) {
-            fprintf(stderr, "folionym batch: %s: no free name for %s.pdf in %s\n", src.c_str(),
-                    stem.c_str(), target.c_str());
-            status = 1;
-        } else {
-            printf("%s -> %s\n", src.c_str(), dest.c_str());
-            planned.insert(dest);
-            freed.insert(src);
-        }
-    }
-    return status;
+    auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
+    suggest_all(paths, strategy, job_count(o.jobs, paths.size()), take, wait);
+    g_progress.clear();
+    journal.close();
+    if (ok) ok = closing_line(o, n);
+    return ok && n.failed == 0 ? 0 : 1;
+}
+
+// The command line of a run as undo --list shows it.
+std::string describe(const char *cmd, const std::vector<std::string> &args)
+{
+    std::string s = cmd;
+    for (const std::string &a : args) s += " " + a;
+    return s;
 }
 
 } // namespace
 
-// One line per file: the bare name when one FILE is given, "FILE: name"
-// for several (as grep names its files); failures go to standard error.
+// The bare name for one FILE; "FILE<TAB>name" for several (a tab is never
+// part of a name); "FILE NUL name NUL" with -0; one JSON object per file
+// with --json.  Failures go to standard error.
 int cmd_suggest(int argc, char **argv)
 {
     options o;
-    int st = parse_or_fail("suggest", argc, argv, false, false, o, "FILE");
+    int st = parse_options("suggest", argc, argv,
+                           OPT_STRATEGY | OPT_JSON | OPT_NULL | OPT_JOBS | OPT_QUIET, o);
     if (st >= 0) return st;
-    int status = 0;
-    for (const char *path : o.args) {
-        const char *name = folionym_suggest(path, o.strategy);
-        if (!*name) {
-            fprintf(stderr, "folionym suggest: %s: %s\n", path, folionym_last_error());
-            status = 1;
-        } else if (o.args.size() == 1) {
-            printf("%s\n", name);
-        } else {
-            printf("%s: %s\n", path, name);
-        }
+    if (o.args.empty()) {
+        fputs("folionym suggest: no FILE given\n", stderr);
+        return 2;
     }
-    return status;
+    std::vector<std::string> paths(o.args.begin(), o.args.end());
+    int status = 0;
+    bool ok = true;
+    g_progress.begin(static_cast<int>(paths.size()), o.quiet || o.json || o.null_sep);
+    auto take = [&](size_t i, suggestion &s) {
+        g_progress.update(static_cast<int>(i), paths[i]);
+        if (!s.ok) status = 1;
+        if (o.json) return ok = out_write(json_record(o, s, s.ok ? OUT_SUGGESTED : OUT_FAILED, "", s.reason, false));
+        if (!s.ok) {
+            err_line(shown_err("failed: " + s.path + ": " + s.reason));
+            return true;
+        }
+        if (o.null_sep) return ok = out_write(s.path + '\0' + s.name + '\0');
+        if (paths.size() == 1) return ok = out_write(shown_out(s.name) + "\n");
+        return ok = out_write(shown_out(s.path) + "\t" + shown_out(s.name) + "\n");
+    };
+    auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
+    suggest_all(paths, library_strategy(o), job_count(o.jobs, paths.size()), take, wait);
+    g_progress.clear();
+    return ok ? status : 1;
 }
 
 int cmd_rename(int argc, char **argv)
 {
     options o;
-    int st = parse_or_fail("rename", argc, argv, true, false, o, "FILE");
+    int st = parse_options("rename", argc, argv,
+                           OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET,
+                           o);
     if (st >= 0) return st;
-    int status = 0;
-    for (const char *path : o.args) {
-        if (!folionym_rename(path, o.strategy, o.output_dir)) {
-            fprintf(stderr, "folionym rename: %s: %s\n", path, folionym_last_error());
-            status = 1;
-        } else if (!strcmp(folionym_last_error(), "already named correctly")) {
-            printf("%s: already named correctly\n", path);
-        } else {
-            printf("%s -> %s\n", path, folionym_last_result_path());
-        }
+    if (o.args.empty()) {
+        fputs("folionym rename: no FILE given\n", stderr);
+        return 2;
     }
-    return status;
+    std::vector<std::string> paths(o.args.begin(), o.args.end());
+    return run_moves("rename", paths, o, describe("rename", paths));
 }
 
-// The summary on standard output when files were renamed, on standard
-// error otherwise; the status is 1 unless every examined file was renamed.
 int cmd_batch(int argc, char **argv)
 {
     options o;
-    int st = parse_or_fail("batch", argc, argv, true, true, o, "DIR");
+    int st = parse_options("batch", argc, argv,
+                           OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET,
+                           o);
     if (st >= 0) return st;
     if (o.args.size() != 1) {
-        fputs("folionym batch: give exactly one DIR\n", stderr);
+        fputs(o.args.empty() ? "folionym batch: no DIR given\n"
+                             : "folionym batch: give exactly one DIR\n",
+              stderr);
         return 2;
     }
-    const char *dir = o.args[0];
-    if (o.dry_run) return dry_run(dir, o.output_dir, o.strategy);
-    int renamed = folionym_batch(dir, o.output_dir, o.strategy);
-    if (renamed == 0) {
-        fprintf(stderr, "folionym batch: %s\n", folionym_last_error());
+    std::string dir = o.args[0];
+    std::vector<std::string> names;
+    std::string problem = list_pdfs(dir, names);
+    if (!problem.empty()) {
+        err_line(shown_err("folionym batch: cannot open directory " + dir + ": " + problem));
         return 1;
     }
-    printf("%s\n", folionym_last_error());
-    char all[64];
-    snprintf(all, sizeof all, "renamed %d file(s)", renamed);
-    return strcmp(folionym_last_error(), all) ? 1 : 0;
+    if (names.empty()) {
+        err_line(shown_err("folionym batch: no PDF files found in " + dir));
+        return 1;
+    }
+    std::vector<std::string> paths;
+    for (const std::string &n : names) paths.push_back(dir + "/" + n);
+    std::vector<std::string> args = {absolute_path(dir)};
+    if (o.output_dir && *o.output_dir) args.push_back("-o " + absolute_path(o.output_dir));
+    return run_moves("batch", paths, o, describe("batch", args));
 }

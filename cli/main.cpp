@@ -1,32 +1,66 @@
-// main.cpp - the folionym command: a thin host over libfolionym.
+// main.cpp - the folionym command: a host over libfolionym's exported
+// functions that reports, previews and undoes each rename.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "commands.h"
+
+#ifndef FOLIONYM_VERSION
+#define FOLIONYM_VERSION "unknown"
+#endif
 
 void print_usage(FILE *f)
 {
     fputs("usage: folionym COMMAND [OPTIONS] ARGS...\n"
           "\n"
           "commands:\n"
-          "  info FILE...                        show what the reader finds in each PDF\n"
-          "  info --layout FILE...               show the lines of the first pages with size,\n"
-          "                                      place and font\n"
-          "  suggest [-s S] FILE...              print the suggested name of each PDF\n"
-          "  rename [-s S] [-o DIR] FILE...      rename each PDF to its suggested name\n"
-          "  batch [-s S] [-o DIR] [--dry-run] DIR\n"
-          "                                      rename every PDF of a directory\n"
+          "  info [--plain] FILE...        show what the reader finds in each PDF\n"
+          "  info --layout FILE...         show the lines of the first pages with size,\n"
+          "                                place and font\n"
+          "  suggest [OPTIONS] FILE...     print the suggested name of each PDF\n"
+          "  rename [OPTIONS] FILE...      rename each PDF to its suggested name\n"
+          "  batch [OPTIONS] DIR           rename every *.pdf of DIR, in sorted order\n"
+          "  undo [--list] [-n]            move the files of the last rename or batch back\n"
+          "\n"
+          "strategies (-s):\n"
+          "  title (0)       the document's title (the default)\n"
+          "  first-line (1)  the first line of text\n"
+          "  date+title (2)  the document's date as YYYY-MM-DD, a space and the title\n"
+          "\n"
+          "modes:\n"
+          "  smart (default) the title a person would give: junk Info titles (file names,\n"
+          "                  \"Untitled\") passed over for what page 1 shows largest; names\n"
+          "                  with fewer than 3 letters refused, never hidden or option-like\n"
+          "  --plain         the strategies exactly as the library specifies them\n"
           "\n"
           "options:\n"
-          "  -s, --strategy S   title (0, default), first-line (1) or date+title (2)\n"
-          "  -o, --output DIR   move the files into DIR (created when missing)\n"
-          "  --dry-run          list what batch would do and move nothing\n"
-          "  -h, --help         show this text\n",
+          "  -s, --strategy S  naming strategy: title, first-line, date+title or 0, 1, 2\n"
+          "      --plain       use the plain mode instead of the smart one\n"
+          "  -o, --output DIR  rename and batch: move the files into DIR (created when missing)\n"
+          "  -n, --dry-run     rename, batch and undo: report what would happen, move nothing\n"
+          "      --json        suggest, rename and batch: one JSON object per file and line\n"
+          "  -0, --null        suggest: print \"FILE\\0name\\0\" for each file\n"
+          "  -j, --jobs N      read up to N files at once (default: one per core)\n"
+          "  -q, --quiet       report failures only; no progress line\n"
+          "      --list        undo: list the runs that the journal holds\n"
+          "      --layout      info: the layout reading's lines instead of the parse result\n"
+          "  -h, --help        show this text\n"
+          "      --version     show the version\n"
+          "\n"
+          "Moves are recorded in $XDG_STATE_HOME/folionym/journal (default\n"
+          "~/.local/state/folionym/journal) for undo.  Nothing is ever overwritten.\n"
+          "\n"
+          "exit status: 0 success, 1 when a file failed or output could not be written,\n"
+          "2 usage error.\n",
           f);
 }
 
 int main(int argc, char **argv)
 {
+    // A closed pipe on standard output is a write error that ends the run
+    // with a message, never a kill between a move and its report.
+    signal(SIGPIPE, SIG_IGN);
     if (argc < 2) {
         print_usage(stderr);
         return 2;
@@ -34,12 +68,17 @@ int main(int argc, char **argv)
     const char *cmd = argv[1];
     if (!strcmp(cmd, "-h") || !strcmp(cmd, "--help") || !strcmp(cmd, "help")) {
         print_usage(stdout);
-        return 0;
+        return fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (!strcmp(cmd, "--version") || !strcmp(cmd, "-V")) {
+        printf("folionym %s\n", FOLIONYM_VERSION);
+        return fflush(stdout) == 0 ? 0 : 1;
     }
     if (!strcmp(cmd, "info")) return cmd_info(argc - 2, argv + 2);
     if (!strcmp(cmd, "suggest")) return cmd_suggest(argc - 2, argv + 2);
     if (!strcmp(cmd, "rename")) return cmd_rename(argc - 2, argv + 2);
     if (!strcmp(cmd, "batch")) return cmd_batch(argc - 2, argv + 2);
+    if (!strcmp(cmd, "undo")) return cmd_undo(argc - 2, argv + 2);
     fprintf(stderr, "folionym: unknown command '%s'\n", cmd);
     print_usage(stderr);
     return 2;

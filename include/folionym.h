@@ -68,6 +68,16 @@ FOLIONYM_API int folionym_rename(const char *input_path, int strategy,
 FOLIONYM_API int folionym_batch(const char *input_dir, const char *output_dir,
                                 int strategy);
 
+/* Moves the file at from to the path to (a full path, not a directory),
+   never replacing anything that stands at to: the system's rename, or
+   across file systems a copy that keeps the mode and the access and
+   modification times, flushed to disk before from is removed.  For hosts
+   that choose destinations themselves, as the folionym command does to
+   report, preview and undo each move.  1 on success ("no error"); 0 with
+   errno set to the system's reason and "failed to move FROM -> TO: REASON"
+   in folionym_last_error().  The result buffer is not touched. */
+FOLIONYM_API int folionym_move(const char *from, const char *to);
+
 /* The message of the last failure or the status of the last operation. */
 FOLIONYM_API const char *folionym_last_error(void);
 

@@ -84,8 +84,12 @@ int copy_file_id(const char *from, const char *to, dev_t *dev, ino_t *ino)
     int in = open(from, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return 0;
     struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    errno = 0;
+    bool regular = fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        int err = errno ? errno : EINVAL;
         close(in);
+        errno = err;
         return 0;
     }
     mode_t mode = st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
@@ -94,7 +98,9 @@ int copy_file_id(const char *from, const char *to, dev_t *dev, ino_t *ino)
     // private document is never readable by others, whatever the umask.
     int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
+        int err = errno;
         close(in);
+        errno = err;
         return 0;
     }
     struct stat ost;
@@ -104,6 +110,7 @@ int copy_file_id(const char *from, const char *to, dev_t *dev, ino_t *ino)
         *ino = ost.st_ino;
     }
     bool ok = known && fchmod(out, mode) == 0;
+    int err = errno;
     while (ok) {
         ssize_t r = read(in, copy_buf, sizeof copy_buf);
         if (r < 0 && errno == EINTR) continue;
@@ -111,15 +118,28 @@ int copy_file_id(const char *from, const char *to, dev_t *dev, ino_t *ino)
         if (r <= 0) break;
         ok = write_all(out, copy_buf, static_cast<size_t>(r));
     }
+    // The copy keeps the source's access and modification times, as mv
+    // does: a moved document keeps its date in listings and backups.  Set
+    // after the last write, which would otherwise renew the time.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && futimens(out, times) == 0;
     // Flushed to disk before the caller removes the source: a crash must
     // not leave only an empty or partial copy.
     ok = ok && fsync(out) == 0;
-    if (close(out) != 0) ok = false;
-    if (close(in) != 0) ok = false;
+    if (!ok) err = errno;
+    if (close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (close(in) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
     if (!ok) {
         // No partial copy stays behind (a full disk, a read error).
         if (known) remove_own(to, ost.st_dev, ost.st_ino);
         else unlink(to);
+        errno = err;
         return 0;
     }
     sync_parent(to);
@@ -186,7 +206,9 @@ dest_result unique_dest(const char *dir, const char *stem, const char *src, char
 
 // The exclusive rename first; where the file system refuses its flag, a
 // hard link (which also never replaces) and the removal of the old name;
-// across file systems a copy.  An existing destination always fails.
+// across file systems a copy.  An existing destination always fails.  On
+// failure errno holds the reason of the step that failed (EEXIST, EACCES,
+// ENOSPC ...), whatever the clean-up did afterwards.
 int move_file(const char *from, const char *to)
 {
     if (rename_noreplace(from, to) == 0) return 1;
@@ -194,21 +216,29 @@ int move_file(const char *from, const char *to)
     if (err == EINVAL || err == ENOSYS) {
         if (link(from, to) == 0) {
             if (unlink(from) == 0) return 1;
+            err = errno;
             unlink(to); // the second name of the source, not another file
+            errno = err;
             return 0;
         }
         err = errno;
         // Hard links across file systems, or on file systems without them:
         // only the copy is left.
-        if (err != EXDEV && err != EPERM && err != EOPNOTSUPP) return 0;
+        if (err != EXDEV && err != EPERM && err != EOPNOTSUPP) {
+            errno = err;
+            return 0;
+        }
     } else if (err != EXDEV) {
+        errno = err;
         return 0;
     }
     dev_t dev = 0;
     ino_t ino = 0;
     if (!copy_file_id(from, to, &dev, &ino)) return 0;
     if (unlink(from) == 0) return 1;
+    err = errno;
     remove_own(to, dev, ino);
+    errno = err;
     return 0;
 }
 
@@ -217,6 +247,21 @@ int copy_file(const char *from, const char *to)
     dev_t dev = 0;
     ino_t ino = 0;
     return copy_file_id(from, to, &dev, &ino);
+}
+
+int folionym_move(const char *from, const char *to)
+{
+    reset_error();
+    if (!from || !*from || !to || !*to) {
+        set_error("path is NULL or empty");
+        errno = EINVAL;
+        return 0;
+    }
+    if (move_file(from, to)) return 1;
+    int err = errno;
+    set_error("failed to move %s -> %s: %s", from, to, strerror(err));
+    errno = err;
+    return 0;
 }
 
 // After a failure past the suggestion, g_suggest_buf keeps the bare

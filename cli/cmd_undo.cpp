@@ -1,0 +1,117 @@
+// cmd_undo.cpp - "folionym undo": moves the files of the last run back to
+// their old names, never over a file that stands there now and never a
+// file that changed since; "undo --list" shows the journal's runs.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "commands.h"
+#include "folionym.h"
+#include "journal.h"
+#include "options.h"
+#include "output.h"
+
+namespace {
+
+// Why the file at the new name cannot go back, or "".  A file whose size
+// or modification time differ, or that is another file (same device,
+// other inode) has changed and stays.  After a move across file systems
+// the inode is new, so only size and time count there.
+std::string cannot_restore(const journal_move &m)
+{
+    struct stat now;
+    if (stat(m.new_path.c_str(), &now) != 0) return std::string("no longer there: ") + strerror(errno);
+    bool same = now.st_size == m.size && now.st_mtim.tv_sec == m.mtime_s &&
+                now.st_mtim.tv_nsec == m.mtime_ns &&
+                (now.st_dev != m.dev || now.st_ino == m.ino);
+    if (!same) return "changed since it was renamed";
+    struct stat old;
+    if (lstat(m.old_path.c_str(), &old) == 0) return m.old_path + " exists now";
+    return "";
+}
+
+int list_runs(const std::vector<journal_run> &runs)
+{
+    std::string text;
+    int next = -1;
+    for (int i = static_cast<int>(runs.size()) - 1; i >= 0 && next < 0; i--)
+        if (!runs[i].undone) next = i;
+    for (size_t i = 0; i < runs.size(); i++) {
+        const journal_run &r = runs[i];
+        int moved = 0;
+        for (const journal_move &m : r.moves) moved += !m.failed;
+        char head[96];
+        snprintf(head, sizeof head, "%s  %d file(s)  ", r.time.c_str(), moved);
+        text += shown_out(head + r.command);
+        if (r.undone) text += "  (undone)";
+        else if (static_cast<int>(i) == next) text += "  (next to undo)";
+        text += "\n";
+    }
+    if (runs.empty()) text = "no runs to undo\n";
+    return out_write(text) ? 0 : 1;
+}
+
+} // namespace
+
+int cmd_undo(int argc, char **argv)
+{
+    options o;
+    int st = parse_options("undo", argc, argv, OPT_LIST | OPT_DRY_RUN | OPT_QUIET, o);
+    if (st >= 0) return st;
+    if (!o.args.empty()) {
+        fputs("folionym undo: takes no arguments\n", stderr);
+        return 2;
+    }
+    std::string err;
+    std::string path = journal_path(err);
+    std::vector<journal_run> runs;
+    if (path.empty() || !journal_read(path, runs, err)) {
+        err_line("folionym undo: " + err);
+        return 1;
+    }
+    if (o.list) return list_runs(runs);
+    const journal_run *run = nullptr;
+    for (size_t i = runs.size(); i-- > 0;)
+        if (!runs[i].undone) {
+            run = &runs[i];
+            break;
+        }
+    if (!run) {
+        err_line("folionym undo: no run to undo");
+        return 1;
+    }
+    int restored = 0, skipped = 0;
+    bool ok = true;
+    // Newest move first, so that a name freed and taken again within the
+    // run is restored in the right order.
+    for (size_t i = run->moves.size(); ok && i-- > 0;) {
+        const journal_move &m = run->moves[i];
+        if (m.failed) continue;
+        std::string why = cannot_restore(m);
+        if (why.empty() && !o.dry_run && !folionym_move(m.new_path.c_str(), m.old_path.c_str()))
+            why = strerror(errno);
+        if (!why.empty()) {
+            skipped++;
+            err_line(shown_err("skipped: " + m.new_path + ": " + why));
+            continue;
+        }
+        restored++;
+        if (!o.quiet) ok = out_write(shown_out(m.new_path + " -> " + m.old_path) + "\n");
+    }
+    // Marked undone only when every move was tried: a run cut short by a
+    // write error can be undone again.
+    if (ok && !o.dry_run && !journal_mark_undone(path, run->id)) {
+        err_line("folionym undo: cannot mark the run undone in " + path + ": " + strerror(errno));
+        ok = false;
+    }
+    if (ok && !o.quiet) {
+        char line[128];
+        snprintf(line, sizeof line, "%srestored %d, skipped %d\n",
+                 o.dry_run ? "dry run: would have " : "", restored, skipped);
+        ok = out_write(line);
+    }
+    return ok && skipped == 0 ? 0 : 1;
+}

@@ -1,0 +1,146 @@
+// options.cpp - reads the subcommands' options with getopt_long, so that
+// "-s1", "-s 1", "-s title", "--strategy=title" and "--strategy title" all
+// work and options may stand between the files.
+#include "options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <unistd.h>
+
+#include "commands.h"
+#include "folionym.h"
+
+namespace {
+
+constexpr const char *kStrategyWords[] = {"title", "first-line", "date+title"};
+
+// The strategy named by a word or its number, or -1.
+int strategy_value(const char *s)
+{
+    for (int i = 0; i < 3; i++)
+        if (!strcmp(s, kStrategyWords[i]) || (s[0] == '0' + i && !s[1])) return i;
+    return -1;
+}
+
+// A positive job count of at most 1,024, or -1.
+int jobs_value(const char *s)
+{
+    char *end = nullptr;
+    long v = strtol(s, &end, 10);
+    if (end == s || *end || v < 1 || v > 1024) return -1;
+    return static_cast<int>(v);
+}
+
+enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT };
+
+constexpr struct option kLongOptions[] = {
+    {"strategy", required_argument, nullptr, 's'},
+    {"output", required_argument, nullptr, 'o'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"null", no_argument, nullptr, '0'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"plain", no_argument, nullptr, LONG_PLAIN},
+    {"json", no_argument, nullptr, LONG_JSON},
+    {"list", no_argument, nullptr, LONG_LIST},
+    {"layout", no_argument, nullptr, LONG_LAYOUT},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option bit of a getopt result, or 0 for help.
+unsigned bit_of(int c)
+{
+    switch (c) {
+    case 's': case LONG_PLAIN: return OPT_STRATEGY;
+    case 'o': return OPT_OUTPUT;
+    case 'n': return OPT_DRY_RUN;
+    case '0': return OPT_NULL;
+    case 'j': return OPT_JOBS;
+    case 'q': return OPT_QUIET;
+    case LONG_JSON: return OPT_JSON;
+    case LONG_LIST: return OPT_LIST;
+    case LONG_LAYOUT: return OPT_LAYOUT;
+    default: return 0;
+    }
+}
+
+int usage_error(const char *cmd)
+{
+    fprintf(stderr, "Try 'folionym --help' for the options of '%s'.\n", cmd);
+    return 2;
+}
+
+} // namespace
+
+int library_strategy(const options &o)
+{
+    return o.plain ? o.strategy : (o.strategy | FOLIONYM_SMART);
+}
+
+const char *strategy_word(int strategy)
+{
+    return kStrategyWords[strategy & 3];
+}
+
+int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, options &o)
+{
+    // getopt reads argv[1..]; argv[0] names the command in its messages.
+    std::string who = std::string("folionym ") + cmd;
+    std::vector<char *> av;
+    av.push_back(who.data());
+    for (int i = 0; i < argc; i++) av.push_back(argv[i]);
+    av.push_back(nullptr);
+    optind = 0; // a full reset, as several subcommands may parse in turn
+    opterr = 1;
+    int c;
+    while ((c = getopt_long(static_cast<int>(av.size() - 1), av.data(), "s:o:n0j:qh",
+                            kLongOptions, nullptr)) != -1) {
+        if (c == '?' || c == ':') return usage_error(cmd);
+        if (c == 'h') {
+            print_usage(stdout);
+            return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+        }
+        if (!(bit_of(c) & allowed)) {
+            fprintf(stderr, "folionym %s: option '%s' does not apply here\n", cmd,
+                    av[optind - 1]);
+            return usage_error(cmd);
+        }
+        switch (c) {
+        case 's':
+            o.strategy = strategy_value(optarg);
+            if (o.strategy < 0) {
+                fprintf(stderr,
+                        "folionym %s: unknown strategy '%s' (title, first-line, date+title or "
+                        "0, 1, 2)\n",
+                        cmd, optarg);
+                return 2;
+            }
+            break;
+        case 'o': o.output_dir = optarg; break;
+        case 'n': o.dry_run = true; break;
+        case '0': o.null_sep = true; break;
+        case 'j':
+            o.jobs = jobs_value(optarg);
+            if (o.jobs < 0) {
+                fprintf(stderr, "folionym %s: -j needs a number from 1 to 1024, not '%s'\n",
+                        cmd, optarg);
+                return 2;
+            }
+            break;
+        case 'q': o.quiet = true; break;
+        case LONG_PLAIN: o.plain = true; break;
+        case LONG_JSON: o.json = true; break;
+        case LONG_LIST: o.list = true; break;
+        case LONG_LAYOUT: o.layout = true; break;
+        }
+    }
+    for (int i = optind; i < static_cast<int>(av.size() - 1); i++) o.args.push_back(av[i]);
+    if (o.json && o.null_sep) {
+        fprintf(stderr, "folionym %s: --json and --null exclude each other\n", cmd);
+        return 2;
+    }
+    return -1;
+}

@@ -1,0 +1,42 @@
+// options.h - the command's options, read the same way by every subcommand.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Which options a subcommand takes (a mask of these bits).
+enum option_bits : unsigned {
+    OPT_STRATEGY = 1u << 0, // -s, --strategy, --plain
+    OPT_OUTPUT = 1u << 1,   // -o, --output
+    OPT_DRY_RUN = 1u << 2,  // -n, --dry-run
+    OPT_JSON = 1u << 3,     // --json
+    OPT_NULL = 1u << 4,     // -0, --null
+    OPT_JOBS = 1u << 5,     // -j, --jobs
+    OPT_QUIET = 1u << 6,    // -q, --quiet
+    OPT_LIST = 1u << 7,     // --list
+    OPT_LAYOUT = 1u << 8,   // --layout
+};
+
+struct options {
+    int strategy = 0;      // 0 title, 1 first-line, 2 date+title
+    bool plain = false;    // --plain: the specified strategies exactly
+    const char *output_dir = nullptr;
+    bool dry_run = false;
+    bool json = false;
+    bool null_sep = false;
+    int jobs = 0;          // 0: one per core
+    bool quiet = false;
+    bool list = false;
+    bool layout = false;
+    std::vector<const char *> args;
+};
+
+// The strategy value handed to the library: smart unless --plain.
+int library_strategy(const options &o);
+// "title", "first-line" or "date+title".
+const char *strategy_word(int strategy);
+
+// Reads the options of subcommand cmd (its arguments after the name) that
+// allowed permits.  Returns -1 to go on, otherwise the exit status to end
+// with: 0 after --help, 2 on a usage error (with a message on stderr).
+int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, options &o);

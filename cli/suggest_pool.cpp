@@ -1,0 +1,127 @@
+// suggest_pool.cpp - runs folionym_suggest in a pool of threads.  The
+// library keeps its result buffers per thread, so each worker reads its
+// own suggestion; the caller gets the results in input order.
+#include "suggest_pool.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "folionym.h"
+#include "pdf_parse.h"
+
+namespace {
+
+// Reads the file once more, only after a failed suggestion, to tell a file
+// that is no PDF from an encrypted one; the reader of the mode decides, so
+// a file that the smart reader accepts is never called "not a PDF".
+std::string parse_reason(const std::string &path, int strategy, const std::string &message)
+{
+    auto *r = static_cast<ppdf_result *>(malloc(sizeof(ppdf_result)));
+    if (!r) return message;
+    bool smart = (strategy & FOLIONYM_SMART) != 0;
+    int read = smart ? ppdf_parse_smart(path.c_str(), r) : ppdf_parse(path.c_str(), r);
+    std::string reason = !read ? "not a PDF file" : r->encrypted ? "encrypted" : message;
+    free(r);
+    return reason;
+}
+
+} // namespace
+
+std::string failure_reason(const std::string &path, int strategy, const std::string &message)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return strerror(errno);
+    close(fd);
+    return parse_reason(path, strategy, message);
+}
+
+void suggest_one(const std::string &path, int strategy, suggestion &s)
+{
+    s.path = path;
+    s.have_stat = stat(path.c_str(), &s.st) == 0;
+    // Only a regular file reaches the library, so a directory or a FIFO
+    // gets its own reason without being opened.
+    if (!s.have_stat || !S_ISREG(s.st.st_mode)) {
+        s.reason = failure_reason(path, strategy, "");
+        return;
+    }
+    const char *name = folionym_suggest(path.c_str(), strategy);
+    if (*name) {
+        s.ok = true;
+        s.name = name;
+        return;
+    }
+    s.reason = failure_reason(path, strategy, folionym_last_error());
+}
+
+int job_count(int requested, size_t files)
+{
+    int n = requested;
+    if (n <= 0) {
+        unsigned cores = std::thread::hardware_concurrency();
+        n = cores ? static_cast<int>(cores) : 1;
+    }
+    if (files < static_cast<size_t>(n)) n = files ? static_cast<int>(files) : 1;
+    return n;
+}
+
+void suggest_all(const std::vector<std::string> &paths, int strategy, int jobs,
+                 const std::function<bool(size_t, suggestion &)> &take,
+                 const std::function<void(size_t)> &wait)
+{
+    size_t count = paths.size();
+    std::vector<suggestion> results(count);
+    std::vector<char> ready(count, 0);
+    std::mutex m;
+    std::condition_variable cv;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+
+    auto work = [&] {
+        for (;;) {
+            size_t i = next.fetch_add(1);
+            if (i >= count || stop.load()) return;
+            suggestion s;
+            suggest_one(paths[i], strategy, s);
+            std::lock_guard<std::mutex> lock(m);
+            results[i] = std::move(s);
+            ready[i] = 1;
+            cv.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < jobs; t++) pool.emplace_back(work);
+
+    for (size_t i = 0; i < count; i++) {
+        suggestion s;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            while (!ready[i]) {
+                if (!cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return ready[i] != 0; })) {
+                    lock.unlock();
+                    wait(i);
+                    lock.lock();
+                }
+            }
+            s = std::move(results[i]);
+        }
+        if (!take(i, s)) {
+            stop = true;
+            break;
+        }
+    }
+    stop = true;
+    for (std::thread &t : pool) t.join();
+}

@@ -1,0 +1,39 @@
+// suggest_pool.h - suggestions for many files, computed by several threads
+// and handed back one by one in input order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+// What the library said about one file, and why it failed.
+struct suggestion {
+    std::string path;
+    bool ok = false;
+    std::string name;   // the suggested bare name when ok
+    std::string source; // where the name came from ("info", "page", ...), or ""
+    std::string reason; // why not, when !ok
+    bool have_stat = false;
+    struct stat st {};  // the file as it was examined (following links)
+};
+
+// The threads to use for -j N (0: one per core), never more than files.
+int job_count(int requested, size_t files);
+
+// Suggests a name for each path (strategy as the library takes it) with
+// up to jobs threads, and calls take(i, s) on the calling thread for
+// i = 0, 1, 2 ... in order, as soon as each is ready.  While it waits,
+// wait(i) is called about ten times a second (for the progress line).
+// take returns false to end the run early; the threads then stop.
+void suggest_all(const std::vector<std::string> &paths, int strategy, int jobs,
+                 const std::function<bool(size_t, suggestion &)> &take,
+                 const std::function<void(size_t)> &wait);
+
+// One suggestion on the calling thread.
+void suggest_one(const std::string &path, int strategy, suggestion &s);
+
+// Why the file at path cannot be named: the system's reason when it cannot
+// be examined or opened, "is a directory", "not a regular file", "not a
+// PDF file", "encrypted", or otherwise the library's message.
+std::string failure_reason(const std::string &path, int strategy, const std::string &message);
