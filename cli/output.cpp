@@ -129,7 +129,8 @@ bool out_write(const std::string &text)
         int err = errno;
         g_write_failed = true;
         clearerr(stdout);
-        fprintf(stderr, "folionym: cannot write to standard output: %s\n", strerror(err));
+        // A reader that went away (head) needs no message.
+        if (err != EPIPE) fprintf(stderr, "folionym: cannot write to standard output: %s\n", strerror(err));
         return false;
     }
     return true;

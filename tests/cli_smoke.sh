@@ -23,6 +23,9 @@ case "$out" in *missing.pdf*) ;; *) echo "FAIL: message does not name the file: 
 # suggest, rename and batch on a copy of the samples.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The undo journal of these runs stays in the temporary directory.
+XDG_STATE_HOME=$work/state
+export XDG_STATE_HOME
 cp "$examples"/*.pdf "$work"/
 check 0 "suggest on the samples" "$cli" suggest "$work"/*.pdf
 check 2 "suggest with an unknown strategy" "$cli" suggest -s 3 "$work"/scan0001.pdf

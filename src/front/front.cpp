@@ -9,8 +9,10 @@
 #include "front/front_internal.h"
 #include "front/smart_internal.h"
 
-char g_last_error[kErrorSize] = "no error";
-char g_suggest_buf[kSuggestSize] = "";
+// Per thread, so that threads may each make their own calls; a host with
+// one thread sees exactly one pair of buffers.
+thread_local char g_last_error[kErrorSize] = "no error";
+thread_local char g_suggest_buf[kSuggestSize] = "";
 
 // vsnprintf truncates and always terminates, so a message quoting a very
 // long path keeps its first 1,023 bytes.

@@ -15,8 +15,8 @@ inline constexpr size_t kDirSize = 4096;      // a directory path
 inline constexpr size_t kDestSize = 4600;     // a source or destination path
 inline constexpr size_t kDateSize = 32;       // YYYY-MM-DD and its NUL
 
-extern char g_last_error[kErrorSize];
-extern char g_suggest_buf[kSuggestSize];
+extern thread_local char g_last_error[kErrorSize];
+extern thread_local char g_suggest_buf[kSuggestSize];
 
 // printf-style writer of g_last_error, cut to 1,023 bytes.  Caller texts
 // (paths) go in as %s arguments, never as the format.

@@ -11,9 +11,10 @@
 
 namespace {
 
-char stem[kNameBufSize];
-char merged[kNameBufSize];
-char buf[kNameBufSize];
+// Work buffers, one set per thread (see folionym.h on threads).
+thread_local char stem[kNameBufSize];
+thread_local char merged[kNameBufSize];
+thread_local char buf[kNameBufSize];
 
 // Longest merged title, and the length after which merging stops: a title
 // is a line or two, not a paragraph that happens to share the font.

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr size_t kCopyChunk = 65536;
-unsigned char copy_buf[kCopyChunk];
 
 // The exclusive rename: fails with EEXIST instead of replacing a name that
 // appeared after the free-name check.  Called through syscall() so that
@@ -109,6 +108,8 @@ int copy_file_id(const char *from, const char *to, dev_t *dev, ino_t *ino)
         *dev = ost.st_dev;
         *ino = ost.st_ino;
     }
+    // The chunk lives on the stack: a copy needs no lasting state.
+    unsigned char copy_buf[kCopyChunk];
     bool ok = known && fchmod(out, mode) == 0;
     int err = errno;
     while (ok) {

@@ -497,8 +497,8 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
 {
     *distinct = 0;
     if (!lay || lay->line_count <= 0 || max <= 0) return 0;
-    static block blocks[kMaxBlocks];
-    static page_view v;
+    thread_local block blocks[kMaxBlocks];
+    thread_local page_view v;
     v.lay = lay;
     v.count = std::min(lay->line_count, LAY_MAX_LINES);
     v.first = first_page(lay);

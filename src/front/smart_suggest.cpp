@@ -15,9 +15,9 @@ namespace {
 // Candidates per source: the layout blocks of page 1, the plain lines.
 constexpr int kMaxCandidates = 12;
 
-// The candidates of one call, best first.  Static, like the front's other
-// work buffers: the library serves one call at a time.
-char g_cands[3 * kMaxCandidates + 2][kNameBufSize];
+// The candidates of one call, best first: per thread, like the front's
+// other work buffers.
+thread_local char g_cands[3 * kMaxCandidates + 2][kNameBufSize];
 
 struct candidates {
     int count;

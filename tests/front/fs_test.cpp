@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "folionym.h"
 #include "front/front_internal.h"
 #include "pdf_builder.h"
 
@@ -282,6 +283,41 @@ TEST_F(OtherFsTest, MoveAcrossFileSystemsKeepsPrivateMode)
     EXPECT_FALSE(exists(src));
     EXPECT_EQ(read_file(dst), std::string(20000, 'p'));
     EXPECT_EQ(mode_of(dst), 0600u);
+}
+
+// As mv does: the copy keeps the modification and access times to the
+// nanosecond (an old date, so that "now" cannot pass for it) and the mode.
+TEST_F(OtherFsTest, MoveAcrossFileSystemsKeepsTimes)
+{
+    std::string src = t.write("dated.pdf", std::string(30000, 'd'));
+    ASSERT_EQ(chmod(src.c_str(), 0640), 0);
+    const struct timespec times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
+    ASSERT_EQ(utimensat(AT_FDCWD, src.c_str(), times, 0), 0);
+    std::string dst = mnt + "/Dated.pdf";
+    ASSERT_EQ(move_file(src.c_str(), dst.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(stat(dst.c_str(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+    EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A refused move reports the system's reason in errno, also after the
+// copy's clean-up: the command shows it.
+TEST_F(OtherFsTest, FailedMoveLeavesTheReasonInErrno)
+{
+    std::string src = t.write("huge.pdf", std::string(300000, 'h'));
+    errno = 0;
+    EXPECT_EQ(folionym_move(src.c_str(), (mnt + "/Huge.pdf").c_str()), 0);
+    EXPECT_EQ(errno, ENOSPC);
+    t.write("a.pdf", "a");
+    t.write("b.pdf", "b");
+    errno = 0;
+    EXPECT_EQ(folionym_move(at("a.pdf").c_str(), at("b.pdf").c_str()), 0);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_file(at("b.pdf")), "b");
 }
 
 TEST_F(OtherFsTest, FullTargetLeavesSourceAndNoPartialCopy)

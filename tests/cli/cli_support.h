@@ -1,0 +1,42 @@
+// cli_support.h - runs the folionym command from tests: its exit status,
+// standard output and standard error, with the undo journal kept in the
+// test's own state directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pdf_builder.h"
+
+namespace clitest {
+
+struct result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the command with args; XDG_STATE_HOME is state (when not empty).
+// With tty set, standard output and standard error are a terminal.
+result run(const std::vector<std::string> &args, const std::string &state = "",
+           bool tty = false);
+
+// A one-page PDF with this Info title (none when empty) and page text.
+std::string titled(const std::string &title, const std::string &body = "Body text of the page");
+// A PDF whose trailer names an /Encrypt dictionary.
+std::string encrypted(const std::string &title);
+
+// The names in dir, sorted, each with its content.
+std::vector<std::pair<std::string, std::string>> listing(const std::string &dir);
+
+// The lines of text.
+std::vector<std::string> lines(const std::string &text);
+
+// A directory with a temporary directory for the files and one for the
+// journal.
+struct tree {
+    pdftest::TempDir files, state;
+    std::string at(const std::string &name) const { return files.path + "/" + name; }
+    result run(const std::vector<std::string> &args) const { return clitest::run(args, state.path); }
+};
+
+} // namespace clitest

@@ -1,0 +1,199 @@
+// undo_test.cpp - the command's runs against each other: a dry run
+// predicts the real run, the command decides as the library's batch does,
+// any -j gives the same run, and undo restores every name without ever
+// overwriting a file or taking back one that changed.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli_support.h"
+#include "folionym.h"
+
+namespace {
+
+using clitest::lines;
+using clitest::listing;
+using clitest::titled;
+using clitest::tree;
+
+// A directory that exercises the free-name search: two files with one
+// title, a file already named, one whose title is another file's current
+// name (so the run frees and takes names), and files that fail.
+void fill(const tree &t)
+{
+    t.files.write("scan1.pdf", titled("Minutes", "one"));
+    t.files.write("scan2.pdf", titled("Minutes", "two"));
+    t.files.write("Minutes-3.pdf", titled("Minutes", "three"));
+    t.files.write("Report.pdf", titled("Summary Notes", "four"));
+    t.files.write("z.pdf", titled("Report", "five"));
+    t.files.write("broken.pdf", "not a PDF");
+    t.files.write("locked.pdf", clitest::encrypted("Locked"));
+    t.files.write("notes.txt", "stays");
+}
+
+// The records of a --json run without the dry-run mark and with the tree's
+// path taken out, so that runs on different trees compare.
+std::string normalised(const std::string &out, const std::string &dir)
+{
+    std::string s = out;
+    for (size_t at; (at = s.find(",\"dry_run\":true")) != std::string::npos;) s.erase(at, 15);
+    for (size_t at; (at = s.find(dir)) != std::string::npos;) s.replace(at, dir.size(), "DIR");
+    return s;
+}
+
+TEST(Runs, DryRunPredictsTheRealRun)
+{
+    tree t;
+    fill(t);
+    for (const std::vector<std::string> &extra :
+         {std::vector<std::string>{}, {"-o", "sorted/deeper"}, {"-s", "date+title"}}) {
+        tree run;
+        fill(run);
+        std::vector<std::string> args = {"batch", "--json"};
+        for (std::string a : extra) args.push_back(a == "sorted/deeper" ? run.at(a) : a);
+        args.push_back(run.files.path);
+        std::vector<std::string> dry_args = args;
+        dry_args.insert(dry_args.begin() + 1, "-n");
+        auto before = listing(run.files.path);
+        clitest::result dry = run.run(dry_args);
+        EXPECT_EQ(listing(run.files.path), before) << "the dry run moved something";
+        clitest::result real = run.run(args);
+        EXPECT_EQ(dry.status, real.status);
+        EXPECT_EQ(normalised(dry.out, run.files.path), normalised(real.out, run.files.path));
+        EXPECT_EQ(lines(real.out).size(), 7u) << real.out;
+    }
+}
+
+// A target directory that cannot be written: the dry run says so as the
+// real run does, file by file, with exit status 1.
+TEST(Runs, DryRunKnowsAReadOnlyDirectory)
+{
+    tree t;
+    std::string ro = t.at("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    bool mounted = false;
+    if (geteuid() == 0) {
+        if (mount("tmpfs", ro.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a read-only tmpfs: " << strerror(errno);
+        mounted = true;
+    } else {
+        ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+    }
+    t.files.write("a.pdf", titled("Alpha Report"));
+    t.files.write("b.pdf", titled("Beta Report"));
+    clitest::result dry = t.run({"batch", "-n", "-o", ro, t.files.path});
+    clitest::result real = t.run({"batch", "-o", ro, t.files.path});
+    if (mounted) umount2(ro.c_str(), MNT_DETACH);
+    else chmod(ro.c_str(), 0755);
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(real.status, 1);
+    EXPECT_EQ(dry.err, real.err);
+    EXPECT_NE(real.err.find("failed: " + t.at("a.pdf") + ": cannot move into " + ro + ": "),
+              std::string::npos)
+        << real.err;
+    EXPECT_TRUE(pdftest::exists(t.at("a.pdf")));
+}
+
+// The command walks the directory itself; its moves are those of the
+// library's folionym_batch on the same files, in both modes.
+TEST(Runs, SameMovesAsTheLibraryBatch)
+{
+    for (int strategy : {0, 2, FOLIONYM_SMART, FOLIONYM_SMART | 1}) {
+        tree cmd, lib;
+        fill(cmd);
+        fill(lib);
+        std::vector<std::string> args = {"batch", "-s", std::to_string(strategy & 3)};
+        if (!(strategy & FOLIONYM_SMART)) args.push_back("--plain");
+        args.push_back(cmd.files.path);
+        cmd.run(args);
+        folionym_batch(lib.files.path.c_str(), nullptr, strategy);
+        EXPECT_EQ(listing(cmd.files.path), listing(lib.files.path)) << "strategy " << strategy;
+    }
+}
+
+TEST(Runs, AnyJobCountGivesTheSameRun)
+{
+    tree one, many;
+    for (const tree *t : {&one, &many}) {
+        fill(*t);
+        for (int i = 0; i < 30; i++)
+            t->files.write("extra" + std::to_string(i) + ".pdf",
+                           titled(i % 3 ? "Shared Title" : "Title " + std::to_string(i)));
+    }
+    clitest::result a = one.run({"batch", "-j", "1", one.files.path});
+    clitest::result b = many.run({"batch", "-j8", many.files.path});
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(normalised(a.out, one.files.path), normalised(b.out, many.files.path));
+    EXPECT_EQ(normalised(a.err, one.files.path), normalised(b.err, many.files.path));
+    EXPECT_EQ(listing(one.files.path), listing(many.files.path));
+}
+
+TEST(Runs, UndoRestoresEveryName)
+{
+    tree t;
+    fill(t);
+    t.files.write("odd\tname\n.pdf", titled("Odd One"));
+    auto before = listing(t.files.path);
+    clitest::result r = t.run({"batch", t.files.path});
+    ASSERT_NE(listing(t.files.path), before);
+    r = t.run({"rename", t.at("Summary Notes.pdf"), "-o", t.at("elsewhere")});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // Two runs: the rename is undone first, then the batch.
+    clitest::result list = t.run({"undo", "--list"});
+    EXPECT_EQ(lines(list.out).size(), 2u) << list.out;
+    EXPECT_NE(list.out.find("(next to undo)"), std::string::npos) << list.out;
+    clitest::result u = t.run({"undo"});
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_TRUE(pdftest::exists(t.at("Summary Notes.pdf")));
+    u = t.run({"undo"});
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_NE(u.out.find("restored 6, skipped 0"), std::string::npos) << u.out;
+    auto after = listing(t.files.path);
+    after.erase(std::remove_if(after.begin(), after.end(),
+                               [](const auto &e) { return e.first == "elsewhere"; }),
+                after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(t.run({"undo"}).status, 1) << "nothing is left to undo";
+    EXPECT_EQ(lines(t.run({"undo", "--list"}).out).size(), 2u);
+}
+
+// Undo leaves alone a file that took an old name since the run and a file
+// that was changed after its rename; the others go back.
+TEST(Runs, UndoNeverOverwritesAndSkipsChangedFiles)
+{
+    tree t;
+    t.files.write("a.pdf", titled("Alpha Report"));
+    t.files.write("b.pdf", titled("Beta Report"));
+    t.files.write("c.pdf", titled("Gamma Report"));
+    ASSERT_EQ(t.run({"batch", t.files.path}).status, 0);
+    t.files.write("a.pdf", "a new file that took the old name");
+    FILE *f = fopen(t.at("Beta Report.pdf").c_str(), "a");
+    ASSERT_TRUE(f);
+    fputs("% appended\n", f);
+    fclose(f);
+    clitest::result dry = t.run({"undo", "-n"});
+    clitest::result u = t.run({"undo"});
+    EXPECT_EQ(u.status, 1);
+    EXPECT_EQ(dry.err, u.err);
+    EXPECT_NE(u.err.find("skipped: " + t.at("Alpha Report.pdf") + ": " + t.at("a.pdf") + " exists now"),
+              std::string::npos)
+        << u.err;
+    EXPECT_NE(u.err.find("skipped: " + t.at("Beta Report.pdf") + ": changed since it was renamed"),
+              std::string::npos)
+        << u.err;
+    EXPECT_EQ(pdftest::read_file(t.at("a.pdf")), "a new file that took the old name");
+    EXPECT_TRUE(pdftest::exists(t.at("Alpha Report.pdf")));
+    EXPECT_TRUE(pdftest::exists(t.at("Beta Report.pdf")));
+    EXPECT_TRUE(pdftest::exists(t.at("c.pdf")));
+    EXPECT_FALSE(pdftest::exists(t.at("Gamma Report.pdf")));
+}
+
+} // namespace
