@@ -61,6 +61,7 @@ void suggest_one(const std::string &path, int strategy, suggestion &s)
     if (*name) {
         s.ok = true;
         s.name = name;
+        s.source = folionym_last_source();
         return;
     }
     s.reason = failure_reason(path, strategy, folionym_last_error());

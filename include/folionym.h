@@ -84,6 +84,13 @@ FOLIONYM_API const char *folionym_last_error(void);
 /* The last suggestion or destination path ("" for none). */
 FOLIONYM_API const char *folionym_last_result_path(void);
 
+/* Where the last successful folionym_suggest took its name from: "info"
+   (the Info title), "page" (the text of the pages), "date" (the date
+   alone), "date+info" or "date+page" (date and title); "" after a failed
+   suggestion or before any.  Set by folionym_suggest and so by
+   folionym_rename; folionym_batch leaves it as it is. */
+FOLIONYM_API const char *folionym_last_source(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -11,8 +11,9 @@
 
 // Per thread, so that threads may each make their own calls; a host with
 // one thread sees exactly one pair of buffers.
-thread_local char g_last_error[kErrorSize] = "no error";
-thread_local char g_suggest_buf[kSuggestSize] = "";
+constinit thread_local char g_last_error[kErrorSize] = "no error";
+constinit thread_local char g_suggest_buf[kSuggestSize] = "";
+constinit thread_local const char *g_name_source = "";
 
 // vsnprintf truncates and always terminates, so a message quoting a very
 // long path keeps its first 1,023 bytes.
@@ -66,7 +67,17 @@ void folionym_cleanup(void)
 // block the call.
 const char *folionym_suggest(const char *input_path, int strategy)
 {
+    const char *name = suggest_name(input_path, strategy);
+    if (!*name) g_name_source = "";
+    return name;
+}
+
+// The pipeline behind folionym_suggest; the name builders record in
+// g_name_source where the name came from.
+const char *suggest_name(const char *input_path, int strategy)
+{
     g_suggest_buf[0] = '\0';
+    g_name_source = "";
     reset_error();
     if (!input_path || !*input_path) {
         set_error("input_path is NULL or empty");
@@ -93,6 +104,7 @@ const char *folionym_suggest(const char *input_path, int strategy)
     }
     const char *stem = suggest_stem(&result, strategy);
     if (!*stem) return g_suggest_buf;
+    g_name_source = plain_source(&result, strategy);
     const char *name = sanitize_name(stem);
     if (!*name) {
         set_error("suggested name is empty after sanitization");
@@ -110,4 +122,9 @@ const char *folionym_last_error(void)
 const char *folionym_last_result_path(void)
 {
     return g_suggest_buf;
+}
+
+const char *folionym_last_source(void)
+{
+    return g_name_source;
 }

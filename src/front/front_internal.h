@@ -15,8 +15,14 @@ inline constexpr size_t kDirSize = 4096;      // a directory path
 inline constexpr size_t kDestSize = 4600;     // a source or destination path
 inline constexpr size_t kDateSize = 32;       // YYYY-MM-DD and its NUL
 
-extern thread_local char g_last_error[kErrorSize];
-extern thread_local char g_suggest_buf[kSuggestSize];
+extern constinit thread_local char g_last_error[kErrorSize];
+extern constinit thread_local char g_suggest_buf[kSuggestSize];
+// Where the last suggestion's name came from (folionym_last_source).
+extern constinit thread_local const char *g_name_source;
+
+// The suggestion pipeline of folionym_suggest (which clears the source
+// after a failure).
+const char *suggest_name(const char *input_path, int strategy);
 
 // printf-style writer of g_last_error, cut to 1,023 bytes.  Caller texts
 // (paths) go in as %s arguments, never as the format.
@@ -40,6 +46,9 @@ const char *suggest_stem(const ppdf_result *r, int strategy);
 const char *pick_title_line(const ppdf_result *r);
 int parse_pdf_date(const char *text, char out[kDateSize]);
 const char *sanitize_name(const char *text);
+// The source of a plain strategy's stem for r: "info", "page", "date",
+// "date+info" or "date+page".
+const char *plain_source(const ppdf_result *r, int strategy);
 
 // File-system steps.  mkdir_p: 0 when dir exists afterwards, -1 otherwise
 // (also when dir does not fit kDirSize; nothing is created then).

@@ -241,3 +241,17 @@ const char *suggest_stem(const ppdf_result *r, int strategy)
     stem[utf8_fit(stem, len, kStemMax)] = '\0';
     return stem;
 }
+
+// Follows suggest_stem's choices: the Info title when there is one, else
+// the page's lines; the date part when a date could be read.
+const char *plain_source(const ppdf_result *r, int strategy)
+{
+    if (strategy == 1) return "page";
+    const char *title = r->title[0] ? "info" : "page";
+    if (strategy != 2) return title;
+    char date[kDateSize];
+    bool has_date = parse_pdf_date(r->creation_date, date) || parse_pdf_date(r->mod_date, date);
+    if (!has_date) return title;
+    if (!r->title[0] && !*pick_title_line(r)) return "date";
+    return r->title[0] ? "date+info" : "date+page";
+}

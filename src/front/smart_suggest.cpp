@@ -88,6 +88,7 @@ int smart_title(const ppdf_result *r, const lay_text *lay, const char *file_name
     tidy_info_title(r->title, title);
     const char *junk = info_title_junk(title, file_name, rest);
     *why_info = title[0] ? junk : nullptr;
+    g_name_source = "info";
     if (!junk) {
         smart_clean(title, out);
         if (!smart_refusal(out)) return 1;
@@ -102,10 +103,13 @@ int smart_title(const ppdf_result *r, const lay_text *lay, const char *file_name
         smart_clean(title, out);
         if (!smart_refusal(out)) return 1;
     }
+    g_name_source = "page";
     if (first_meaningful(&c, 0, distinct, true, out)) return 1;
     if (rest[0]) {
         smart_clean(rest, out);
+        g_name_source = "info";
         if (!smart_refusal(out)) return 1;
+        g_name_source = "page";
     }
     add(&c, pick_title_line(r));
     add_plain_lines(&c, r, kMaxCandidates);
@@ -129,6 +133,7 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, const char *file_name,
     out[0] = '\0';
     const char *why_info = nullptr;
     if (strategy == 1) {
+        g_name_source = "page";
         candidates c{0, g_cands};
         c.count = lay ? layout_first_lines(lay, g_cands, kMaxCandidates) : 0;
         add_plain_lines(&c, r, kMaxCandidates);
@@ -149,6 +154,8 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, const char *file_name,
         snprintf(joined, sizeof joined, "%s%s%s", date, has_date && has_title ? " " : "",
                  has_title ? title : "");
         smart_clean(joined, out);
+        if (!has_title) g_name_source = "date";
+        else if (has_date) g_name_source = strcmp(g_name_source, "info") ? "date+page" : "date+info";
         return 1;
     }
     if (smart_title(r, lay, file_name, out, &why_info)) return 1;
