@@ -134,7 +134,7 @@ double page_height(const lay_text *lay)
 // 400 x 400 comparisons of numbers.
 void mark_running(const lay_text *lay, bool *running)
 {
-    static uint64_t keys[LAY_MAX_LINES];
+    thread_local uint64_t keys[LAY_MAX_LINES];
     int count = std::min(lay->line_count, LAY_MAX_LINES);
     for (int i = 0; i < count; i++) keys[i] = line_key(lay->lines[i].text);
     double near = 0.04 * page_height(lay);
