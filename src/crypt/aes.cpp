@@ -39,9 +39,14 @@ constexpr sboxes make_sboxes()
 {
     sboxes t{};
     for (int x = 0; x < 256; x++) {
-        uint8_t inv = 1;
+        // a^254 by square-and-multiply (254 = 11111110b): a few products per
+        // entry, so the table stays well inside clang's constexpr step limit.
         const uint8_t a = static_cast<uint8_t>(x);
-        for (int e = 0; e < 254; e++) inv = gmul(inv, a);
+        uint8_t inv = 1, power = a;
+        for (int e = 254; e > 0; e >>= 1) {
+            if (e & 1) inv = gmul(inv, power);
+            power = gmul(power, power);
+        }
         if (x == 0) inv = 0;
         const uint8_t s = static_cast<uint8_t>(inv ^ rotl8(inv, 1) ^ rotl8(inv, 2) ^ rotl8(inv, 3) ^ rotl8(inv, 4) ^ 0x63);
         t.fwd[static_cast<size_t>(x)] = s;
