@@ -44,6 +44,22 @@ constexpr int64_t PPDF_OBJ_MAX = 8388608;
 // Largest file the reader loads.
 constexpr size_t PPDF_MAX_FILE = 268435456;
 
+// Decryption of a file under the standard security handler (smart mode).
+// All zero: nothing to decrypt.
+struct pdf_crypt {
+    int32_t state;            // 0 not encrypted or not looked at, 1 open, 2 locked
+    int32_t str_method;       // cr_method of strings
+    int32_t stm_method;       // cr_method of streams
+    int32_t encrypt_metadata; // 0: /Type /Metadata streams are in the clear
+    int32_t key_len;
+    uint8_t key[32];          // the file key
+    size_t file_end;          // bytes of the file itself: what lies beyond was
+                              // appended from object streams and is not encrypted
+    size_t encrypt_pos;       // position of the trailer's /Encrypt value; 0 none
+    size_t id_pos;            // position of the trailer's /ID value; 0 none
+    size_t encrypt_dict;      // position of the encryption dictionary once found
+};
+
 // The context of one parse.  The documented fields come first, in order;
 // the fields after them serve the reader's own bounds.
 struct ppdf_ctx {
@@ -79,6 +95,7 @@ struct ppdf_ctx {
     int64_t xrefstm;         // a classic trailer's /XRefStm offset; -1 none
     struct font_cache *font_cache; // fonts and /Font dictionaries read once per parse
     pdf_read_stats stats;    // what this parse did, for pdf_read_opts.stats
+    pdf_crypt crypt;         // decryption state (smart mode)
 };
 
 // Sets up ctx over a heap buffer of cap bytes holding size file bytes
@@ -148,6 +165,12 @@ void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur);
 int rd_name(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap, size_t *end = nullptr);
 int rd_number(const ppdf_ctx *ctx, size_t *cur, double *out);
 int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap);
+// The escape-decoded bytes of a string token (at most cap stored; the
+// count is returned, -1 when no string starts at *cur); *hex is 1 for a
+// hex string.
+int rd_string_bytes(const ppdf_ctx *ctx, size_t *cur, uint8_t *out, size_t cap, int *hex);
+// String content bytes as UTF-8, exactly as rd_string converts a token's.
+int text_bytes_utf8(const uint8_t *bytes, size_t n, int hex, char *out, size_t cap);
 size_t utf8_emit(char *out, size_t pos, size_t cap, uint32_t cp);
 void rd_skip_value(const ppdf_ctx *ctx, size_t *cur);
 int rd_ref(const ppdf_ctx *ctx, size_t *cur, int64_t *num);
@@ -201,6 +224,28 @@ void objstm_register(ppdf_ctx *ctx, int64_t s, int64_t at);
 // catalog or Info is unknown they are taken from the last trailer or
 // cross-reference stream dictionary, else from the last catalog object.
 void ctx_rebuild(ppdf_ctx *ctx);
+
+// ------------------------------------------------- decryption (smart mode)
+
+// Notes where the trailer (or a cross-reference stream's dictionary) keeps
+// /Encrypt and /ID; the first value of each counts, as the chain of
+// sections runs from the newest to the oldest.  Any other key is ignored.
+void crypt_note_trailer_key(ppdf_ctx *ctx, const char *key, size_t value_pos);
+// Reads the encryption dictionary and tries the empty user password:
+// crypt.state becomes 1 when it opens the file, 2 when it does not (or the
+// handler is not the standard one).  Does nothing when the file names no
+// /Encrypt or the state is already set.
+void crypt_setup(ppdf_ctx *ctx);
+// Reads the string token at *cur, which belongs to the object whose value
+// starts at obj_pos, as UTF-8 like rd_string, decrypting it first when the
+// file is open and the string is encrypted.  Same result as rd_string.
+int crypt_rd_string(const ppdf_ctx *ctx, size_t obj_pos, size_t *cur, char *out, size_t cap);
+// The raw bytes of the stream whose dictionary opens at dict_pos, in the
+// clear: 0 when they are not encrypted (use raw as it is), 1 with a fresh
+// heap buffer of the decrypted bytes in *plain (caller frees), -1 when
+// they cannot be had (the file is locked, or memory ran out).
+int crypt_stream(const ppdf_ctx *ctx, size_t dict_pos, const uint8_t *raw, size_t len, uint8_t **plain,
+                 size_t *plain_len);
 
 // ------------------------------------------------------ stream decoding
 

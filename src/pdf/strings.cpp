@@ -11,14 +11,17 @@
 
 namespace {
 
-// A source of the content bytes of one string token, escapes decoded.
+// A source of the content bytes of one string token, escapes decoded, or
+// of bytes already decoded (and decrypted) into a buffer.
 struct str_src {
     const ppdf_ctx *ctx;
     lit_reader lit;  // literal strings
-    size_t pos;      // hex strings: next raw byte
+    size_t pos;      // hex strings and buffers: next byte
     bool hex;        // hex string (else literal)
     bool have_nib;   // hex: a first digit waits for its partner
     int nib;
+    const uint8_t *buf = nullptr; // the buffer, when reading one
+    size_t buf_len = 0;
 };
 
 enum src_result { SRC_BYTE, SRC_END, SRC_FAIL };
@@ -91,6 +94,11 @@ src_result hex_next(str_src *s, uint8_t *out)
 // Next content byte of either kind of string.
 src_result src_next(str_src *s, uint8_t *out)
 {
+    if (s->buf) {
+        if (s->pos >= s->buf_len) return SRC_END;
+        *out = s->buf[s->pos++];
+        return SRC_BYTE;
+    }
     if (s->hex) return hex_next(s, out);
     switch (lit_next(&s->lit, out)) {
     case LIT_BYTE: return SRC_BYTE;
@@ -214,6 +222,40 @@ int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
     }
     *cur = s.hex ? s.pos : s.lit.pos;
     return len;
+}
+
+// The content bytes of the string token at *cur, escapes decoded: at most
+// cap of them are stored (the rest is read and dropped) and the count
+// stored is returned; *hex tells a hex string.  -1 with the cursor
+// unchanged when no string starts there or the data ends first.
+int rd_string_bytes(const ppdf_ctx *ctx, size_t *cur, uint8_t *out, size_t cap, int *hex)
+{
+    size_t p = *cur;
+    if (p >= ctx->size) return -1;
+    str_src s{ctx, lit_open(ctx->data, ctx->size, p), p + 1, false, false, 0};
+    if (ctx->data[p] == '<') {
+        if (p + 1 >= ctx->size || ctx->data[p + 1] == '<') return -1;
+        s.hex = true;
+    } else if (ctx->data[p] != '(') {
+        return -1;
+    }
+    size_t n = 0;
+    uint8_t c;
+    src_result r;
+    while ((r = src_next(&s, &c)) == SRC_BYTE)
+        if (n < cap) out[n++] = c;
+    if (r == SRC_FAIL) return -1;
+    *cur = s.hex ? s.pos : s.lit.pos;
+    *hex = s.hex ? 1 : 0;
+    return static_cast<int>(n);
+}
+
+// The text of string content bytes as rd_string gives it for a token of
+// the same kind (hex tells whether zero bytes of Latin-1 text drop).
+int text_bytes_utf8(const uint8_t *bytes, size_t n, int hex, char *out, size_t cap)
+{
+    str_src s{nullptr, lit_open(bytes, n, 0), 0, hex != 0, false, 0, bytes, n};
+    return convert_string(&s, out, cap);
 }
 
 // Writes code point cp as UTF-8 at out[pos] only when the whole sequence
