@@ -209,7 +209,7 @@ bool indirect_string(ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
     size_t q = *cur, at = 0;
     int64_t num;
     if (!ctx->smart || !rd_ref(ctx, &q, &num) || !ctx_obj_value(ctx, num, &at)) return false;
-    if (rd_string(ctx, &at, out, cap) < 0) return false;
+    if (crypt_rd_string(ctx, at, &at, out, cap) < 0) return false;
     *cur = q;
     return true;
 }
@@ -247,7 +247,7 @@ void read_info(ppdf_ctx *ctx, size_t pos)
             cap = sizeof r->mod_date;
         }
         char text[512];
-        if (field && (rd_string(ctx, &cur, text, cap) >= 0 || indirect_string(ctx, &cur, text, cap)))
+        if (field && (crypt_rd_string(ctx, pos, &cur, text, cap) >= 0 || indirect_string(ctx, &cur, text, cap)))
             memcpy(field, text, strlen(text) + 1);
         else
             rd_skip_value(ctx, &cur);
@@ -278,6 +278,9 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
 
     const int64_t startxref = find_startxref(&ctx);
     if (startxref >= 0) read_xref_chain(&ctx, startxref);
+    // Object streams are encrypted like any stream, so the key must be
+    // known before the first lookup expands one.
+    if (smart) crypt_setup(&ctx);
     // Cross-reference data that places fewer than 3 objects is missing or
     // unreadable, and a chain that yields no catalog is no use either:
     // the table is then rebuilt from the file's objects.  (Offsets that
@@ -285,9 +288,10 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
     size_t pos;
     if (ctx.obj_known + ctx.obj_compressed < 3) ctx_rebuild(&ctx);
     if (ctx.root < 0 || !ctx_obj_dict(&ctx, ctx.root, &pos)) ctx_rebuild(&ctx);
+    if (smart) crypt_setup(&ctx); // a rebuild may have found the /Encrypt only now
 
     if (ctx.info >= 0 && ctx_obj_dict(&ctx, ctx.info, &pos)) read_info(&ctx, pos);
-    result->encrypted = ctx.encrypted;
+    result->encrypted = ctx.crypt.state == 1 ? 2 : ctx.encrypted;
     if (ctx.root >= 0 && ctx_obj_dict(&ctx, ctx.root, &pos)) {
         catalog_rec rec{&ctx, -1, {}};
         rd_dict(&ctx, &pos, catalog_cb, &rec);
@@ -376,6 +380,7 @@ xref_entry *ctx_obj_slot(ppdf_ctx *ctx, int64_t num)
 void trailer_cb(const char *key, size_t value_pos, void *user)
 {
     ppdf_ctx *ctx = *static_cast<ppdf_ctx **>(user);
+    crypt_note_trailer_key(ctx, key, value_pos);
     int64_t num;
     if (strcasecmp(key, "Root") == 0) {
         if (ctx->root < 0 && rd_ref(ctx, &value_pos, &num)) ctx->root = num;

@@ -53,8 +53,6 @@ struct pdf_crypt {
     int32_t encrypt_metadata; // 0: /Type /Metadata streams are in the clear
     int32_t key_len;
     uint8_t key[32];          // the file key
-    size_t file_end;          // bytes of the file itself: what lies beyond was
-                              // appended from object streams and is not encrypted
     size_t encrypt_pos;       // position of the trailer's /Encrypt value; 0 none
     size_t id_pos;            // position of the trailer's /ID value; 0 none
     size_t encrypt_dict;      // position of the encryption dictionary once found

@@ -224,6 +224,7 @@ struct spot_rec {
 void spot_cb(const char *key, size_t value_pos, void *user)
 {
     spot_rec *rec = static_cast<spot_rec *>(user);
+    crypt_note_trailer_key(rec->ctx, key, value_pos);
     int64_t num;
     if (strcasecmp(key, "Root") == 0) {
         if (rd_ref(rec->ctx, &value_pos, &num)) rec->root = num;

@@ -219,12 +219,10 @@ void crypt_note_trailer_key(ppdf_ctx *ctx, const char *key, size_t value_pos)
 }
 
 // May run twice: after the cross-reference chain and again after a
-// recovery scan that found the encryption dictionary's object only then.
-// The first call fixes where the file's own bytes end.
+// rebuild of the table that found the encryption dictionary only then.
 void crypt_setup(ppdf_ctx *ctx)
 {
     pdf_crypt *c = &ctx->crypt;
-    if (!c->file_end) c->file_end = ctx->size;
     if (!ctx->encrypted || c->state == 1) return;
     c->state = 2;
     size_t pos;
@@ -248,7 +246,7 @@ int crypt_rd_string(const ppdf_ctx *ctx, size_t obj_pos, size_t *cur, char *out,
         return 0;
     }
     uint32_t num, gen;
-    if (c->str_method == CR_IDENTITY || obj_pos >= c->file_end || obj_pos == c->encrypt_dict ||
+    if (c->str_method == CR_IDENTITY || obj_pos >= ctx->file_size || obj_pos == c->encrypt_dict ||
         !object_id_at(ctx, obj_pos, &num, &gen))
         return rd_string(ctx, cur, out, cap);
     uint8_t buf[max_string];
@@ -268,7 +266,7 @@ int crypt_stream(const ppdf_ctx *ctx, size_t dict_pos, const uint8_t *raw, size_
     const pdf_crypt *c = &ctx->crypt;
     if (c->state == 0) return 0;
     if (c->state != 1) return -1;
-    if (c->stm_method == CR_IDENTITY || dict_pos >= c->file_end) return 0;
+    if (c->stm_method == CR_IDENTITY || dict_pos >= ctx->file_size) return 0;
     size_t vp;
     char type[64] = "";
     if (dict_find(ctx, dict_pos, "Type", &vp)) read_name(ctx, vp, type, sizeof type);

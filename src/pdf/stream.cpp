@@ -305,6 +305,17 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len)
     size_t start, len;
     if (!locate_data(ctx, end, sp.length, &start, &len)) return nullptr;
     const uint8_t *raw = ctx->data + start;
+    // In an encrypted file (smart mode) the filters work on the decrypted
+    // bytes, freed on every way out.
+    struct owned {
+        uint8_t *p = nullptr;
+        ~owned() { free(p); }
+    } clear;
+    if (ctx->crypt.state) {
+        const int c = crypt_stream(ctx, dict_pos, raw, len, &clear.p, &len);
+        if (c < 0) return nullptr;
+        if (c > 0) raw = clear.p;
+    }
 
     const uint64_t left = ctx->decode_limit > ctx->decoded_total ? ctx->decode_limit - ctx->decoded_total : 0;
     size_t got = 0;

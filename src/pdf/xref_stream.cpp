@@ -41,6 +41,7 @@ void xref_dict_cb(const char *key, size_t value_pos, void *user)
 {
     auto *xi = static_cast<xref_stream_info *>(user);
     ppdf_ctx *ctx = xi->ctx;
+    crypt_note_trailer_key(ctx, key, value_pos);
     size_t cur = value_pos;
     double v = 0;
     if (strcasecmp(key, "W") == 0) {
