@@ -114,3 +114,11 @@ constexpr size_t kType1NameCap = 32;
 // program names no encoding.  Linear in the program and bounded: it never
 // reads past the span.
 int type1_builtin_encoding(std::span<const uint8_t> program, char (*names)[kType1NameCap]);
+
+// Reads the built-in encoding of a CFF font program (the decoded
+// /FontFile3 stream of subtype Type1C, a simple font): its custom encoding
+// and charset, or the predefined Standard encoding.  names as for
+// type1_builtin_encoding.  Returns the number of codes given a name; 0
+// for CID-keyed programs, the Expert encoding, and programs it cannot
+// read.  Every read is bounded by the span.
+int cff_builtin_encoding(std::span<const uint8_t> program, char (*names)[kType1NameCap]);

@@ -3,7 +3,8 @@
 # files beside this script) from the data Debian ships:
 #   the Adobe Glyph List (texlive-base: glyphlist.txt, texglyphlist.txt),
 #   the Adobe Glyph List for New Fonts (package aglfn: aglfn.txt, optional),
-#   the URW base-35 AFM metrics (fonts-urw-base35).
+#   the URW base-35 AFM metrics (fonts-urw-base35),
+#   the CFF standard strings as Ghostscript lists them (gs_css_e.ps).
 # WinAnsi, MacRoman and PDFDoc encodings are tabulated here by glyph name and
 # checked against independent code point tables (Python's cp1252 and
 # mac_roman codecs, and the PDFDoc code points written out below).
@@ -18,6 +19,7 @@ GLYPHLIST_DIR = '/usr/share/texlive/texmf-dist/fonts/map/glyphlist'
 # The aglfn package's list, or the file named by $AGLFN_TXT.
 AGLFN = [p for p in (os.environ.get('AGLFN_TXT'), '/usr/share/aglfn/aglfn.txt') if p]
 AFM_DIR = '/usr/share/fonts/type1/urw-base35'
+GS_LIB = '/usr/share/ghostscript'
 
 
 def fail(msg):
@@ -347,6 +349,43 @@ def build_metrics():
     return fonts, latin
 
 
+# ---------------------------------------------------------------- CFF strings
+
+# The glyphs of the ISO Adobe character set after StandardEncoding's 149,
+# as the CFF strings 150..228 list them; written out here to check the
+# file they are read from.
+ISOADOBE_REST = '''onesuperior logicalnot mu trademark Eth onehalf plusminus Thorn onequarter
+divide brokenbar degree thorn threequarters twosuperior registered minus eth multiply
+threesuperior copyright Aacute Acircumflex Adieresis Agrave Aring Atilde Ccedilla Eacute
+Ecircumflex Edieresis Egrave Iacute Icircumflex Idieresis Igrave Ntilde Oacute Ocircumflex
+Odieresis Ograve Otilde Scaron Uacute Ucircumflex Udieresis Ugrave Yacute Ydieresis Zcaron
+aacute acircumflex adieresis agrave aring atilde ccedilla eacute ecircumflex edieresis egrave
+iacute icircumflex idieresis igrave ntilde oacute ocircumflex odieresis ograve otilde scaron
+uacute ucircumflex udieresis ugrave yacute ydieresis zcaron'''.split()
+
+
+def build_cff_strings(standard):
+    """The 391 standard strings of CFF fonts, by string id."""
+    paths = sorted(os.path.join(d, 'lib', 'gs_css_e.ps') for d in
+                   (os.path.join(GS_LIB, v) for v in os.listdir(GS_LIB))
+                   if os.path.exists(os.path.join(d, 'lib', 'gs_css_e.ps')))
+    check(paths, 'gs_css_e.ps not found under ' + GS_LIB)
+    text = open(paths[-1], encoding='latin-1').read()
+    body = text[text.index('/CFFStandardStrings mark') + len('/CFFStandardStrings mark'):]
+    body = body[:body.index('counttomark')]
+    names = [tok[1:] for line in body.splitlines() for tok in line.split('%')[0].split()]
+    check(len(names) == 391 and all(n for n in names), 'CFF strings: %d' % len(names))
+    # Strings 1..149 are StandardEncoding's glyphs in code order, 150..228
+    # the rest of ISO Adobe, 229.. the expert set (small capitals, figures).
+    check(names[0] == '.notdef', 'CFF string 0')
+    check(names[1:150] == [n for n in standard if n], 'CFF strings 1..149')
+    check(names[150:229] == ISOADOBE_REST, 'CFF strings 150..228')
+    for sid, name in ((229, 'exclamsmall'), (231, 'dollaroldstyle'), (390, 'Semibold')):
+        check(names[sid] == name, 'CFF string %d' % sid)
+    check(len(set(names)) == 391, 'CFF strings repeat')
+    return names
+
+
 # ---------------------------------------------------------------- output
 
 def c_string_lines(names):
@@ -468,9 +507,22 @@ def write_metrics(fonts, latin):
     return total
 
 
+def write_cff_strings(names):
+    pool, offs, size = c_string_lines(names)
+    check(size < 65536, 'CFF pool too large')
+    out = HEADER % ('cff_strings.inc', "Ghostscript's gs_css_e.ps", 'cff_encoding.cpp')
+    out += '\n// The standard strings of CFF fonts (glyph names by string id), NUL-terminated.\n'
+    out += 'constexpr char kCffPool[] =\n%s;\n' % pool
+    out += '\nconstexpr int kCffStdCount = %d;\n' % len(names)
+    out += '\nconstexpr uint16_t kCffName[kCffStdCount] = {\n%s\n};\n' % number_lines(offs)
+    write('cff_strings.inc', out)
+    return size
+
+
 def main():
     glyphs = build_glyph_list()
     encs = build_encodings(glyphs)
+    print('CFF strings: pool %d bytes' % write_cff_strings(build_cff_strings(encs[0][1])))
     fonts, latin = build_metrics()
     n, pool, multi = write_glyph_list(glyphs)
     print('glyph list: %d names, pool %d bytes, %d multi code points' % (n, pool, multi))
