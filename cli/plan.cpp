@@ -95,7 +95,16 @@ plan planner::choose(const std::string &dir, const std::string &name, const std:
         return exists(c);
     };
     for (int counter = 1; counter < 1000; counter++) {
-        std::string c = dir + "/" + stem + (counter > 1 ? "-" + std::to_string(counter) : "") + ".pdf";
+        // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict
+        // overlap for operator+ on a temporary string.
+        std::string c = dir;
+        c += '/';
+        c += stem;
+        if (counter > 1) {
+            c += '-';
+            c += std::to_string(counter);
+        }
+        c += ".pdf";
         if (c.size() > kDestMax) {
             p.reason = "path too long: " + c;
             return p;
