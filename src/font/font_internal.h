@@ -85,8 +85,11 @@ enum std14_index {
 // Which of the standard 14 fonts a /BaseFont name (without the slash) is,
 // or -1.  Accepts a subset prefix (ABCDEF+), the common aliases (Arial and
 // ArialMT for Helvetica, TimesNewRoman and "Times New Roman" for Times,
-// CourierNew for Courier) and the style suffixes ",Bold", "-Bold",
-// ",Italic", "-BoldItalic", "-Oblique" ..., with or without "PS" and "MT".
+// CourierNew for Courier, their Liberation and Croscore clones, the URW
+// names) and the style suffixes ",Bold", "-Bold", ",Italic",
+// "-BoldItalic", "-Oblique" ..., with or without "PS" and "MT"; letter
+// case and spaces do not matter.  Narrow, light or black cuts are not
+// standard fonts (their widths differ).
 int std14_font(std::string_view base_font);
 
 // The PostScript name of standard font `font` ("Helvetica-Bold"), or null.
