@@ -21,7 +21,8 @@ struct block {
     double y;       // baseline of its first line, from the top
     bool junk;      // running header or footer, page number, banner
     bool generic;   // a heading such as "Contents" or "1 Introduction"
-    bool subject;   // the subject line of a letter or memo
+    bool subject;   // the subject line of a letter or memo, or the line
+                    // under a manual page's NAME heading
     char text[kNameBufSize];
 };
 
@@ -162,6 +163,14 @@ const char *subject_of(const char *s)
         return *s ? s : nullptr;
     }
     return nullptr;
+}
+
+// The heading of a manual page's first section, under which its one-line
+// description stands ("ls - list directory contents").
+bool is_name_heading(const char *s)
+{
+    return strcmp(s, "NAME") == 0 || strcmp(s, "NOMBRE") == 0 || strcmp(s, "NOM") == 0 ||
+           strcmp(s, "NAAM") == 0 || strcmp(s, "NOME") == 0;
 }
 
 bool is_generic_heading(const char *s)
@@ -354,7 +363,7 @@ int build_blocks(page_view *v, block *blocks)
         b.junk = junk || (margin && b.lines == 1 && b.size <= v->body * kBannerLarger);
         b.generic = is_generic_heading(b.text);
         const char *subject = b.lines == 1 ? subject_of(b.text) : nullptr;
-        b.subject = subject != nullptr;
+        b.subject = subject != nullptr || (n >= 2 && is_name_heading(blocks[n - 2].text));
         if (subject) memmove(b.text, subject, strlen(subject) + 1);
     }
     return n;
@@ -442,10 +451,9 @@ void undo_shifted_letters(const char *in, char out[kNameBufSize])
 }
 
 // Page text as a name: letters written a byte off read back, TeX logos
-// spelt as words, footnote marks after
-// words dropped, a leading section number ("1 Introduction", "2.3
-// Results") left out.
-void tidy_page_text(const char *raw, char out[kNameBufSize])
+// spelt as words, footnote marks after words dropped, and for titles a
+// leading section number ("1 Introduction", "2.3 Results") left out.
+void tidy_page_text(const char *raw, bool strip_number, char out[kNameBufSize])
 {
     static char in[kNameBufSize];
     undo_shifted_letters(raw, in);
@@ -463,7 +471,8 @@ void tidy_page_text(const char *raw, char out[kNameBufSize])
     }
     const char *q = p;
     while (ch_digit(static_cast<uint8_t>(*q)) || *q == '.') q++;
-    if (q > p && q - p <= 6 && *q == ' ' && ascii_alpha(static_cast<uint8_t>(q[1]))) p = q + 1;
+    if (strip_number && q > p && q - p <= 6 && *q == ' ' && ascii_alpha(static_cast<uint8_t>(q[1])))
+        p = q + 1;
     bool caps = mostly_upper(p);
     size_t len = 0;
     while (*p && len + 1 < kNameBufSize) {
@@ -519,7 +528,7 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     });
     int k = 0;
     for (int i = 0; i < n && k < max; i++) {
-        tidy_page_text(blocks[order[i]].text, out[k]);
+        tidy_page_text(blocks[order[i]].text, true, out[k]);
         if (ranks[order[i]] <= 1) *distinct = k + 1;
         k++;
     }
@@ -535,7 +544,7 @@ int layout_first_lines(const lay_text *lay, char (*out)[kNameBufSize], int max)
     for (int i = 0; i < count && k < max; i++) {
         const lay_line &l = lay->lines[i];
         if (l.page != first || !l.text[0]) continue;
-        undo_shifted_letters(l.text, out[k]);
+        tidy_page_text(l.text, false, out[k]);
         k++;
     }
     return k;

@@ -180,6 +180,12 @@ TEST(SmartStem, PageTitles)
           {"NAME", 9, 72, 84}, {"ls - list directory contents", 9, 108, 96}, {"SYNOPSIS", 9, 72, 113},
           {"ls [OPTION]... [FILE]...", 9, 108, 125}},
          "ls - list directory contents"},
+        {"a manual page whose other section headings are not generic",
+         {{"CHMOD(1) User Commands CHMOD(1)", 10, 72, 48}, {"NAME", 10.95, 72, 84, 0, "Times-Bold"},
+          {"chmod - change file mode bits", 10, 108, 96}, {"SYNOPSIS", 10.95, 72, 113, 0, "Times-Bold"},
+          {"chmod [OPTION]... MODE FILE...", 10, 108, 125, 0, "Times-Bold"},
+          {"SETUID AND SETGID BITS", 10.95, 72, 400, 0, "Times-Bold"}, {"Body text.", 10, 108, 420}},
+         "chmod - change file mode bits"},
         {"a year in brackets is no banner",
          {{"Building the System (2022)", 23, 90, 235}, {"Peter Example", 12, 90, 646},
           {"Body text line one.", 9, 110, 340}, {"Body text line two.", 9, 110, 352}},
@@ -276,6 +282,10 @@ TEST(SmartStem, FirstLine)
     auto lay = layout({{"3", 10, 300, 20}, {"Memo to all staff", 10, 72, 80}, {"Big Title", 20, 72, 120}});
     auto r = result("Real Title", {{"Big Title", 20, 0, 0}, {"Memo to all staff", 10, 0, 0}});
     EXPECT_EQ(stem(*r, lay.get(), 1), "Memo to all staff");
+    // Page text is tidied as for titles, but a number stays: it is part
+    // of the line.
+    lay = layout({{"2 BIBTEXing\xE2\x88\x97", 10, 72, 80}, {"Body", 10, 72, 92}});
+    EXPECT_EQ(stem(*r, lay.get(), 1), "2 BibTeXing");
 }
 
 TEST(SmartStem, DateAndTitle)
