@@ -275,36 +275,44 @@ bool cp_is_invisible(uint32_t cp)
            (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xF0000);
 }
 
-// One pass over the characters: white space and separators are held back
+namespace {
+
+// One character of the text: white space and separators are held back
 // until the next visible character decides how they show.  Private-use
 // characters (symbol-font glyphs with no meaning) go with the invisible
-// ones.  The length limit is applied to the finished text.
+// ones.  A compatibility form is taken as the characters it folds to, so
+// a fullwidth "％" is dropped as "%" is.
+void take(cleaner *c, uint32_t cp)
+{
+    char one[2];
+    if (is_space_like(cp)) {
+        if (c->sep) c->sep_space = true;
+        else c->space = true;
+        return;
+    }
+    if (cp_is_invisible(cp) || is_refused_ascii(cp)) return;
+    if (is_separator(cp)) {
+        if (c->space) c->sep_space = true;
+        c->space = false;
+        c->sep = true;
+        return;
+    }
+    if (const char *f = fold(cp, one)) {
+        for (; *f; f++) take(c, static_cast<unsigned char>(*f));
+        return;
+    }
+    emit(c, cp);
+}
+
+} // namespace
+
+// The length limit is applied to the finished text.
 size_t smart_clean(const char *text, char out[kNameBufSize])
 {
     cleaner c{out, 0, false, false, false};
     out[0] = '\0';
     size_t i = 0;
-    char one[2];
-    while (text && text[i]) {
-        uint32_t cp = utf8_next(text, &i);
-        if (is_space_like(cp)) {
-            if (c.sep) c.sep_space = true;
-            else c.space = true;
-            continue;
-        }
-        if (cp_is_invisible(cp) || is_refused_ascii(cp)) continue;
-        if (is_separator(cp)) {
-            if (c.space) c.sep_space = true;
-            c.space = false;
-            c.sep = true;
-            continue;
-        }
-        if (const char *f = fold(cp, one)) {
-            for (; *f; f++) emit(&c, static_cast<unsigned char>(*f));
-            continue;
-        }
-        emit(&c, cp);
-    }
+    while (text && text[i]) take(&c, utf8_next(text, &i));
     size_t len = c.len;
     if (len > kStemMax) {
         size_t cut = utf8_fit(out, len, kStemMax);
