@@ -455,7 +455,7 @@ void undo_shifted_letters(const char *in, char out[kNameBufSize])
 // leading section number ("1 Introduction", "2.3 Results") left out.
 void tidy_page_text(const char *raw, bool strip_number, char out[kNameBufSize])
 {
-    static char in[kNameBufSize];
+    thread_local char in[kNameBufSize];
     undo_shifted_letters(raw, in);
     const char *p = in;
     // A version-control stamp names its file: "% $Id: modes.mf,v 1.29 ..."
