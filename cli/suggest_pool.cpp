@@ -28,7 +28,10 @@ std::string parse_reason(const std::string &path, int strategy, const std::strin
     if (!r) return message;
     bool smart = (strategy & FOLIONYM_SMART) != 0;
     int read = smart ? ppdf_parse_smart(path.c_str(), r) : ppdf_parse(path.c_str(), r);
-    std::string reason = !read ? "not a PDF file" : r->encrypted ? "encrypted" : message;
+    // The smart reader opens files that need no password (flag 2): those
+    // failed for another reason, which the library's message gives.
+    bool locked = r->encrypted && !(smart && r->encrypted == 2);
+    std::string reason = !read ? "not a PDF file" : locked ? "encrypted" : message;
     free(r);
     return reason;
 }
