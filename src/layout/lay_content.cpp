@@ -4,6 +4,7 @@
 // runs, and form XObjects read with their own matrix and resources.
 #include "layout/lay_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@ constexpr int kStack = 32;      // q levels kept; deeper q/Q pairs only count
 constexpr int kNums = 8;        // numeric operands kept (the last ones)
 constexpr size_t kRaw = 1024;   // bytes of one string operand
 constexpr int kMemo = 16;       // font names remembered per stream
+constexpr int32_t kRunGlyphs = 2048;  // glyphs of one run; a longer show splits
+constexpr size_t kRunText = 16 * kRunGlyphs + kRunGlyphs;
 
 constexpr bool is_ws(uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; }
 
@@ -69,12 +72,23 @@ struct interp {
     operands op;
     font_memo memo[kMemo];
     int nmemo;
-    // The run being shown.
+    // The run being shown: its start, its advance so far, where its last
+    // glyph's ink ends, the gap after that glyph (character and word
+    // spacing, TJ adjustments), and each glyph's text offset and the gap
+    // before it (rendered).
     int run_open;
     lay_mat run_tm;
     double run_dx;
+    double run_ink;
+    double pending;
     uint32_t run_text;
+    int32_t ng;
+    int after_space;            // the last glyph was a space: justification
+                                // may widen the gap after it without bound
+    uint32_t g_off[kRunGlyphs];
+    float g_gap[kRunGlyphs];
     uint8_t scratch[kRaw];
+    char spaced[kRunText];
 };
 
 // Numbers as content streams write them: an optional sign, digits, a
@@ -193,7 +207,10 @@ void open_run(interp *ip)
     ip->run_open = 1;
     ip->run_tm = ip->tm;
     ip->run_dx = 0;
+    ip->run_ink = 0;
+    ip->pending = 0;
     ip->run_text = ip->rd->pool_used;
+    ip->ng = 0;
 }
 
 bool grow_runs(lay_reader *rd)
@@ -209,6 +226,36 @@ bool grow_runs(lay_reader *rd)
     return true;
 }
 
+// Puts word spaces into the open run's text.  A gap counts by how much it
+// exceeds the run's narrowest gap: Distiller spaces every letter with Tc
+// and takes the spacing back with TJ kerns except between words, while a
+// letter-spaced heading has the same wide gap everywhere and no space.
+void space_run(interp *ip, double space, double size)
+{
+    lay_reader *rd = ip->rd;
+    double base = 1e300;
+    for (int32_t i = 1; i < ip->ng; i++) base = std::min(base, static_cast<double>(ip->g_gap[i]));
+    if (ip->ng < 2 || base < 0) base = 0;
+    bool any = false;
+    for (int32_t i = 1; i < ip->ng && !any; i++) any = lay_is_word_gap(ip->g_gap[i] - base, space, size);
+    if (!any) return;
+    size_t n = 0;
+    bool want = false;
+    for (int32_t i = 0; i < ip->ng; i++) {
+        uint32_t a = ip->g_off[i], b = i + 1 < ip->ng ? ip->g_off[i + 1] : rd->pool_used;
+        if (i > 0 && lay_is_word_gap(ip->g_gap[i] - base, space, size)) want = true;
+        if (a == b) continue;
+        if (want && n > 0 && ip->spaced[n - 1] != ' ' && rd->pool[a] != ' ' && n < kRunText) ip->spaced[n++] = ' ';
+        want = false;
+        size_t k = std::min(static_cast<size_t>(b - a), kRunText - n);
+        memcpy(ip->spaced + n, rd->pool + a, k);
+        n += k;
+    }
+    if (ip->run_text + n > rd->pool_cap) return;
+    memcpy(rd->pool + ip->run_text, ip->spaced, n);
+    rd->pool_used = ip->run_text + static_cast<uint32_t>(n);
+}
+
 // Ends the open run: stores it when it holds text and starts on the page,
 // and moves the text matrix past it.
 void close_run(interp *ip)
@@ -220,11 +267,10 @@ void close_run(interp *ip)
     lay_mat m = run_matrix(ip);
     ip->tm.e += ip->run_dx * ip->tm.a;
     ip->tm.f += ip->run_dx * ip->tm.b;
-    uint32_t len = rd->pool_used - ip->run_text;
-    if (len == 0) return;
+    if (rd->pool_used == ip->run_text) return;
     lay_run r{};
     lay_apply(m, 0, g.ts, &r.x0, &r.y0);
-    lay_apply(m, ip->run_dx, g.ts, &r.x1, &r.y1);
+    lay_apply(m, ip->run_ink, g.ts, &r.x1, &r.y1);
     const lay_font *f = cur_font(ip);
     double vs = f ? f->vscale : 1.0, sp = f ? f->space : 0.25;
     double xn = norm(m.a, m.b);
@@ -238,9 +284,6 @@ void close_run(interp *ip)
         r.dx = 1;
         r.dy = 0;
     }
-    r.font = g.font;
-    r.text = ip->run_text;
-    r.len = len;
     // Text placed well off the visible page is not seen by a reader.
     double margin = r.size > 0 ? r.size : 1;
     bool off = !(r.x0 >= -margin && r.x0 <= rd->page_w + margin && r.y0 >= -margin && r.y0 <= rd->page_h + margin);
@@ -248,6 +291,10 @@ void close_run(interp *ip)
         rd->pool_used = ip->run_text;
         return;
     }
+    space_run(ip, r.space, r.size);
+    r.font = g.font;
+    r.text = ip->run_text;
+    r.len = rd->pool_used - ip->run_text;
     r.seq = rd->nruns;
     rd->runs[rd->nruns++] = r;
 }
@@ -264,6 +311,8 @@ int plain_code(uint8_t b, char text[16], float *w)
 }
 
 // Shows the bytes s[0, len) in the current font from the current point.
+// A gap before a glyph as wide as a column (a table cell placed by TJ)
+// starts a new run there, unless it follows a space glyph.
 void show_bytes(interp *ip, const uint8_t *s, size_t len)
 {
     const lay_font *f = cur_font(ip);
@@ -277,14 +326,31 @@ void show_bytes(interp *ip, const uint8_t *s, size_t len)
                   : plain_code(s[i], text, &w);
         if (!f) is_space = s[i] == ' ';
         i += static_cast<size_t>(k);
+        double gap = 0;
+        if (ip->run_open) {
+            lay_mat m = run_matrix(ip);
+            gap = ip->pending * norm(m.a, m.b);
+            double size = std::fabs(g.tfs) * norm(m.c, m.d);
+            bool col = !ip->after_space && (lay_is_column_gap(gap, size) || lay_is_column_gap(-gap, size));
+            if (ip->ng >= kRunGlyphs || col) {
+                close_run(ip);
+                gap = 0;
+            }
+        }
         if (!ip->run_open) open_run(ip);
+        ip->g_off[ip->ng] = ip->rd->pool_used;
+        ip->g_gap[ip->ng++] = static_cast<float>(gap);
         pool_append(ip->rd, text, strlen(text));
-        ip->run_dx += (w * g.tfs + g.tc + (is_space ? g.tw : 0)) * g.th;
+        ip->run_dx += w * g.tfs * g.th;
+        ip->run_ink = ip->run_dx;
+        ip->pending = (g.tc + (is_space ? g.tw : 0)) * g.th;
+        ip->run_dx += ip->pending;
+        ip->after_space = is_space;
     }
 }
 
-// A TJ adjustment of v thousandths of text space: a wide one ends the run
-// (a column or a table cell), a word-sized one becomes a space in it.
+// A TJ adjustment of v thousandths of text space widens (or narrows) the
+// gap before the next glyph.
 void adjust(interp *ip, double v)
 {
     const gstate &g = ip->gs;
@@ -294,21 +360,7 @@ void adjust(interp *ip, double v)
         ip->tm.f += shift * ip->tm.b;
         return;
     }
-    lay_mat m = run_matrix(ip);
-    double scale = norm(m.a, m.b);
-    double gap = shift * scale;
-    double size = std::fabs(g.tfs) * norm(m.c, m.d);
-    const lay_font *f = cur_font(ip);
-    double space = (f ? f->space : 0.25) * std::fabs(g.tfs * g.th) * scale;
-    if (lay_is_column_gap(gap, size) || lay_is_column_gap(-gap, size)) {
-        close_run(ip);
-        ip->tm.e += shift * ip->tm.a;
-        ip->tm.f += shift * ip->tm.b;
-        return;
-    }
-    lay_reader *rd = ip->rd;
-    if (lay_is_word_gap(gap, space, size) && rd->pool_used > ip->run_text && rd->pool[rd->pool_used - 1] != ' ')
-        pool_append(rd, " ", 1);
+    ip->pending += shift;
     ip->run_dx += shift;
 }
 
@@ -531,7 +583,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
 {
     interp *ip = static_cast<interp *>(malloc(sizeof(interp)));
     if (!ip) return;
-    memset(ip, 0, offsetof(interp, op));
+    memset(ip, 0, sizeof *ip);
     ip->rd = rd;
     ip->t = data;
     ip->n = n;

@@ -100,6 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Word spacing widens the space glyph; character spacing every glyph.
         TextCase{"tw_tc", "BT /F1 10 Tf 72 700 Td 20 Tw (a b) Tj ET BT /F1 10 Tf 72 650 Td 3 Tc (spaced) Tj ET",
                  {"a b", "spaced"}},
+        // Distiller spaces every letter with Tc and takes it back with kerns
+        // except between words; a letter-spaced heading has no word gap.
+        TextCase{"tc_taken_back", "BT /F1 10 Tf 72 700 Td 3 Tc [(,a) 300 (n) 300 (d)] TJ ET", {", and"}},
+        TextCase{"letter_spaced", "BT /F1 10 Tf 72 700 Td 2 Tc [(TIT) -10 (LE)] TJ ET", {"TITLE"}},
         // Columns far apart on one baseline are two lines, left column first.
         TextCase{"two_columns",
                  "BT /F1 10 Tf 72 700 Td (Left one) Tj 0 -12 Td (Left two) Tj ET "
