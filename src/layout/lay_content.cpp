@@ -83,8 +83,6 @@ struct interp {
     double pending;
     uint32_t run_text;
     int32_t ng;
-    int after_space;            // the last glyph was a space: justification
-                                // may widen the gap after it without bound
     uint32_t g_off[kRunGlyphs];
     float g_gap[kRunGlyphs];
     uint8_t scratch[kRaw];
@@ -226,16 +224,20 @@ bool grow_runs(lay_reader *rd)
     return true;
 }
 
-// Puts word spaces into the open run's text.  A gap counts by how much it
-// exceeds the run's narrowest gap: Distiller spaces every letter with Tc
-// and takes the spacing back with TJ kerns except between words, while a
-// letter-spaced heading has the same wide gap everywhere and no space.
+// Puts word spaces into the open run's text.  In a run of a few glyphs or
+// more a gap counts by how much it exceeds the run's narrowest gap:
+// Distiller spaces every letter with Tc and takes the spacing back with
+// TJ kerns except between words, while a letter-spaced heading has the
+// same wide gap everywhere and no space.  Ghostscript writes the space of
+// "r M" as the Tc of a two-glyph run: short runs count every gap whole.
+constexpr int32_t kBaseGlyphs = 4;
+
 void space_run(interp *ip, double space, double size)
 {
     lay_reader *rd = ip->rd;
     double base = 1e300;
     for (int32_t i = 1; i < ip->ng; i++) base = std::min(base, static_cast<double>(ip->g_gap[i]));
-    if (ip->ng < 2 || base < 0) base = 0;
+    if (ip->ng < kBaseGlyphs || base < 0) base = 0;
     bool any = false;
     for (int32_t i = 1; i < ip->ng && !any; i++) any = lay_is_word_gap(ip->g_gap[i] - base, space, size);
     if (!any) return;
@@ -311,8 +313,9 @@ int plain_code(uint8_t b, char text[16], float *w)
 }
 
 // Shows the bytes s[0, len) in the current font from the current point.
-// A gap before a glyph as wide as a column (a table cell placed by TJ)
-// starts a new run there, unless it follows a space glyph.
+// Space glyphs leave no ink.  A stretch from the last ink to the next
+// glyph as wide as a column (a table cell placed by TJ, the parts of a
+// manual page's header that gropdf pads with spaces) starts a new run.
 void show_bytes(interp *ip, const uint8_t *s, size_t len)
 {
     const lay_font *f = cur_font(ip);
@@ -325,13 +328,15 @@ void show_bytes(interp *ip, const uint8_t *s, size_t len)
         int k = f ? lay_next_code(ip->rd, f, s + i, len - i, text, &w, &is_space)
                   : plain_code(s[i], text, &w);
         if (!f) is_space = s[i] == ' ';
+        bool blank = text[0] == ' ' && text[1] == 0;
         i += static_cast<size_t>(k);
         double gap = 0;
         if (ip->run_open) {
             lay_mat m = run_matrix(ip);
-            gap = ip->pending * norm(m.a, m.b);
-            double size = std::fabs(g.tfs) * norm(m.c, m.d);
-            bool col = !ip->after_space && (lay_is_column_gap(gap, size) || lay_is_column_gap(-gap, size));
+            double scale = norm(m.a, m.b), size = std::fabs(g.tfs) * norm(m.c, m.d);
+            double stretch = (ip->run_dx - ip->run_ink) * scale;
+            gap = ip->pending * scale;
+            bool col = !blank && (lay_is_column_gap(stretch, size) || lay_is_column_gap(-stretch, size));
             if (ip->ng >= kRunGlyphs || col) {
                 close_run(ip);
                 gap = 0;
@@ -342,10 +347,9 @@ void show_bytes(interp *ip, const uint8_t *s, size_t len)
         ip->g_gap[ip->ng++] = static_cast<float>(gap);
         pool_append(ip->rd, text, strlen(text));
         ip->run_dx += w * g.tfs * g.th;
-        ip->run_ink = ip->run_dx;
+        if (!blank) ip->run_ink = ip->run_dx;
         ip->pending = (g.tc + (is_space ? g.tw : 0)) * g.th;
         ip->run_dx += ip->pending;
-        ip->after_space = is_space;
     }
 }
 

@@ -291,7 +291,7 @@ void line_text(const builder *b, const line_rec &l, char *buf)
 // ------------------------------------------------------- reading order
 
 struct box {
-    double x0, x1, top, bottom;
+    double x0, x1, top, bottom, size;
 };
 
 struct orderer {
@@ -339,20 +339,52 @@ bool rows_meet(const box *bx, int32_t *a, int32_t na, const int32_t *c, int32_t 
     return meet;
 }
 
-// Recursive cuts: a vertical gap that separates boxes standing side by
-// side (columns) is cut first; otherwise the widest horizontal gap; the
-// rest falls back to top to bottom, left to right, as do blocks too large
-// for the quadratic search of column cuts.
+// Recursive cuts.  A horizontal gap wider than half a line's size (between
+// a heading, a block, a header or footer and the rest) is cut first, at
+// the widest one; then a vertical gap that separates boxes standing side by
+// side (columns); then the widest horizontal gap of any size.  What is left
+// goes top to bottom, left to right, as do blocks too large for the
+// quadratic search of column cuts.
 constexpr int32_t kCutMaxLines = 3000;
+
+void emit_sorted(orderer *o, int32_t *idx, int32_t n)
+{
+    const box *bx = o->bx;
+    std::sort(idx, idx + n, [bx](int32_t x, int32_t y) {
+        return bx[x].top != bx[y].top ? bx[x].top < bx[y].top : bx[x].x0 < bx[y].x0;
+    });
+    for (int32_t i = 0; i < n; i++) o->out[o->nout++] = idx[i];
+}
 
 void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth)
 {
     const box *bx = o->bx;
     if (n <= 1 || depth > 48 || n > kCutMaxLines) {
-        std::sort(idx, idx + n, [bx](int32_t x, int32_t y) {
-            return bx[x].top != bx[y].top ? bx[x].top < bx[y].top : bx[x].x0 < bx[y].x0;
-        });
-        for (int32_t i = 0; i < n; i++) o->out[o->nout++] = idx[i];
+        emit_sorted(o, idx, n);
+        return;
+    }
+    std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; });
+    int32_t hcut = -1, wide = -1;
+    double hgap = 0, wgap = 0, low = bx[idx[0]].bottom, low_size = bx[idx[0]].size;
+    for (int32_t i = 1; i < n; i++) {
+        const box &x = bx[idx[i]];
+        double gap = x.top - low;
+        if (gap > hgap) {
+            hgap = gap;
+            hcut = i;
+        }
+        if (gap > wgap && gap > 0.5 * std::min(low_size, x.size)) {
+            wgap = gap;
+            wide = i;
+        }
+        if (x.bottom > low) {
+            low = x.bottom;
+            low_size = x.size;
+        }
+    }
+    if (wide > 0) {
+        xy_cut(o, idx, wide, depth + 1);
+        xy_cut(o, idx + wide, n - wide, depth + 1);
         return;
     }
     std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].x0 < bx[y].x0; });
@@ -374,23 +406,14 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth)
         xy_cut(o, idx + vcut, n - vcut, depth + 1);
         return;
     }
-    std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; });
-    int32_t hcut = -1;
-    double hgap = 0, low = bx[idx[0]].bottom;
-    for (int32_t i = 1; i < n; i++) {
-        double gap = bx[idx[i]].top - low;
-        if (gap > hgap) {
-            hgap = gap;
-            hcut = i;
-        }
-        low = std::max(low, bx[idx[i]].bottom);
-    }
     if (hcut > 0) {
+        // idx is sorted by x0 now: cut again by height.
+        std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; });
         xy_cut(o, idx, hcut, depth + 1);
         xy_cut(o, idx + hcut, n - hcut, depth + 1);
         return;
     }
-    xy_cut(o, idx, n, 49);
+    emit_sorted(o, idx, n);
 }
 
 } // namespace
@@ -442,7 +465,7 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
         for (int32_t i = 0; i < b.nl; i++) {
             const line_rec &l = b.lines[i];
             if (l.into >= 0) continue;
-            bx[i] = box{l.u0, l.u1, l.w - 0.8 * l.size, l.w + 0.2 * l.size};
+            bx[i] = box{l.u0, l.u1, l.w - 0.8 * l.size, l.w + 0.2 * l.size, l.size};
             if (l.k == 0) up[nup++] = i;
         }
         orderer o{bx, order, 0, tmp};

@@ -98,12 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F1 10 Tf 12 TL 72 700 Td (a) Tj T* (b) Tj 0 -12 TD (c) Tj T* (d) ' 1 0 (e) \" ET",
                  {"a", "b", "c", "d", "e"}},
         // Word spacing widens the space glyph; character spacing every glyph.
-        TextCase{"tw_tc", "BT /F1 10 Tf 72 700 Td 20 Tw (a b) Tj ET BT /F1 10 Tf 72 650 Td 3 Tc (spaced) Tj ET",
+        TextCase{"tw_tc", "BT /F1 10 Tf 72 700 Td 5 Tw (a b) Tj ET BT /F1 10 Tf 72 650 Td 3 Tc (spaced) Tj ET",
                  {"a b", "spaced"}},
+        // gropdf pads the parts of a manual page's header with spaces.
+        TextCase{"spaces_as_columns", "BT /F1 10 Tf 72 700 Td (LS\\(1\\)        Manual        LS\\(1\\)) Tj ET",
+                 {"LS(1)", "Manual", "LS(1)"}},
         // Distiller spaces every letter with Tc and takes it back with kerns
         // except between words; a letter-spaced heading has no word gap.
         TextCase{"tc_taken_back", "BT /F1 10 Tf 72 700 Td 3 Tc [(,a) 300 (n) 300 (d)] TJ ET", {", and"}},
         TextCase{"letter_spaced", "BT /F1 10 Tf 72 700 Td 2 Tc [(TIT) -10 (LE)] TJ ET", {"TITLE"}},
+        // Ghostscript writes a word space as the Tc of a two-glyph run.
+        TextCase{"tc_word_space",
+                 "BT /F1 10 Tf 72 700 Td (Serve) Tj 3 Tc 25 0 Td (rM) Tj 0 Tc 13 0 Td (igration) Tj ET",
+                 {"Server Migration"}},
         // Columns far apart on one baseline are two lines, left column first.
         TextCase{"two_columns",
                  "BT /F1 10 Tf 72 700 Td (Left one) Tj 0 -12 Td (Left two) Tj ET "
