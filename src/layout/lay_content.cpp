@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/chars.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
@@ -20,20 +21,8 @@ constexpr int kMemo = 16;       // font names remembered per stream
 constexpr int32_t kRunGlyphs = 2048;  // glyphs of one run; a longer show splits
 constexpr size_t kRunText = 16 * kRunGlyphs + kRunGlyphs;
 
-constexpr bool is_ws(uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; }
-
-constexpr bool is_delim(uint8_t c)
-{
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-           c == '%';
-}
-
-constexpr bool is_numch(uint8_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-
-constexpr int hexval(uint8_t c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
+// Content streams: the six white-space bytes and NUL separate tokens.
+constexpr bool is_ws(uint8_t c) { return ch_space(c) || c == 0; }
 
 // The parameters of the graphics state that placement uses; q saves them.
 struct gstate {
@@ -110,7 +99,7 @@ double read_number(const uint8_t *t, size_t n, size_t *p)
             scale *= 0.1;
         }
     }
-    while (i < n && is_numch(t[i])) i++;
+    while (i < n && ch_num(t[i])) i++;
     *p = i;
     return sign * v;
 }
@@ -146,8 +135,8 @@ void name_text(const uint8_t *t, size_t pos, size_t len, char *out, size_t cap)
     size_t k = 0;
     for (size_t i = 0; i < len && k + 1 < cap; i++) {
         uint8_t c = t[pos + i];
-        if (c == '#' && i + 2 < len + 0 && hexval(t[pos + i + 1]) >= 0 && hexval(t[pos + i + 2]) >= 0) {
-            c = static_cast<uint8_t>(hexval(t[pos + i + 1]) * 16 + hexval(t[pos + i + 2]));
+        if (c == '#' && i + 2 < len + 0 && ch_hex_val(t[pos + i + 1]) >= 0 && ch_hex_val(t[pos + i + 2]) >= 0) {
+            c = static_cast<uint8_t>(ch_hex_val(t[pos + i + 1]) * 16 + ch_hex_val(t[pos + i + 2]));
             i += 2;
         }
         out[k++] = static_cast<char>(c);
@@ -388,7 +377,7 @@ void show_array(interp *ip)
             int k = c == '(' ? rd_raw_literal(t, end, &i, ip->scratch) : rd_raw_hex(t, end, &i, ip->scratch);
             if (k < 0) break;
             show_bytes(ip, ip->scratch, static_cast<size_t>(k));
-        } else if (is_numch(c)) {
+        } else if (ch_num(c)) {
             adjust(ip, read_number(t, end, &i));
         } else {
             i++;
@@ -481,11 +470,11 @@ size_t skip_inline_image(const interp *ip, size_t p)
 {
     const uint8_t *t = ip->t;
     size_t i = p;
-    while (i < ip->n && !(i + 1 < ip->n && t[i] == 'I' && t[i + 1] == 'D' && (i == 0 || is_ws(t[i - 1]) || is_delim(t[i - 1])) &&
+    while (i < ip->n && !(i + 1 < ip->n && t[i] == 'I' && t[i + 1] == 'D' && (i == 0 || is_ws(t[i - 1]) || ch_ps_delim(t[i - 1])) &&
                           (i + 2 >= ip->n || is_ws(t[i + 2]))))
         i++;
     for (i += 3; i + 1 < ip->n; i++)
-        if (t[i] == 'E' && t[i + 1] == 'I' && is_ws(t[i - 1]) && (i + 2 == ip->n || is_ws(t[i + 2]) || is_delim(t[i + 2])))
+        if (t[i] == 'E' && t[i + 1] == 'I' && is_ws(t[i - 1]) && (i + 2 == ip->n || is_ws(t[i + 2]) || ch_ps_delim(t[i + 2])))
             return i + 2;
     return ip->n;
 }
@@ -606,11 +595,11 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
             p++;
         } else if (c == '%') {
             while (p < n && t[p] != '\n' && t[p] != '\r') p++;
-        } else if (is_numch(c)) {
+        } else if (ch_num(c)) {
             push_num(&ip->op, read_number(t, n, &p));
         } else if (c == '/') {
             size_t s = ++p;
-            while (p < n && !is_ws(t[p]) && !is_delim(t[p])) p++;
+            while (p < n && !ch_ps_delim(t[p])) p++;
             ip->op.name_pos = s;
             ip->op.name_len = p - s;
             ip->op.has_name = 1;
@@ -625,11 +614,11 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
             ip->op.arr_end = e;
             ip->op.has_arr = 1;
             p = e;
-        } else if (is_delim(c)) {
+        } else if (ch_ps_delim(c)) {
             p++;
         } else {
             size_t s = p;
-            while (p < n && !is_ws(t[p]) && !is_delim(t[p])) p++;
+            while (p < n && !ch_ps_delim(t[p])) p++;
             p = run_op(ip, s, p - s);
         }
     }
