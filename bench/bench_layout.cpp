@@ -1,0 +1,133 @@
+// bench_layout.cpp - what the layout reading of the first pages costs on
+// top of "folionym suggest" over a set of real PDF files.
+//
+// Files: the non-option arguments, else the colon-separated list in
+// FOLIONYM_BENCH_PDFS, else up to 120 PDFs spread over those found under
+// /usr/share/doc and /usr/share/R.  Three timings over the whole set: the
+// plain suggestion (folionym_suggest, strategy 0), the reader alone
+// (pdf_read without layout, as the suggestion reads) and the reader with
+// the layout reading.  After the benchmarks a summary gives the layout
+// reading's share: (with layout - without) / suggest, the best of five
+// rounds of each.  The target is at most 10 %.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "folionym.h"
+#include "layout/layout.h"
+#include "pdf/pdf_internal.h"
+
+namespace {
+
+std::vector<std::string> g_files;
+
+void find_default_files()
+{
+    std::vector<std::string> all;
+    for (const char *root : {"/usr/share/doc", "/usr/share/R"}) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            const auto &p = it->path();
+            if (it->is_regular_file(ec) && p.extension() == ".pdf") all.push_back(p.string());
+        }
+    }
+    std::sort(all.begin(), all.end());
+    size_t want = 120, step = all.size() > want ? all.size() / want : 1;
+    for (size_t i = 0; i < all.size() && g_files.size() < want; i += step) g_files.push_back(all[i]);
+}
+
+struct records {
+    std::unique_ptr<ppdf_result> r = std::make_unique<ppdf_result>();
+    std::unique_ptr<lay_text> t = std::make_unique<lay_text>();
+};
+
+void suggest_all()
+{
+    for (const auto &f : g_files) benchmark::DoNotOptimize(folionym_suggest(f.c_str(), 0));
+}
+
+void read_all(records &rec, bool layout)
+{
+    for (const auto &f : g_files) benchmark::DoNotOptimize(pdf_read(f.c_str(), nullptr, rec.r.get(), layout ? rec.t.get() : nullptr));
+}
+
+void BM_SuggestPlain(benchmark::State &state)
+{
+    for (auto _ : state) suggest_all();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * g_files.size()));
+}
+
+void BM_ReadWithoutLayout(benchmark::State &state)
+{
+    records rec;
+    for (auto _ : state) read_all(rec, false);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * g_files.size()));
+}
+
+void BM_ReadWithLayout(benchmark::State &state)
+{
+    records rec;
+    for (auto _ : state) read_all(rec, true);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * g_files.size()));
+}
+
+BENCHMARK(BM_SuggestPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWithoutLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWithLayout)->Unit(benchmark::kMillisecond);
+
+template <class F> double best_of(int rounds, F f)
+{
+    double best = 1e300;
+    for (int i = 0; i < rounds; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
+        best = std::min(best, d.count());
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] != '-') g_files.emplace_back(argv[i]);
+    if (g_files.empty())
+        if (const char *env = getenv("FOLIONYM_BENCH_PDFS")) {
+            std::string list = env;
+            for (size_t a = 0; a <= list.size();) {
+                size_t b = list.find(':', a);
+                if (b == std::string::npos) b = list.size();
+                if (b > a) g_files.push_back(list.substr(a, b - a));
+                a = b + 1;
+            }
+        }
+    if (g_files.empty()) find_default_files();
+    if (g_files.empty()) {
+        fputs("bench_layout: no PDF files found\n", stderr);
+        return 1;
+    }
+    folionym_init();
+    benchmark::RunSpecifiedBenchmarks();
+    records rec;
+    double suggest = best_of(5, suggest_all);
+    double without = best_of(5, [&] { read_all(rec, false); });
+    double with = best_of(5, [&] { read_all(rec, true); });
+    printf("files: %zu\nsuggest: %.1f ms, read: %.1f ms, read with layout: %.1f ms\n", g_files.size(), suggest, without,
+           with);
+    printf("layout reading adds %.1f %% to suggest (target: at most 10 %%)\n", 100.0 * (with - without) / suggest);
+    folionym_cleanup();
+    benchmark::Shutdown();
+    return 0;
+}
