@@ -174,7 +174,7 @@ size_t array_end(interp *ip, size_t p)
 
 double norm(double x, double y) { return std::sqrt(x * x + y * y); }
 
-const lay_font *cur_font(const interp *ip)
+lay_font *cur_font(const interp *ip)
 {
     return ip->gs.font >= 0 ? &ip->rd->fonts[ip->gs.font] : nullptr;
 }
@@ -307,7 +307,7 @@ int plain_code(uint8_t b, char text[16], float *w)
 // manual page's header that gropdf pads with spaces) starts a new run.
 void show_bytes(interp *ip, const uint8_t *s, size_t len)
 {
-    const lay_font *f = cur_font(ip);
+    lay_font *f = cur_font(ip);
     const gstate &g = ip->gs;
     size_t i = 0;
     while (i < len) {

@@ -119,25 +119,34 @@ void fill_names(base_encoding e, glyph_names &names)
     }
 }
 
-// The built-in encoding of an embedded Type 1 program (/FontFile); false
-// when there is none or it names no encoding.
-bool builtin_names(ppdf_ctx *ctx, size_t descriptor, glyph_names &names)
+// The built-in encoding of an embedded Type 1 program (/FontFile) fills
+// the codes that the font dictionary leaves without a name.  Decoding a
+// font program costs more than reading the page, so this waits until a
+// shown code needs it.
+void load_builtin(lay_reader *rd, lay_font *f)
 {
+    f->builtin_pending = 0;
     size_t v, n = 0;
-    if (!descriptor || !dict_find(ctx, descriptor, "FontFile", &v)) return false;
-    uint8_t *prog = ref_stream(ctx, v, &n);
-    if (!prog) return false;
-    int got = type1_builtin_encoding(std::span<const uint8_t>(prog, n), names);
+    if (!dict_find(rd->ctx, f->descriptor, "FontFile", &v)) return;
+    uint8_t *prog = ref_stream(rd->ctx, v, &n);
+    if (!prog) return;
+    glyph_names *b = static_cast<glyph_names *>(calloc(1, sizeof(glyph_names)));
+    if (b && type1_builtin_encoding(std::span<const uint8_t>(prog, n), *b) > 0)
+        for (int c = 0; c < 256; c++)
+            if (!f->names[c][0]) memcpy(f->names[c], (*b)[c], kType1NameCap);
+    free(b);
     free(prog);
-    return got > 0;
 }
 
 // The glyph names of a simple font's codes: the base encoding (named, or
-// built into the font program, or the standard font's own, or the
-// writer's usual default), with /Differences on top.
-void simple_names(lay_reader *rd, size_t dict, size_t descriptor, int std14, int32_t kind, glyph_names &names)
+// the standard font's own, or the writer's usual default) with
+// /Differences on top.  Without a named base encoding an embedded Type 1
+// program's own encoding stands under the differences instead, read when
+// first needed.
+void simple_names(lay_reader *rd, lay_font *f, size_t dict, int std14)
 {
     ppdf_ctx *ctx = rd->ctx;
+    glyph_names &names = *reinterpret_cast<glyph_names *>(f->names);
     size_t ev, enc = 0, bv;
     char ename[64];
     base_encoding e = base_encoding::none;
@@ -148,67 +157,75 @@ void simple_names(lay_reader *rd, size_t dict, size_t descriptor, int std14, int
                name_at(ctx, bv, ename, sizeof ename)) {
         e = base_encoding_by_name(ename);
     }
-    if (e != base_encoding::none) {
-        fill_names(e, names);
-    } else if (kind == lay_type3) {
-        memset(names, 0, sizeof names);
-    } else if (!builtin_names(ctx, descriptor, names)) {
-        // Symbol and ZapfDingbats keep their own codes; TrueType fonts
-        // without an encoding are, in practice, written for WinAnsi.
-        base_encoding fallback = std14 >= 0 ? std14_builtin(std14) : base_encoding::standard;
-        char sub[32];
-        if (std14 < 0 && dict_find(ctx, dict, "Subtype", &bv) && name_at(ctx, bv, sub, sizeof sub) &&
-            strcmp(sub, "TrueType") == 0)
-            fallback = base_encoding::winansi;
-        fill_names(fallback, names);
+    if (e == base_encoding::none && f->kind != lay_type3) {
+        if (f->descriptor && dict_find(ctx, f->descriptor, "FontFile", &bv)) {
+            f->builtin_pending = 1;
+        } else {
+            // Symbol and ZapfDingbats keep their own codes; TrueType fonts
+            // without an encoding are, in practice, written for WinAnsi.
+            e = std14 >= 0 ? std14_builtin(std14) : base_encoding::standard;
+            char sub[32];
+            if (std14 < 0 && dict_find(ctx, dict, "Subtype", &bv) && name_at(ctx, bv, sub, sizeof sub) &&
+                strcmp(sub, "TrueType") == 0)
+                e = base_encoding::winansi;
+        }
     }
+    if (e != base_encoding::none) fill_names(e, names);
     size_t dv;
     if (enc && dict_find(ctx, enc, "Differences", &dv)) apply_differences(ctx, dv, names);
 }
 
-// The text of each code: what ToUnicode maps it to; else the Unicode of
-// its glyph name; else, for printable ASCII, the byte itself.
-void simple_texts(lay_font *f, const pf_font *tu, const glyph_names &names)
+// Whether the font's ToUnicode maps code c, and to what.
+bool tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char *t)
 {
-    for (int c = 0; c < 256; c++) {
-        char *t = f->text[c];
-        t[0] = 0;
-        uint8_t b = static_cast<uint8_t>(c);
-        if (tu && tu->has_map) {
-            char out[32];
-            size_t k = pf_decode(tu, &b, 1, out, sizeof out);
-            // An unmapped printable byte comes back as itself: only a
-            // different text shows that ToUnicode maps the code.
-            if (k > 0 && k < 16 && !(k == 1 && static_cast<uint8_t>(out[0]) == b)) {
-                memcpy(t, out, k + 1);
-                continue;
-            }
-        }
-        uint32_t cps[kGlyphMaxCps];
-        int n = names[c][0] ? glyph_unicode(names[c], cps) : 0;
-        size_t pos = 0;
-        for (int i = 0; i < n; i++) pos = cm_utf8(t, pos, 16, cps[i]);
-        t[pos] = 0;
-        if (pos == 0 && n == 0 && c >= 0x20 && c < 0x7F) {
-            t[0] = static_cast<char>(c);
-            t[1] = 0;
-        }
+    if (f->map_index < 0) return false;
+    const pf_font *tu = &rd->maps.items[f->map_index];
+    if (!tu->has_map) return false;
+    char out[32];
+    size_t k = pf_decode(tu, &c, 1, out, sizeof out);
+    // An unmapped printable byte comes back as itself: only a different
+    // text shows that ToUnicode maps the code.
+    if (k == 0 || k >= 16 || (k == 1 && static_cast<uint8_t>(out[0]) == c)) return false;
+    memcpy(t, out, k + 1);
+    return true;
+}
+
+// The text of code c, worked out on first use: what ToUnicode maps it
+// to; else the Unicode of its glyph name; else, for printable ASCII, the
+// byte itself.
+const char *simple_text(lay_reader *rd, lay_font *f, uint8_t c)
+{
+    char *t = f->text[c];
+    if (f->ready[c]) return t;
+    f->ready[c] = 1;
+    t[0] = 0;
+    if (tounicode_text(rd, f, c, t)) return t;
+    if (!f->names[c][0] && f->builtin_pending) load_builtin(rd, f);
+    uint32_t cps[kGlyphMaxCps];
+    int n = f->names[c][0] ? glyph_unicode(f->names[c], cps) : 0;
+    size_t pos = 0;
+    for (int i = 0; i < n; i++) pos = cm_utf8(t, pos, 16, cps[i]);
+    t[pos] = 0;
+    if (pos == 0 && n == 0 && c >= 0x20 && c < 0x7F) {
+        t[0] = static_cast<char>(c);
+        t[1] = 0;
     }
+    return t;
 }
 
 // Advances from /FirstChar and /Widths (scaled by the font matrix of a
 // Type 3 font), /MissingWidth elsewhere, or the standard 14 metrics.
-void simple_widths(lay_reader *rd, lay_font *f, size_t dict, size_t descriptor, int std14, const glyph_names &names,
-                   double xscale)
+void simple_widths(lay_reader *rd, lay_font *f, size_t dict, int std14, double xscale)
 {
     ppdf_ctx *ctx = rd->ctx;
     size_t v, cur;
     double first = 0, missing = -1;
-    if (descriptor && dict_find(ctx, descriptor, "MissingWidth", &v)) num_at(ctx, v, &missing);
+    if (f->descriptor && dict_find(ctx, f->descriptor, "MissingWidth", &v)) num_at(ctx, v, &missing);
     bool have = dict_find(ctx, dict, "Widths", &v) && lay_array(ctx, v, &cur);
     if (dict_find(ctx, dict, "FirstChar", &v)) num_at(ctx, v, &first);
+    if (std14 >= 0 && f->builtin_pending) load_builtin(rd, f);
     for (int c = 0; c < 256; c++) {
-        int w = std14 >= 0 && names[c][0] ? std14_width(std14, names[c]) : -1;
+        int w = std14 >= 0 && f->names[c][0] ? std14_width(std14, f->names[c]) : -1;
         f->widths[c] = w >= 0 ? static_cast<float>(w / 1000.0) : missing > 0 ? static_cast<float>(missing * xscale) : -1;
     }
     if (have) {
@@ -225,13 +242,15 @@ void simple_widths(lay_reader *rd, lay_font *f, size_t dict, size_t descriptor, 
         if (f->widths[c] < 0) f->widths[c] = kUnknownWidth;
 }
 
-// The space advance: the code whose text is a space, else the standard
-// font's space, else a quarter em (TeX fonts have no space glyph).
-float simple_space(const lay_font *f, int std14)
+// The space advance: the code that ToUnicode or the encoding calls a
+// space, else the standard font's space, else a quarter em (TeX fonts
+// have no space glyph).  Never a reason to read the font program.
+float simple_space(const lay_reader *rd, const lay_font *f, int std14)
 {
-    if (strcmp(f->text[32], " ") == 0 && f->widths[32] > 0.05f) return f->widths[32];
-    for (int c = 0; c < 256; c++)
-        if (strcmp(f->text[c], " ") == 0 && f->widths[c] > 0.05f) return f->widths[c];
+    char t[16];
+    if (tounicode_text(rd, f, 32, t) && strcmp(t, " ") == 0 && f->widths[32] > 0.05f) return f->widths[32];
+    for (int c = 32; c < 256 + 32; c++)
+        if (strcmp(f->names[c & 255], "space") == 0 && f->widths[c & 255] > 0.05f) return f->widths[c & 255];
     int w = std14 >= 0 ? std14_width(std14, "space") : -1;
     return w > 0 ? static_cast<float>(w / 1000.0) : kUnknownSpace;
 }
@@ -241,22 +260,25 @@ void load_simple(lay_reader *rd, lay_font *f, size_t dict)
     ppdf_ctx *ctx = rd->ctx;
     f->code_bytes = 1;
     f->text = static_cast<char(*)[16]>(calloc(256, 16));
-    glyph_names *names = static_cast<glyph_names *>(calloc(1, sizeof(glyph_names)));
-    if (!f->text || !names) {
-        free(names);
+    f->names = static_cast<char(*)[kType1NameCap]>(calloc(256, kType1NameCap));
+    if (!f->text || !f->names) {
+        free(f->text);
+        free(f->names);
+        f->text = nullptr;
+        f->names = nullptr;
         return;
     }
-    size_t v, descriptor = 0;
-    if (dict_find(ctx, dict, "FontDescriptor", &v) && !resolve_dict(ctx, v, &descriptor)) descriptor = 0;
+    size_t v;
+    if (dict_find(ctx, dict, "FontDescriptor", &v) && !resolve_dict(ctx, v, &f->descriptor)) f->descriptor = 0;
     // Standard metrics only for fonts that carry no widths of their own.
-    int std14 = dict_find(ctx, dict, "Widths", &v) ? -1 : std14_font(f->base);
     int builtin14 = std14_font(f->base);
+    int std14 = dict_find(ctx, dict, "Widths", &v) ? -1 : builtin14;
     double xscale = 0.001;
     if (f->kind == lay_type3) {
         double m[6];
         if (dict_find(ctx, dict, "FontMatrix", &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
     }
-    simple_names(rd, dict, descriptor, builtin14, f->kind, *names);
+    simple_names(rd, f, dict, builtin14);
     pf_font *tu = nullptr;
     f->map_index = load_tounicode(rd, dict, &tu);
     if (tu) {
@@ -266,10 +288,8 @@ void load_simple(lay_reader *rd, lay_font *f, size_t dict)
         tu->code_bytes_fixed = 1;
         pf_finalize(tu);
     }
-    simple_texts(f, tu, *names);
-    simple_widths(rd, f, dict, descriptor, std14, *names, xscale);
-    f->space = simple_space(f, std14 >= 0 ? std14 : builtin14);
-    free(names);
+    simple_widths(rd, f, dict, std14, xscale);
+    f->space = simple_space(rd, f, std14 >= 0 ? std14 : builtin14);
 }
 
 // --------------------------------------------------------- Type0 fonts
@@ -421,20 +441,20 @@ void lay_fonts_free(lay_reader *rd)
 {
     for (int32_t i = 0; i < rd->nfonts; i++) {
         free(rd->fonts[i].text);
+        free(rd->fonts[i].names);
         free(rd->fonts[i].cidw);
     }
     rd->nfonts = 0;
     fm_free(&rd->maps);
 }
 
-int lay_next_code(const lay_reader *rd, const lay_font *f, const uint8_t *s, size_t n, char text[16], float *w,
-                  int *is_space)
+int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, char text[16], float *w, int *is_space)
 {
     text[0] = 0;
     if (f->code_bytes == 1) {
         uint8_t c = s[0];
-        if (f->text) memcpy(text, f->text[c], 16);
-        *w = f->kind == lay_type0 ? f->dw : f->widths[c];
+        if (f->text) memcpy(text, simple_text(rd, f, c), 16);
+        *w = f->kind != lay_type0 ? f->widths[c] : f->cid_is_code ? cid_width(f, c) : f->dw;
         *is_space = c == 32;
         if (f->kind == lay_type0 && f->map_index >= 0) pf_decode(&rd->maps.items[f->map_index], s, 1, text, 16);
         return 1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cmap.h"
+#include "font/font_internal.h"
 #include "layout/layout.h"
 
 struct ppdf_ctx;
@@ -46,7 +47,11 @@ struct lay_font {
     int32_t code_bytes;       // 1 for every font that is not Type0
     int32_t map_index;        // decoding table in the reading's fm_map, -1 none
     char base[64];            // /BaseFont without a subset prefix
-    char (*text)[16];         // simple fonts: text of each code (heap)
+    char (*text)[16];         // simple fonts: text of each code (heap) ...
+    uint8_t ready[256];       // ... once worked out
+    char (*names)[kType1NameCap]; // simple fonts: glyph name of each code (heap, 256)
+    int32_t builtin_pending;  // the font program's own encoding is still to be read
+    size_t descriptor;        // /FontDescriptor, 0 none
     float widths[256];        // simple fonts: advance of each code
     lay_cidw *cidw;           // Type0: /W entries sorted by lo (heap)
     int32_t ncidw;
@@ -118,8 +123,7 @@ void lay_fonts_free(lay_reader *rd);
 // text (NUL-terminated, possibly empty) in text[16], its advance per unit
 // of font size in *w, and whether it is the one-byte code 32 (word spacing
 // applies) in *is_space.
-int lay_next_code(const lay_reader *rd, const lay_font *f, const uint8_t *s, size_t n, char text[16], float *w,
-                  int *is_space);
+int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, char text[16], float *w, int *is_space);
 
 // Interprets one content stream with the resources at res_pos (0: none)
 // under the matrix ctm; form XObjects nest below it up to depth.
