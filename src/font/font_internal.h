@@ -37,6 +37,11 @@ size_t cm_utf8(char *buf, size_t pos, size_t cap, uint32_t cp);
 // The code point a glyph name stands for, or 0 when it is not recognised.
 int glyph_to_cp(const char *name);
 
+// The text a finalised font maps code to (possibly in scratch), or null
+// when it maps nothing for it: pf_decode's lookup, for readers that must
+// tell a code mapped to itself from an unmapped one.
+const char *pf_lookup(const pf_font *f, uint32_t code, char (&scratch)[16]);
+
 // ---- Tables for the layout reading (the plain reading does not use them) ----
 
 // The encodings a simple font can name or inherit: the four of PDF's

@@ -303,6 +303,8 @@ void pf_finalize(pf_font *f)
 // font is a code of its own).  A text that does not fit whole is left out
 // and later, shorter ones may still fit.  Unmapped printable bytes of a
 // one-byte font pass through; every other unmapped code is dropped.
+const char *pf_lookup(const pf_font *f, uint32_t code, char (&scratch)[16]) { return lookup(f, code, scratch); }
+
 size_t pf_decode(const pf_font *f, const uint8_t *s, size_t len, char *out, size_t out_cap)
 {
     if (!f || !f->has_map) return decode_latin1(s, len, out, out_cap);

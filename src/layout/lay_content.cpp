@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,11 +68,14 @@ struct interp {
     // before it (rendered).
     int run_open;
     lay_mat run_tm;
+    double run_scale, run_size;  // rendered length of a text space unit
+                                 // along the baseline, and the font size
     double run_dx;
     double run_ink;
     double pending;
     uint32_t run_text;
     int32_t ng;
+    // Buffers, not cleared at the start of a stream.
     uint32_t g_off[kRunGlyphs];
     float g_gap[kRunGlyphs];
     uint8_t scratch[kRaw];
@@ -193,6 +197,9 @@ void open_run(interp *ip)
 {
     ip->run_open = 1;
     ip->run_tm = ip->tm;
+    lay_mat m = run_matrix(ip);
+    ip->run_scale = norm(m.a, m.b);
+    ip->run_size = std::fabs(ip->gs.tfs) * norm(m.c, m.d);
     ip->run_dx = 0;
     ip->run_ink = 0;
     ip->pending = 0;
@@ -321,11 +328,9 @@ void show_bytes(interp *ip, const uint8_t *s, size_t len)
         i += static_cast<size_t>(k);
         double gap = 0;
         if (ip->run_open) {
-            lay_mat m = run_matrix(ip);
-            double scale = norm(m.a, m.b), size = std::fabs(g.tfs) * norm(m.c, m.d);
-            double stretch = (ip->run_dx - ip->run_ink) * scale;
-            gap = ip->pending * scale;
-            bool col = !blank && (lay_is_column_gap(stretch, size) || lay_is_column_gap(-stretch, size));
+            double stretch = (ip->run_dx - ip->run_ink) * ip->run_scale;
+            gap = ip->pending * ip->run_scale;
+            bool col = !blank && (lay_is_column_gap(stretch, ip->run_size) || lay_is_column_gap(-stretch, ip->run_size));
             if (ip->ng >= kRunGlyphs || col) {
                 close_run(ip);
                 gap = 0;
@@ -576,7 +581,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
 {
     interp *ip = static_cast<interp *>(malloc(sizeof(interp)));
     if (!ip) return;
-    memset(ip, 0, sizeof *ip);
+    memset(ip, 0, offsetof(interp, g_off));
     ip->rd = rd;
     ip->t = data;
     ip->n = n;

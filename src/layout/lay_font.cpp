@@ -20,6 +20,12 @@ constexpr float kUnknownSpace = 0.25f;
 
 using glyph_names = char[256][kType1NameCap];
 
+// The cleartext part of a Type 1 program, which holds its encoding: as
+// long as /Length1 says, within bounds, else a guess that covers a full
+// 256-code encoding.
+constexpr size_t kCleartextGuess = 16384;
+constexpr double kCleartextMax = 262144;
+
 // Reads the name value at pos (after white space) into out; false if none.
 bool name_at(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap)
 {
@@ -33,14 +39,20 @@ bool num_at(const ppdf_ctx *ctx, size_t pos, double *v)
     return rd_number(ctx, &pos, v) != 0;
 }
 
-// The decoded bytes of the stream a value refers to; null if none.
-uint8_t *ref_stream(ppdf_ctx *ctx, size_t value_pos, size_t *n)
+// The decoded bytes of the stream a value refers to (a Type 1 program:
+// only its cleartext part, /Length1 bytes); null if none.
+uint8_t *ref_stream(ppdf_ctx *ctx, size_t value_pos, size_t *n, bool cleartext = false)
 {
     int64_t num;
-    size_t dict;
+    size_t dict, v;
     rd_skip_ws(ctx, &value_pos);
     if (!rd_ref(ctx, &value_pos, &num) || !ctx_obj_dict(ctx, num, &dict)) return nullptr;
-    return stream_decode(ctx, dict, n);
+    if (!cleartext) return stream_decode(ctx, dict, n);
+    double len1 = 0;
+    size_t head = kCleartextGuess;
+    if (dict_find(ctx, dict, "Length1", &v) && num_at(ctx, v, &len1) && len1 >= 1 && len1 < kCleartextMax)
+        head = static_cast<size_t>(len1);
+    return stream_decode_head(ctx, dict, head, n);
 }
 
 // /BaseFont without the six-letter subset tag (ABCDEF+Times-Roman).
@@ -128,7 +140,7 @@ void load_builtin(lay_reader *rd, lay_font *f)
     f->builtin_pending = 0;
     size_t v, n = 0;
     if (!dict_find(rd->ctx, f->descriptor, "FontFile", &v)) return;
-    uint8_t *prog = ref_stream(rd->ctx, v, &n);
+    uint8_t *prog = ref_stream(rd->ctx, v, &n, true);
     if (!prog) return;
     glyph_names *b = static_cast<glyph_names *>(calloc(1, sizeof(glyph_names)));
     if (b && type1_builtin_encoding(std::span<const uint8_t>(prog, n), *b) > 0)
@@ -180,13 +192,10 @@ bool tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char *t)
 {
     if (f->map_index < 0) return false;
     const pf_font *tu = &rd->maps.items[f->map_index];
-    if (!tu->has_map) return false;
-    char out[32];
-    size_t k = pf_decode(tu, &c, 1, out, sizeof out);
-    // An unmapped printable byte comes back as itself: only a different
-    // text shows that ToUnicode maps the code.
-    if (k == 0 || k >= 16 || (k == 1 && static_cast<uint8_t>(out[0]) == c)) return false;
-    memcpy(t, out, k + 1);
+    char scratch[16];
+    const char *m = tu->has_map ? pf_lookup(tu, c, scratch) : nullptr;
+    if (!m || !m[0]) return false;
+    memcpy(t, m, strlen(m) + 1);
     return true;
 }
 

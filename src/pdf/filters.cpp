@@ -92,6 +92,24 @@ uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *o
     }
 }
 
+// The first bytes of a FlateDecode stream: the inflate stops once head
+// bytes are out (the buffer is zeroed first, so a match that did not fit
+// leaves zeros at its end).  Readers of a font program's cleartext header
+// need no more than that.
+uint8_t *filter_flate_head(const uint8_t *in, size_t n, size_t head, size_t *out_len)
+{
+    if (head < 1) head = 1;
+    uint8_t *buf = static_cast<uint8_t *>(calloc(head, 1));
+    if (!buf) return nullptr;
+    const int64_t got = sx_inflate(in, n, buf, head);
+    if (got < 0 && !sx_inflate_ran_out()) {
+        free(buf);
+        return nullptr;
+    }
+    *out_len = got < 0 ? head : static_cast<size_t>(got);
+    return buf;
+}
+
 uint8_t *filter_flate(const uint8_t *in, size_t n, size_t *out_len)
 {
     return filter_flate_max(in, n, SIZE_MAX, out_len);

@@ -250,6 +250,9 @@ int crypt_stream(const ppdf_ctx *ctx, size_t dict_pos, const uint8_t *raw, size_
 // Decodes the stream whose dictionary opens at dict_pos.  Returns a heap
 // buffer (caller frees) and its length in *out_len, or null.
 uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
+// The same, but a FlateDecode stream is inflated only as far as its first
+// head bytes (other filters decode whole): for readers of a header.
+uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len);
 
 // PNG predictor parameters of /DecodeParms.
 struct png_params {
@@ -262,6 +265,9 @@ struct png_params {
 // The filters on plain buffers; each returns a fresh heap buffer (at
 // least one byte allocated) and its length, or null.
 uint8_t *filter_flate(const uint8_t *in, size_t n, size_t *out_len);
+// The first head bytes (or fewer, when the stream ends before) of the
+// inflated data.
+uint8_t *filter_flate_head(const uint8_t *in, size_t n, size_t head, size_t *out_len);
 // filter_flate with both inflate capacities lowered to at most max_out
 // bytes (stream_decode passes what is left of the decoding budget).
 uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *out_len);

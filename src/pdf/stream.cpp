@@ -294,6 +294,11 @@ uint8_t *copy_bytes(const uint8_t *p, size_t n, size_t *out_len)
 // work of a stream that would.
 uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len)
 {
+    return stream_decode_head(ctx, dict_pos, SIZE_MAX, out_len);
+}
+
+uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len)
+{
     if (!ctx || !ctx->data || dict_pos >= ctx->size) return nullptr;
     stream_params sp;
     sp.length = -1;
@@ -331,8 +336,11 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len)
             const size_t rw = png_row_width(&sp.png);
             if (rw > 0) max_out = 2 * left + rw + 1;
         }
-        out = filter_flate_max(raw + skip, len - skip, max_out < SIZE_MAX ? static_cast<size_t>(max_out) : SIZE_MAX,
-                               &got);
+        if (head < max_out && sp.png.predictor < 10)
+            out = filter_flate_head(raw + skip, len - skip, head, &got);
+        else
+            out = filter_flate_max(raw + skip, len - skip,
+                                   max_out < SIZE_MAX ? static_cast<size_t>(max_out) : SIZE_MAX, &got);
     } else if (named && strcasecmp(sp.filter, "ASCIIHexDecode") == 0) {
         out = filter_ascii_hex(raw, len, &got);
     } else if (named && strcasecmp(sp.filter, "ASCII85Decode") == 0) {
