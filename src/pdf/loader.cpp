@@ -299,6 +299,9 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
         size_t pages_pos;
         if (ctx_obj_dict(&ctx, rec.pages, &pages_pos) && rec.pages < ctx.obj_cap) {
             ctx.objs[rec.pages].walked = 1;
+            // The layout reading reads the first pages again: the streams
+            // the walk decodes are kept for it.
+            if (layout) ctx.memo = memo_new();
             ctx_do_pages_node(&ctx, pages_pos, 0);
         }
     }
@@ -346,6 +349,8 @@ void ctx_release(ppdf_ctx *ctx)
     ctx->es_pos = nullptr;
     ctx->es_count = ctx->es_cap = ctx->es_scanned = 0;
     fm_free(&ctx->fonts);
+    memo_free(ctx->memo);
+    ctx->memo = nullptr;
     free(ctx->objs);
     ctx->objs = nullptr;
     ctx->obj_cap = 0;

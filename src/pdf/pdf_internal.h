@@ -94,6 +94,7 @@ struct ppdf_ctx {
     struct font_cache *font_cache; // fonts and /Font dictionaries read once per parse
     pdf_read_stats stats;    // what this parse did, for pdf_read_opts.stats
     pdf_crypt crypt;         // decryption state (smart mode)
+    struct stream_memo *memo; // decoded streams kept for a second reading; null none
 };
 
 // Sets up ctx over a heap buffer of cap bytes holding size file bytes
@@ -253,6 +254,16 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
 // The same, but a FlateDecode stream is inflated only as far as its first
 // head bytes (other filters decode whole): for readers of a header.
 uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len);
+
+// Decoded streams kept by dictionary position (stream_memo.cpp): while a
+// context has a memo, stream_decode keeps what it decodes (within bounds)
+// and answers a stream decoded before with a copy.
+struct stream_memo;
+stream_memo *memo_new();
+void memo_free(stream_memo *m);
+// A heap copy of the bytes kept for dict_pos, or null.
+uint8_t *memo_get(const stream_memo *m, size_t dict_pos, size_t *len);
+void memo_put(stream_memo *m, size_t dict_pos, const uint8_t *data, size_t len);
 
 // PNG predictor parameters of /DecodeParms.
 struct png_params {
