@@ -8,11 +8,11 @@
 // (pdf_read without layout, as the suggestion reads) and the reader with
 // the layout reading.  After the benchmarks a summary gives the layout
 // reading's share: (with layout - without) / suggest, the best of five
-// rounds of each.  The target is at most 10 %.
+// rounds of each in processor time.  The target is at most 10 %.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,14 +84,22 @@ BENCHMARK(BM_SuggestPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWithoutLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWithLayout)->Unit(benchmark::kMillisecond);
 
+// Processor time of the process in milliseconds: other work on a busy
+// machine does not count.
+double cpu_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 template <class F> double best_of(int rounds, F f)
 {
     double best = 1e300;
     for (int i = 0; i < rounds; i++) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_ms();
         f();
-        std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
-        best = std::min(best, d.count());
+        best = std::min(best, cpu_ms() - t0);
     }
     return best;
 }
