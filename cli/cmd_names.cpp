@@ -53,13 +53,15 @@ std::string list_pdfs(const std::string &dir, std::vector<std::string> &names)
     return "";
 }
 
-// The file is still the one that was read: same device, inode, size and
-// modification time.
-bool unchanged_since(const std::string &path, const struct stat &then)
+// The path still shows what the suggestion saw: the same file (device,
+// inode, size, modification time), or still nothing.
+bool unchanged_since(const suggestion &s)
 {
     struct stat now;
-    return stat(path.c_str(), &now) == 0 && now.st_dev == then.st_dev &&
-           now.st_ino == then.st_ino && now.st_size == then.st_size &&
+    bool there = stat(s.path.c_str(), &now) == 0;
+    if (!there || !s.have_stat) return there == s.have_stat;
+    const struct stat &then = s.st;
+    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
            now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
 }
 
@@ -160,6 +162,11 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
     g_progress.begin(static_cast<int>(paths.size()), o.quiet || o.json);
     auto take = [&](size_t i, suggestion &s) {
         g_progress.update(static_cast<int>(i), paths[i]);
+        // The threads read ahead of the moves.  A file that an earlier
+        // move of this run (or anyone) put at, or took from, this path since
+        // is read again now, so that every run decides as one that reads
+        // and moves each file in turn.
+        if (!unchanged_since(s)) suggest_one(paths[i], strategy, s);
         if (!s.ok) return ok = report(cmd, o, s, OUT_FAILED, "", s.reason, n);
         std::string dir = out_dir.empty() ? source_dir(s.path) : out_dir;
         plan p = plans.choose(dir, s.name, s.path);
@@ -169,8 +176,6 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
             plans.pretend(s.path, p.dest);
             return ok = report(cmd, o, s, OUT_RENAMED, p.dest, "", n);
         }
-        if (!unchanged_since(s.path, s.st))
-            return ok = report(cmd, o, s, OUT_FAILED, "", "changed while it was being read", n);
         if (!journal.intent(absolute_path(s.path), absolute_path(p.dest), s.st)) {
             err_line(std::string("folionym ") + cmd +
                      ": cannot write the undo journal, stopping: " + strerror(errno));

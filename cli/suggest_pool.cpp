@@ -52,6 +52,7 @@ std::string failure_reason(const std::string &path, int strategy, const std::str
 
 void suggest_one(const std::string &path, int strategy, suggestion &s)
 {
+    s = suggestion{};
     s.path = path;
     s.have_stat = stat(path.c_str(), &s.st) == 0;
     // Only a regular file reaches the library, so a directory or a FIFO

@@ -135,6 +135,25 @@ TEST(Runs, AnyJobCountGivesTheSameRun)
     EXPECT_EQ(listing(one.files.path), listing(many.files.path));
 }
 
+// The threads read ahead of the moves; a path that an earlier move fills
+// or empties is read again, so a rename naming one file three times
+// decides as one that takes them in turn.
+TEST(Runs, ReadAheadSeesTheRunsOwnMoves)
+{
+    for (const char *jobs : {"1", "8"}) {
+        tree t;
+        t.files.write("a.pdf", titled("Beta Note"));
+        t.files.write("Beta Note.pdf.txt", "a bystander");
+        std::vector<std::string> args = {"rename", "--plain", "-j", jobs, t.at("a.pdf"), t.at("Beta Note.pdf"),
+                                         t.at("a.pdf")};
+        clitest::result r = t.run(args);
+        EXPECT_EQ(r.out, t.at("a.pdf") + " -> " + t.at("Beta Note.pdf") + "\nunchanged: " +
+                             t.at("Beta Note.pdf") + "\nrenamed 1, unchanged 1, failed 1\n")
+            << "-j " << jobs;
+        EXPECT_EQ(r.err, "failed: " + t.at("a.pdf") + ": No such file or directory\n") << "-j " << jobs;
+    }
+}
+
 TEST(Runs, UndoRestoresEveryName)
 {
     tree t;
