@@ -271,6 +271,56 @@ TEST(Decoding, Type0WidthsFromW)
     EXPECT_NEAR(l.line(0).width, 8, 1e-4);
 }
 
+// Simple fonts decode through their base encoding with /Differences on
+// top, or, without one, through the encoding built into an embedded Type 1
+// program or a standard font; glyph names go through the full glyph list.
+struct FontCase {
+    const char *name;
+    const char *font;     // the font dictionary's entries after /Type /Font
+    const char *content;  // shown with /F1 10 Tf at 72 700
+    const char *text;
+};
+
+class SimpleFontText : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(SimpleFontText, Decodes)
+{
+    const FontCase &c = GetParam();
+    PdfBuilder b = one_page(std::string("BT /F1 10 Tf 72 700 Td ") + c.content + " ET");
+    b.set(5, std::string("<< /Type /Font ") + c.font + " >>");
+    b.set(10, stream_obj("%!PS-AdobeFont-1.0: TestSerif\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                         "dup 65 /A put\ndup 123 /endash put\ndup 12 /fi put\nreadonly def\ncurrentfile eexec\n",
+                         "/Length1 120 /Length2 0 /Length3 0"));
+    b.set(11, "<< /Type /FontDescriptor /FontName /TestSerif /FontFile 10 0 R /Flags 4 >>");
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{c.text});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, SimpleFontText,
+    ::testing::Values(
+        FontCase{"winansi", "/Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding", "(Director\\222s) Tj",
+                 "Director’s"},
+        FontCase{"macroman_differences",
+                 "/Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding /MacRomanEncoding "
+                 "/Differences [ 65 /Aring /uni00E9 ] >>",
+                 "(AB\\212) Tj", "Åéä"},
+        FontCase{"differences_ligatures", "/Subtype /Type1 /BaseFont /X /Encoding << /Differences [ 1 /f_f_i /ff ] >>",
+                 "(e\\001cient o\\002ers) Tj", "efficient oﬀers"},
+        FontCase{"type1_builtin", "/Subtype /Type1 /BaseFont /ABCDEF+TestSerif /FontDescriptor 11 0 R",
+                 "(A\\173B \\014x) Tj", "A–B ﬁx"},
+        FontCase{"symbol_builtin", "/Subtype /Type1 /BaseFont /Symbol", "(a) Tj", "α"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Standard 14 fonts without /Widths advance by their own metrics.
+TEST(Decoding, StandardFontWidths)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (Hello) Tj ET");
+    b.set(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    Layout l = read(b);
+    ASSERT_EQ(l.texts(), std::vector<std::string>{"Hello"});
+    EXPECT_NEAR(l.line(0).width, (722 + 556 + 222 + 222 + 556) / 100.0, 1e-6);
+}
+
 // ------------------------------------------------------------------ bounds
 
 // Forms that call themselves or each other, q without Q, arrays and
