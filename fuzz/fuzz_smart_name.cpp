@@ -6,7 +6,6 @@
 // character, nothing hidden or option-like, and meaningful by its rules.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "front/smart_internal.h"
@@ -64,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         l.y = 20 + b * 3.0;
         l.x = 72 + (a >> 6) * 40;
         l.page = b & 1 ? 1 : 0;
+        // Damaged files may give any number.
+        if (a == 0xFF) l.size = __builtin_nan("");
+        if (b == 0xFF) l.y = __builtin_inf();
         p += 2;
         nl = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
         size_t n = static_cast<size_t>((nl ? nl : end) - p);

@@ -110,6 +110,19 @@ bool few_letters(const char *s)
     return letters < 3;
 }
 
+// A line that can be placed: text, and finite, positive measures (a
+// damaged file may give any numbers).
+bool placed(const lay_line &l)
+{
+    return l.text[0] && std::isfinite(l.size) && l.size > 0 && std::isfinite(l.x) &&
+           std::isfinite(l.y) && std::isfinite(l.width);
+}
+
+bool on_page(const lay_line &l, int page)
+{
+    return l.page == page && placed(l);
+}
+
 // The first page that shows text: the layout reading goes on to the next
 // pages when the first holds none (a blank or scanned cover).
 int first_page(const lay_text *lay)
@@ -117,7 +130,7 @@ int first_page(const lay_text *lay)
     int first = INT32_MAX;
     int count = std::min(lay->line_count, LAY_MAX_LINES);
     for (int i = 0; i < count; i++)
-        if (lay->lines[i].text[0]) first = std::min(first, static_cast<int>(lay->lines[i].page));
+        if (placed(lay->lines[i])) first = std::min(first, static_cast<int>(lay->lines[i].page));
     return first == INT32_MAX ? 0 : first;
 }
 
@@ -142,9 +155,9 @@ void mark_running(const lay_text *lay, bool *running)
     int first = first_page(lay);
     for (int i = 0; i < count; i++) {
         running[i] = false;
-        if (lay->lines[i].page != first || !keys[i]) continue;
+        if (!on_page(lay->lines[i], first) || !keys[i]) continue;
         for (int j = 0; j < count && !running[i]; j++)
-            running[i] = lay->lines[j].page != first && keys[j] == keys[i] &&
+            running[i] = lay->lines[j].page != first && placed(lay->lines[j]) && keys[j] == keys[i] &&
                          std::fabs(lay->lines[j].y - lay->lines[i].y) <= near;
     }
 }
@@ -209,7 +222,7 @@ int lines_at(const page_view &v, double size)
 {
     int n = 0;
     for (int j = 0; j < v.count; j++)
-        if (v.lay->lines[j].page == v.first && same_size(v.lay->lines[j].size, size)) n++;
+        if (on_page(v.lay->lines[j], v.first) && same_size(v.lay->lines[j].size, size)) n++;
     return n;
 }
 
@@ -225,7 +238,7 @@ void measure(page_view *v)
     int best_lines = 0, best_font = 0;
     for (int i = 0; i < v->count; i++) {
         const lay_line &l = lay->lines[i];
-        if (l.page != v->first) continue;
+        if (!on_page(l, v->first)) continue;
         if (l.size > v->largest) v->largest = l.size;
         int n = lines_at(*v, l.size);
         if (n > best_lines || (n == best_lines && l.size < v->body)) {
@@ -234,7 +247,7 @@ void measure(page_view *v)
         }
         int f = 0;
         for (int j = 0; j < v->count; j++)
-            f += lay->lines[j].page == v->first && strcmp(lay->lines[j].font, l.font) == 0;
+            f += on_page(lay->lines[j], v->first) && strcmp(lay->lines[j].font, l.font) == 0;
         if (f > best_font) {
             best_font = f;
             v->body_font = l.font;
@@ -327,7 +340,7 @@ int build_blocks(page_view *v, block *blocks)
     int n = 0;
     for (int i = 0; i < v->count && n < kMaxBlocks;) {
         const lay_line &l = lay->lines[i];
-        if (l.page != v->first || !l.text[0]) {
+        if (!on_page(l, v->first)) {
             i++;
             continue;
         }
@@ -341,7 +354,7 @@ int build_blocks(page_view *v, block *blocks)
         bool junk = junk_line(*v, i);
         int last = i++;
         bool merge = !junk && may_merge(*v, l);
-        while (merge && i < v->count && b.lines < kMaxBlockLines && lay->lines[i].text[0] &&
+        while (merge && i < v->count && b.lines < kMaxBlockLines && placed(lay->lines[i]) &&
                continues(*v, lay->lines[last], lay->lines[i], b.size) && !v->running[i] &&
                !is_banner(lay->lines[i].text)) {
             append_line(b.text, lay->lines[i].text);
@@ -543,7 +556,7 @@ int layout_first_lines(const lay_text *lay, char (*out)[kNameBufSize], int max)
     int first = first_page(lay);
     for (int i = 0; i < count && k < max; i++) {
         const lay_line &l = lay->lines[i];
-        if (l.page != first || !l.text[0]) continue;
+        if (!on_page(l, first)) continue;
         tidy_page_text(l.text, false, out[k]);
         k++;
     }

@@ -1,7 +1,9 @@
 // smart_stem_test.cpp - the best-name mode's choice of a stem from a
 // hand-filled parse result and layout reading: Info titles against what
 // page 1 shows, the first line in reading order, date and title.
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +257,10 @@ TEST(SmartStem, PageTitles)
          {{"Minutes of the Meeting", 18, 72, 100, 1}, {"Present: all", 10, 72, 140, 1},
           {"Minutes of the Meeting", 10, 72, 40, 2}},
          "Minutes of the Meeting"},
+        {"lines with damaged numbers are passed over",
+         {{"Huge Nonsense", std::nan(""), 72, 100}, {"Far Away", 30, 72, std::numeric_limits<double>::infinity()},
+          {"Field Notes", 18, 72, 120}, {"Body.", 10, 72, 150}, {"More body.", 10, 72, 162}},
+         "Field Notes"},
         {"only a banner: better than nothing",
          {{"TUGboat, Volume 30 (2009), No. 1", 9, 72, 40}},
          "TUGboat, Volume 30 (2009), No. 1"},
