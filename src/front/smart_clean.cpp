@@ -325,10 +325,24 @@ size_t smart_clean(const char *text, char out[kNameBufSize])
     return len;
 }
 
+namespace {
+
+// Ideographs, kana and Hangul syllables: one of them says as much as a
+// few letters of an alphabet, so two make a name ("日本").
+bool is_syllabic(uint32_t cp)
+{
+    return (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+           (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+} // namespace
+
 // Counted over the characters that are not white space: letters, digits
 // and everything else.  Digits are neutral ("ISO 9001:2015" is a name),
 // other characters must not outnumber the letters, and one word at least
 // has two letters in a row (labels of a drawing, "R R R", name nothing).
+// An ideograph counts as two letters.
 const char *smart_refusal(const char *cleaned)
 {
     if (!cleaned || !*cleaned) return "empty";
@@ -341,7 +355,7 @@ const char *smart_refusal(const char *cleaned)
         run = letter ? run + 1 : 0;
         if (run > longest) longest = run;
         if (cp == ' ') continue;
-        if (letter) letters++;
+        if (letter) letters += is_syllabic(cp) ? 2 : 1;
         else if (cp_is_digit(cp)) digits++;
         else other++;
     }

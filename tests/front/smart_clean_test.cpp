@@ -109,6 +109,9 @@ TEST(SmartRefusal, Cases)
         {"ISO 9001:2015", false},
         {"2023 Q3 Report", false},
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false}, // Japanese
+        {"\xE6\x97\xA5\xE6\x9C\xAC", false},             // two ideographs
+        {"\xE6\x9C\xAC", true},                             // one
+        {"\xEA\xB0\x80 1", true},                           // one Hangul syllable
         {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", false}, // Greek
         {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82", false}, // Cyrillic
         {"C++ (3rd ed.)", false},
