@@ -1,0 +1,53 @@
+// smart_fixtures_test.cpp - the best-name mode on the small files of real
+// producers that the layout tests keep (tests/layout/fixtures): the name
+// a person would give each, by every strategy.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "folionym.h"
+
+namespace {
+
+std::string fixture(const char *name)
+{
+    std::string here = __FILE__;
+    here = here.substr(0, here.find_last_of('/'));
+    return here.substr(0, here.find_last_of('/')) + "/layout/fixtures/" + name;
+}
+
+TEST(SmartFixtures, NamesOfRealProducers)
+{
+    const struct {
+        const char *file;
+        int strategy;
+        const char *want;
+    } cases[] = {
+        // No Info title: the page's title, whatever placed it.
+        {"cairo-memo.pdf", FOLIONYM_TITLE, "Server Migration Plan.pdf"},
+        {"ps2pdf-memo.pdf", FOLIONYM_TITLE, "Server Migration Plan.pdf"},
+        {"gropdf-memo.pdf", FOLIONYM_TITLE, "Server Migration Plan.pdf"},
+        // A manual page: the line under NAME, not its running head.
+        {"gropdf-man.pdf", FOLIONYM_TITLE, "nametool - give files meaningful names.pdf"},
+        // TeX's logos as words.
+        {"pdftex-plain.pdf", FOLIONYM_TITLE, "LaTeX News.pdf"},
+        {"pdftex-tounicode.pdf", FOLIONYM_TITLE, "LaTeX News.pdf"},
+        // A real Info title wins over the page.
+        {"libreoffice-report.pdf", FOLIONYM_TITLE, "Quarterly Report.pdf"},
+        {"chromium-report.pdf", FOLIONYM_TITLE, "Quarterly Report.pdf"},
+        // The first line in reading order.
+        {"chromium-report.pdf", FOLIONYM_FIRST_LINE, "Director\xE2\x80\x99s Quarterly Report.pdf"},
+        {"gropdf-man.pdf", FOLIONYM_FIRST_LINE, "NAMETOOL(1).pdf"},
+        {"cairo-memo.pdf", FOLIONYM_FIRST_LINE, "Server Migration Plan.pdf"},
+        // Date and title.
+        {"ps2pdf-memo.pdf", FOLIONYM_DATE_TITLE, "2026-12-22 Server Migration Plan.pdf"},
+        {"gropdf-man.pdf", FOLIONYM_DATE_TITLE, "2026-12-22 nametool - give files meaningful names.pdf"},
+    };
+    for (const auto &c : cases) {
+        std::string path = fixture(c.file);
+        EXPECT_EQ(std::string(folionym_suggest(path.c_str(), FOLIONYM_SMART | c.strategy)), c.want)
+            << c.file << " " << c.strategy << ": " << folionym_last_error();
+    }
+}
+
+} // namespace
