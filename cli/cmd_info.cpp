@@ -12,24 +12,33 @@
 
 namespace {
 
-// The encryption line.  Whether an encrypted file opens without a
-// password is a question for the reader; until it can answer, "yes".
-std::string encryption_text(const ppdf_result *r)
+// The encryption line.  The smart reading tells files that open without a
+// password (2) from those that need one (1); ppdf_parse only knows 1.
+std::string encryption_text(const ppdf_result *r, bool plain)
 {
-    return r->encrypted ? "yes" : "no";
+    if (r->encrypted == 2) return "yes (opens without a password)";
+    if (r->encrypted) return plain ? "yes" : "yes (needs a password)";
+    return "no";
+}
+
+// An Info string; ppdf_parse leaves those of encrypted files encrypted,
+// and ciphertext is never shown as text.
+std::string info_text(const ppdf_result *r, bool plain, const char *s)
+{
+    return plain && r->encrypted && s[0] ? "(encrypted)" : shown_out(s);
 }
 
 // Everything the reader found in one file, as text.
-std::string describe(const char *path, const ppdf_result *r)
+std::string describe(const char *path, const ppdf_result *r, bool plain)
 {
     std::string t;
     char num[64];
     t += shown_out(path) + "\n";
     t += "  version:       " + shown_out(r->version) + "\n";
-    t += "  encrypted:     " + encryption_text(r) + "\n";
-    t += "  title:         " + shown_out(r->title) + "\n";
-    t += "  creation date: " + shown_out(r->creation_date) + "\n";
-    t += "  mod date:      " + shown_out(r->mod_date) + "\n";
+    t += "  encrypted:     " + encryption_text(r, plain) + "\n";
+    t += "  title:         " + info_text(r, plain, r->title) + "\n";
+    t += "  creation date: " + info_text(r, plain, r->creation_date) + "\n";
+    t += "  mod date:      " + info_text(r, plain, r->mod_date) + "\n";
     snprintf(num, sizeof num, "  pages:         %d\n", r->page_count);
     t += num;
     snprintf(num, sizeof num, "  lines:         %d\n", r->line_count);
@@ -71,7 +80,7 @@ int cmd_info(int argc, char **argv)
             status = 1;
             continue;
         }
-        if (!out_write(describe(path, r))) {
+        if (!out_write(describe(path, r, o.plain))) {
             status = 1;
             break;
         }

@@ -36,7 +36,13 @@ typedef struct ppdf_result {
     ppdf_line lines[PPDF_MAX_LINES];
     int32_t line_count;      /* lines used, 0..200 */
     int32_t page_count;      /* pages visited by the page walk */
-    int32_t encrypted;       /* 1 when the file names an /Encrypt dictionary */
+    int32_t encrypted;       /* 1 when the file names an /Encrypt dictionary;
+                                the smart reading (ppdf_parse_smart) sets 2
+                                instead when the empty user password opens
+                                the file (title, dates and page text are then
+                                decrypted) and keeps 1 for files that need a
+                                password (their strings and text are left
+                                empty).  ppdf_parse only ever sets 0 or 1. */
     char version[8];         /* "1.7" and so on; "1.4" when the header has none */
 } ppdf_result;
 

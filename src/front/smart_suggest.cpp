@@ -175,8 +175,8 @@ int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
         set_error("out of memory");
     } else if (!is_regular_file(path) || !pdf_read(path, &opts, result, layout)) {
         set_error("failed to parse PDF: %s (not a PDF or unreadable)", path);
-    } else if (result->encrypted) {
-        set_error("PDF is encrypted; cannot read content: %s", path);
+    } else if (result->encrypted == 1) {
+        set_error("PDF is encrypted and needs a password: %s", path);
     } else {
         const char *slash = strrchr(path, '/');
         char stem[kNameBufSize];

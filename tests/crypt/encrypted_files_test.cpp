@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "folionym.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
@@ -88,6 +89,21 @@ TEST(EncryptedFiles, PlainReadingKeepsItsFlagAndRawStrings)
         EXPECT_EQ(direct.encrypted, 1) << name;
         EXPECT_STREQ(direct.title, r->title) << name;
     }
+}
+
+// The whole smart suggestion: every encrypted copy gets the name of the
+// original, and the file that needs a password fails with its message.
+TEST(EncryptedFiles, SmartSuggestionNamesThemLikeTheOriginal)
+{
+    const std::string want = folionym_suggest(fixture("plain.pdf").c_str(), FOLIONYM_SMART);
+    ASSERT_FALSE(want.empty()) << folionym_last_error();
+    for (const char *name : opened)
+        EXPECT_EQ(folionym_suggest(fixture(name).c_str(), FOLIONYM_SMART), want) << name;
+    const std::string locked = fixture("password-rc4-40.pdf");
+    EXPECT_STREQ(folionym_suggest(locked.c_str(), FOLIONYM_SMART), "");
+    EXPECT_EQ(folionym_last_error(), "PDF is encrypted and needs a password: " + locked);
+    // The plain strategies refuse every encrypted file as before.
+    EXPECT_STREQ(folionym_suggest(fixture("aes-128-classic.pdf").c_str(), 0), "");
 }
 
 } // namespace

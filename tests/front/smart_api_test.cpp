@@ -99,7 +99,7 @@ TEST_F(SmartApi, EncryptedStaysRefused)
     b.trailer_extra = "/Root 1 0 R /Info 5 0 R /Encrypt 7 0 R";
     std::string p = t.write("enc.pdf", b.build());
     EXPECT_STREQ(folionym_suggest(p.c_str(), FOLIONYM_SMART), "");
-    EXPECT_EQ(std::string(folionym_last_error()), "PDF is encrypted; cannot read content: " + p);
+    EXPECT_EQ(std::string(folionym_last_error()), "PDF is encrypted and needs a password: " + p);
 }
 
 // The smart reading's record for hosts: the same fields as ppdf_parse.
