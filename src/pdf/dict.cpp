@@ -201,8 +201,17 @@ int ctx_obj_value(const ppdf_ctx *cctx, int64_t num, size_t *pos)
     ppdf_ctx *ctx = const_cast<ppdf_ctx *>(cctx);
     if (num < 0) return 0;
     for (int round = 0; round < 2; round++) {
-        if (num < ctx->obj_cap && ctx->objs[num].offset < 0 && ctx->objs[num].in_objstm)
+        if (num < ctx->obj_cap && ctx->objs[num].offset < 0 && ctx->objs[num].in_objstm) {
+            // A stream that is not where the table says (or not in it)
+            // rebuilds the table before it is expanded, not in the middle
+            // of expanding it: the rebuild may itself need its objects.
+            const int64_t s = ctx->objs[num].objstm;
+            size_t at;
+            if (!ctx->rebuilt && s >= 0 && s < ctx->obj_cap && !ctx->objs[s].in_objstm &&
+                !obj_header_at(ctx, ctx->objs[s].offset, s, &at))
+                ctx_rebuild(ctx);
             objstm_expand(ctx, ctx->objs[num].objstm);
+        }
         const bool unknown = num >= ctx->obj_cap || (ctx->objs[num].offset < 0 && !ctx->objs[num].in_objstm);
         if (unknown && ctx->objstm_left) objstm_expand_all(ctx);
         if (num >= ctx->obj_cap || ctx->objs[num].offset < 0) return 0;

@@ -305,6 +305,7 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
             ctx_do_pages_node(&ctx, pages_pos, 0);
         }
     }
+    if (ctx.rebuilt) ctx_orphan_pages(&ctx);
     result->page_count = ctx.page_count;
     if (layout) layout_read(&ctx, layout);
     if (opts && opts->stats) *opts->stats = ctx.stats;

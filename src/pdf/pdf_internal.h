@@ -223,6 +223,12 @@ void objstm_register(ppdf_ctx *ctx, int64_t s, int64_t at);
 // catalog or Info is unknown they are taken from the last trailer or
 // cross-reference stream dictionary, else from the last catalog object.
 void ctx_rebuild(ppdf_ctx *ctx);
+// The /Type name of object j's dictionary (at most 63 bytes); false when
+// it has none.
+bool ctx_obj_type(ppdf_ctx *ctx, int64_t j, char (&out)[64]);
+// Visits, in file order, the page objects of a rebuilt file whose parent
+// the page walk did not reach (cut off, or unreachable from the catalog).
+void ctx_orphan_pages(ppdf_ctx *ctx);
 
 // ------------------------------------------------- decryption (smart mode)
 

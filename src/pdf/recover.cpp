@@ -139,14 +139,6 @@ void drop_bad_offsets(ppdf_ctx *ctx)
     }
 }
 
-// The /Type name of object j's dictionary into out; false when none.
-bool type_of(ppdf_ctx *ctx, int64_t j, char (&out)[64])
-{
-    size_t dict_pos = 0, value_pos = 0;
-    if (!ctx_obj_dict(ctx, j, &dict_pos) || !dict_find(ctx, dict_pos, "Type", &value_pos)) return false;
-    return rd_name(ctx, value_pos, out, sizeof out) > 0;
-}
-
 // A place that may name the catalog: a trailer dictionary or the
 // dictionary of a cross-reference stream, by its position in the file.
 struct trailer_spot {
@@ -186,7 +178,7 @@ void collect(ppdf_ctx *ctx, found_lists *fl)
     for (int64_t j = 0; j < ctx->obj_cap; j++) {
         if (ctx->objs[j].offset < 0) continue;
         char type[64];
-        if (!type_of(ctx, j, type)) continue;
+        if (!ctx_obj_type(ctx, j, type)) continue;
         size_t dict_pos = 0;
         if (strcasecmp(type, "ObjStm") == 0)
             push(&fl->objstms, &fl->n_objstms, &fl->cap_objstms, j, &fl->failed);
@@ -256,7 +248,7 @@ void find_catalog(ppdf_ctx *ctx)
     int64_t best_offset = -1;
     for (int64_t j = 0; j < ctx->obj_cap; j++) {
         char type[64];
-        if (!type_of(ctx, j, type) || strcasecmp(type, "Catalog") != 0) continue;
+        if (!ctx_obj_type(ctx, j, type) || strcasecmp(type, "Catalog") != 0) continue;
         const int64_t off = ctx->objs[j].offset;
         if (off > best_offset) {
             best = j;
@@ -266,7 +258,54 @@ void find_catalog(ppdf_ctx *ctx)
     if (best >= 0) ctx->root = best;
 }
 
+// What the keys of one dictionary say about it being an Info dictionary.
+struct info_keys {
+    ppdf_ctx *ctx;
+    bool typed;    // has /Type (catalogs, pages, fonts ... are typed; Info is not)
+    bool linked;   // has /Parent, /Dest or /A: an outline item or a link
+    bool metadata; // has /Producer, /Creator, /CreationDate, /ModDate or /Author
+};
+
+void info_cb(const char *key, size_t, void *user)
+{
+    info_keys *k = static_cast<info_keys *>(user);
+    if (strcasecmp(key, "Type") == 0) k->typed = true;
+    if (strcasecmp(key, "Parent") == 0 || strcasecmp(key, "Dest") == 0 || strcasecmp(key, "A") == 0) k->linked = true;
+    for (const char *m : {"Producer", "Creator", "CreationDate", "ModDate", "Author"})
+        if (strcasecmp(key, m) == 0) k->metadata = true;
+}
+
+// Without a trailer naming it, the Info dictionary is the last object in
+// the file that looks like one: untyped, no outline or link entries, and
+// some of the keys only Info dictionaries carry.  (Writers that put Info
+// first, such as Chromium, lose only their trailer when a download is cut
+// short.)
+void find_info(ppdf_ctx *ctx)
+{
+    int64_t best = -1;
+    int64_t best_offset = -1;
+    for (int64_t j = 0; j < ctx->obj_cap; j++) {
+        const int64_t off = ctx->objs[j].offset;
+        size_t pos;
+        if (off <= best_offset || !ctx_obj_dict(ctx, j, &pos)) continue;
+        info_keys k{ctx, false, false, false};
+        rd_dict(ctx, &pos, info_cb, &k);
+        if (k.typed || k.linked || !k.metadata) continue;
+        best = j;
+        best_offset = off;
+    }
+    if (best >= 0) ctx->info = best;
+}
+
 } // namespace
+
+// The /Type name of object j's dictionary into out; false when none.
+bool ctx_obj_type(ppdf_ctx *ctx, int64_t j, char (&out)[64])
+{
+    size_t dict_pos = 0, value_pos = 0;
+    if (!ctx_obj_dict(ctx, j, &dict_pos) || !dict_find(ctx, dict_pos, "Type", &value_pos)) return false;
+    return rd_name(ctx, value_pos, out, sizeof out) > 0;
+}
 
 // The rebuild keeps what the cross-reference data got right: entries
 // whose offsets hold their objects, and objects it places in object
@@ -289,6 +328,7 @@ void ctx_rebuild(ppdf_ctx *ctx)
     if (ctx->info >= 0 && !ctx_obj_dict(ctx, ctx->info, &pos)) ctx->info = -1;
     read_spots(ctx, &fl);
     if (ctx->root < 0) find_catalog(ctx);
+    if (ctx->info < 0) find_info(ctx);
     free(fl.objstms);
     free(fl.spots);
 }

@@ -306,6 +306,7 @@ TEST(Loader, InfoStrings)
         {"/Title <FEFF0041>", "A", "", ""},
         {"/Title <FEFF00540069>", "Ti", "", ""},
         {"/Title (caf\\351)", "caf\xC3\xA9", "", ""},
+        {"/Title (Budget \\204 Draft\\222)", "Budget \u2014 Draft\u2122", "", ""}, // PDFDocEncoding
         {"/title (low) /CREATIONDATE (D:2020) /ModDate (D:2021)", "low", "D:2020", "D:2021"},
         {"/Title (first) /Title (second)", "second", "", ""},
         {"/Title (good) /Title 5 /Author (x)", "good", "", ""},
