@@ -1,16 +1,12 @@
-// font_res.cpp - loads the fonts named in a page's /Resources into the
-// context's font map: code width from /Subtype and /Encoding, code tables
-// from /Differences and the ToUnicode CMap.
+// font_res.cpp - loads one font dictionary into a decoding table: code
+// width from /Subtype and /Encoding, code tables from /Differences and the
+// ToUnicode CMap (font_cache.cpp keeps the tables for the whole parse).
 #include "pdf/pdf_internal.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-struct font_rec {
-    ppdf_ctx *ctx;
-};
 
 // Predefined CMaps of CJK and Identity encodings use two-byte codes; the
 // names carry the character collection or the UCS2 mark.
@@ -46,29 +42,26 @@ void load_tounicode(ppdf_ctx *ctx, pf_font *font, size_t value_pos)
 
 } // namespace
 
-// The fonts of one /Resources value (a reference or a dictionary in place),
-// by the entries of its /Font dictionary in written order.
-void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos)
-{
-    size_t res, fv, fonts;
-    if (!resolve_dict(ctx, res_pos, &res) || !dict_find(ctx, res, "Font", &fv)) return;
-    if (!resolve_dict(ctx, fv, &fonts)) return;
-    font_rec rec{ctx};
-    rd_dict(ctx, &fonts, fontdict_cb, &rec);
-}
-
-// One font resource.  The first definition of a name on a page wins, so a
-// name already in the map is not even resolved.  /Encoding is applied before
-// the ToUnicode CMap: a predefined two-byte CMap fixes the code width before
-// the CMap's code space could change it.
+// One font resource loaded into the page's map (the uncached way; the
+// user record's first field is the context).  The first definition of a
+// name on a page wins, so a name already in the map is not even resolved.
 void fontdict_cb(const char *name, size_t value_pos, void *user)
 {
-    ppdf_ctx *ctx = static_cast<font_rec *>(user)->ctx;
+    ppdf_ctx *ctx = *static_cast<ppdf_ctx **>(user);
     if (fm_find(&ctx->fonts, name)) return;
-    size_t fd, v;
+    size_t fd;
     if (!resolve_dict(ctx, value_pos, &fd)) return;
     pf_font *font = fm_add(&ctx->fonts, name);
-    if (!font) return;
+    if (font) font_load_dict(ctx, font, fd);
+}
+
+// Fills font from the font dictionary at fd.  /Encoding is applied before
+// the ToUnicode CMap: a predefined two-byte CMap fixes the code width
+// before the CMap's code space could change it.
+void font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd)
+{
+    ctx->stats.font_loads++;
+    size_t v;
     char sub[64];
     if (dict_find(ctx, fd, "Subtype", &v) && name_value(ctx, v, sub) && strcasecmp(sub, "Type0") == 0)
         font->code_bytes = 2;

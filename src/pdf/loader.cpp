@@ -349,9 +349,11 @@ void ctx_release(ppdf_ctx *ctx)
     free(ctx->es_pos);
     ctx->es_pos = nullptr;
     ctx->es_count = ctx->es_cap = ctx->es_scanned = 0;
+    ctx_fonts_clear(ctx);
     fm_free(&ctx->fonts);
     memo_free(ctx->memo);
     ctx->memo = nullptr;
+    font_cache_free(ctx);
     free(ctx->objs);
     ctx->objs = nullptr;
     ctx->obj_cap = 0;

@@ -248,7 +248,7 @@ void pages_cb(const char *key, size_t value_pos, void *user)
 // content streams.  Every visit counts, even of a page reached before.
 void ctx_do_page(ppdf_ctx *ctx, size_t pos)
 {
-    fm_clear(&ctx->fonts);
+    ctx_fonts_clear(ctx);
     if (!result_full(ctx)) {
         if (ctx->has_inherited_res) ctx_load_resources(ctx, ctx->inherited_res);
         size_t v;

@@ -314,8 +314,16 @@ void contents_each(ppdf_ctx *ctx, size_t value_pos, contents_cb cb, void *user);
 
 // ------------------------------------------------------- font resources
 
+// Adds the fonts of one /Resources value to the page's map.  Fonts and
+// /Font dictionaries are read once per parse and shared by the pages that
+// use them.
 void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos);
+// Clears the page's font map (fonts shared with the cache keep their tables).
+void ctx_fonts_clear(ppdf_ctx *ctx);
+void font_cache_free(ppdf_ctx *ctx);
 void fontdict_cb(const char *name, size_t value_pos, void *user);
+// Fills font (fresh from fm_add) from the font dictionary at fd.
+void font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd);
 void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos);
 
 // ---------------------------------------------- content stream scanner

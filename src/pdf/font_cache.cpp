@@ -1,0 +1,292 @@
+// font_cache.cpp - fonts and /Font dictionaries read once per parse.  A
+// font dictionary used by thousands of pages (with a large /Differences
+// array or ToUnicode CMap), or a large /Resources dictionary that thousands
+// of pages inherit, would otherwise be parsed again for every page.
+//
+// The cache keeps, per parse, one decoding table per font dictionary (by
+// its position in the buffer) and, per resource dictionary (by position),
+// the names and fonts of its /Font entries in written order.  A page's map
+// then gets shallow copies of the cached fonts: they share the cached
+// tables and are marked (cap_chars and cap_ranges of -1) so that clearing
+// the map leaves the tables to the cache.  The results are those of loading
+// every font for every page.
+#include "pdf/pdf_internal.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Beyond these the cache stops growing and fonts load per page as before.
+constexpr int32_t kMaxCachedFonts = 65536;
+constexpr uint32_t kMaxEntries = 1u << 22;
+
+struct cached_font {
+    size_t dict;
+    pf_font font;
+};
+
+// One /Font entry of a cached resource dictionary: its decoded key (in the
+// name pool) and its font, or -1 when the value is no dictionary.
+struct set_entry {
+    uint32_t name;
+    int32_t font;
+};
+
+struct font_set {
+    uint32_t first;
+    uint32_t count;
+};
+
+// Open addressing from a buffer position to an index.
+struct pos_index {
+    size_t *keys = nullptr;
+    int32_t *vals = nullptr;
+    size_t cap = 0; // a power of two, or 0
+    size_t used = 0;
+};
+
+size_t hash_pos(size_t key, size_t cap) { return (key * 0x9E3779B97F4A7C15ull) >> 17 & (cap - 1); }
+
+// The index stored for key, or -1.
+int32_t pi_find(const pos_index *t, size_t key)
+{
+    if (!t->cap) return -1;
+    for (size_t i = hash_pos(key, t->cap);; i = (i + 1) & (t->cap - 1)) {
+        if (t->vals[i] < 0) return -1;
+        if (t->keys[i] == key) return t->vals[i];
+    }
+}
+
+bool pi_put(pos_index *t, size_t key, int32_t val)
+{
+    if ((t->used + 1) * 2 > t->cap) {
+        const size_t cap = t->cap ? t->cap * 2 : 64;
+        auto *keys = static_cast<size_t *>(malloc(cap * sizeof(size_t)));
+        auto *vals = static_cast<int32_t *>(malloc(cap * sizeof(int32_t)));
+        if (!keys || !vals) {
+            free(keys);
+            free(vals);
+            return false;
+        }
+        for (size_t i = 0; i < cap; i++) vals[i] = -1;
+        for (size_t j = 0; j < t->cap; j++) {
+            if (t->vals[j] < 0) continue;
+            size_t i = hash_pos(t->keys[j], cap);
+            while (vals[i] >= 0) i = (i + 1) & (cap - 1);
+            keys[i] = t->keys[j];
+            vals[i] = t->vals[j];
+        }
+        free(t->keys);
+        free(t->vals);
+        t->keys = keys;
+        t->vals = vals;
+        t->cap = cap;
+    }
+    size_t i = hash_pos(key, t->cap);
+    while (t->vals[i] >= 0) i = (i + 1) & (t->cap - 1);
+    t->keys[i] = key;
+    t->vals[i] = val;
+    t->used++;
+    return true;
+}
+
+// Grows *items (of *cap elements of size sz) to hold one more than n.
+bool grow(void **items, size_t n, size_t *cap, size_t sz)
+{
+    if (n < *cap) return true;
+    const size_t want = *cap ? *cap * 2 : 16;
+    void *p = realloc(*items, want * sz);
+    if (!p) return false;
+    *items = p;
+    *cap = want;
+    return true;
+}
+
+} // namespace
+
+struct font_cache {
+    cached_font *fonts = nullptr;
+    size_t nfonts = 0, cap_fonts = 0;
+    pos_index font_by_dict;
+    font_set *sets = nullptr;
+    size_t nsets = 0, cap_sets = 0;
+    pos_index set_by_dict;
+    set_entry *entries = nullptr;
+    size_t nentries = 0, cap_entries = 0;
+    char *names = nullptr;
+    size_t nnames = 0, cap_names = 0;
+};
+
+namespace {
+
+font_cache *cache_of(ppdf_ctx *ctx)
+{
+    if (!ctx->font_cache) ctx->font_cache = new (std::nothrow) font_cache;
+    return ctx->font_cache;
+}
+
+// The cached font of the dictionary at fd, loading it on first use; -1
+// when the cache is full or memory runs out.
+int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
+{
+    int32_t k = pi_find(&fc->font_by_dict, fd);
+    if (k >= 0) return k;
+    if (fc->nfonts >= static_cast<size_t>(kMaxCachedFonts)) return -1;
+    void *items = fc->fonts;
+    if (!grow(&items, fc->nfonts, &fc->cap_fonts, sizeof(cached_font))) return -1;
+    fc->fonts = static_cast<cached_font *>(items);
+    k = static_cast<int32_t>(fc->nfonts);
+    if (!pi_put(&fc->font_by_dict, fd, k)) return -1;
+    cached_font *cf = &fc->fonts[fc->nfonts++];
+    memset(cf, 0, sizeof *cf);
+    cf->dict = fd;
+    cf->font.code_bytes = 1;
+    font_load_dict(ctx, &cf->font, fd);
+    return k;
+}
+
+struct collect_rec {
+    ppdf_ctx *ctx;
+    font_cache *fc;
+    bool failed;
+};
+
+// One /Font entry of a resource dictionary being cached.
+void collect_cb(const char *name, size_t value_pos, void *user)
+{
+    collect_rec *rec = static_cast<collect_rec *>(user);
+    font_cache *fc = rec->fc;
+    if (rec->failed) return;
+    const size_t len = strlen(name) + 1;
+    void *items = fc->entries, *pool = fc->names;
+    if (fc->nentries >= kMaxEntries || !grow(&items, fc->nentries, &fc->cap_entries, sizeof(set_entry))) {
+        rec->failed = true;
+        return;
+    }
+    fc->entries = static_cast<set_entry *>(items);
+    while (fc->nnames + len > fc->cap_names) {
+        if (!grow(&pool, fc->cap_names, &fc->cap_names, 1)) {
+            rec->failed = true;
+            return;
+        }
+        fc->names = static_cast<char *>(pool);
+    }
+    size_t fd;
+    int32_t font = -1;
+    if (resolve_dict(rec->ctx, value_pos, &fd)) {
+        font = font_of(rec->ctx, fc, fd);
+        if (font < 0) { // the cache is full: this set cannot be cached
+            rec->failed = true;
+            return;
+        }
+    }
+    memcpy(fc->names + fc->nnames, name, len);
+    fc->entries[fc->nentries++] = set_entry{static_cast<uint32_t>(fc->nnames), font};
+    fc->nnames += len;
+}
+
+// The cached /Font set of the resource dictionary at res, reading it on
+// first use; -1 when it cannot be cached.
+int32_t set_of(ppdf_ctx *ctx, font_cache *fc, size_t res)
+{
+    int32_t k = pi_find(&fc->set_by_dict, res);
+    if (k >= 0) return k;
+    void *items = fc->sets;
+    if (!grow(&items, fc->nsets, &fc->cap_sets, sizeof(font_set))) return -1;
+    fc->sets = static_cast<font_set *>(items);
+    const size_t first = fc->nentries, first_name = fc->nnames;
+    size_t fv, fonts;
+    if (dict_find(ctx, res, "Font", &fv) && resolve_dict(ctx, fv, &fonts)) {
+        ctx->stats.font_dict_reads++;
+        collect_rec rec{ctx, fc, false};
+        rd_dict(ctx, &fonts, collect_cb, &rec);
+        if (rec.failed) {
+            fc->nentries = first;
+            fc->nnames = first_name;
+            return -1;
+        }
+    }
+    k = static_cast<int32_t>(fc->nsets);
+    if (!pi_put(&fc->set_by_dict, res, k)) {
+        fc->nentries = first;
+        fc->nnames = first_name;
+        return -1;
+    }
+    fc->sets[fc->nsets++] = font_set{static_cast<uint32_t>(first), static_cast<uint32_t>(fc->nentries - first)};
+    return k;
+}
+
+} // namespace
+
+// The fonts of one /Resources value (a reference or a dictionary in place),
+// by the entries of its /Font dictionary in written order; a name already
+// in the map keeps its font.
+void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos)
+{
+    size_t res;
+    if (!resolve_dict(ctx, res_pos, &res)) return;
+    font_cache *fc = cache_of(ctx);
+    const int32_t k = fc ? set_of(ctx, fc, res) : -1;
+    if (k < 0) { // uncached: as loading for one page
+        size_t fv, fonts;
+        if (!dict_find(ctx, res, "Font", &fv) || !resolve_dict(ctx, fv, &fonts)) return;
+        ctx->stats.font_dict_reads++;
+        ppdf_ctx *rec = ctx;
+        rd_dict(ctx, &fonts, fontdict_cb, &rec);
+        return;
+    }
+    const font_set set = fc->sets[k];
+    for (uint32_t i = 0; i < set.count; i++) {
+        const set_entry &e = fc->entries[set.first + i];
+        const char *name = fc->names + e.name;
+        if (fm_find(&ctx->fonts, name) || e.font < 0) continue;
+        pf_font *f = fm_add(&ctx->fonts, name);
+        if (!f) continue;
+        char kept[sizeof f->name];
+        memcpy(kept, f->name, sizeof kept);
+        *f = fc->fonts[e.font].font;
+        memcpy(f->name, kept, sizeof kept);
+        f->cap_chars = -1; // shares the cached tables
+        f->cap_ranges = -1;
+    }
+}
+
+// Clears the page's font map, leaving the tables that its fonts share with
+// the cache to the cache.
+void ctx_fonts_clear(ppdf_ctx *ctx)
+{
+    fm_map *map = &ctx->fonts;
+    for (int32_t i = 0; i < map->count; i++) {
+        pf_font &f = map->items[i];
+        if (f.cap_chars != -1) continue;
+        f.chars = nullptr;
+        f.ranges = nullptr;
+        f.nchars = f.nranges = f.cap_chars = f.cap_ranges = 0;
+    }
+    fm_clear(map);
+}
+
+void font_cache_free(ppdf_ctx *ctx)
+{
+    font_cache *fc = ctx->font_cache;
+    if (!fc) return;
+    fm_map owner{nullptr, 0, 0};
+    for (size_t i = 0; i < fc->nfonts; i++) {
+        // Each cached font is released as a one-font map would release it.
+        owner.items = &fc->fonts[i].font;
+        owner.count = 1;
+        fm_clear(&owner);
+    }
+    free(fc->fonts);
+    free(fc->font_by_dict.keys);
+    free(fc->font_by_dict.vals);
+    free(fc->sets);
+    free(fc->set_by_dict.keys);
+    free(fc->set_by_dict.vals);
+    free(fc->entries);
+    free(fc->names);
+    delete fc;
+    ctx->font_cache = nullptr;
+}

@@ -1,0 +1,131 @@
+// font_cache_test.cpp - fonts and /Font dictionaries shared by many pages
+// are read once per parse, and the pages read exactly as if every page had
+// loaded its own copies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_internal.h"
+#include "pdf_builder.h"
+
+using pdftest::flate_stream_obj;
+using pdftest::PdfBuilder;
+
+namespace {
+
+const std::string tounicode =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+    "2 beginbfchar <41> <00C9> <42> <2014> endbfchar\n"
+    "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+struct Parsed {
+    std::vector<std::string> lines;
+    int pages = 0;
+    pdf_read_stats stats{};
+};
+
+Parsed parse(const std::string &pdf)
+{
+    auto r = std::make_unique<ppdf_result>();
+    Parsed out;
+    pdf_read_opts opts{};
+    opts.stats = &out.stats;
+    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, r.get(), nullptr), 1);
+    for (int i = 0; i < r->line_count; i++) out.lines.emplace_back(r->lines[i].text);
+    out.pages = r->page_count;
+    return out;
+}
+
+// n pages, each showing "AB" and "CD" in F1 and "AB" in F2.  Objects:
+// catalog 1, pages 2, page k at 100 + 2k and its content at 101 + 2k.
+// The pages either share one font object per name, or carry copies.
+enum class Sharing { none, font_objects, inherited_resources, resources_object };
+
+std::string document(int n, Sharing how)
+{
+    PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    // F1: /Differences and a ToUnicode CMap; F2: a two-byte Type0 font.
+    const std::string f1 = "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [67 /uni017D /fi] >> "
+                           "/ToUnicode 5 0 R >>";
+    const std::string f2 = "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>";
+    b.set(5, flate_stream_obj(tounicode));
+    b.set(6, f1);
+    b.set(7, f2);
+    b.set(8, "<< /Font << /F1 6 0 R /F2 7 0 R >> >>");
+    std::string kids;
+    for (int k = 0; k < n; k++) {
+        const int page = 100 + 2 * k, content = page + 1;
+        kids += std::to_string(page) + " 0 R ";
+        std::string res;
+        switch (how) {
+        case Sharing::none: {
+            const int a = 100000 + 2 * k, c = a + 1;
+            b.set(a, f1);
+            b.set(c, f2);
+            res = "/Resources << /Font << /F1 " + std::to_string(a) + " 0 R /F2 " + std::to_string(c) + " 0 R >> >>";
+            break;
+        }
+        case Sharing::font_objects: res = "/Resources << /Font << /F1 6 0 R /F2 7 0 R >> >>"; break;
+        case Sharing::inherited_resources: break;
+        case Sharing::resources_object: res = "/Resources 8 0 R"; break;
+        }
+        b.set(page, "<< /Type /Page /Parent 2 0 R " + res + " /Contents " + std::to_string(content) + " 0 R >>");
+        b.set(content, flate_stream_obj("BT /F1 12 Tf 0 700 Td (AB) Tj 0 -20 Td (CD) Tj /F2 10 Tf 0 -20 Td (AB) Tj ET"));
+    }
+    const std::string inherited = how == Sharing::inherited_resources ? "/Resources 8 0 R " : "";
+    b.set(2, "<< /Type /Pages " + inherited + "/Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+    b.trailer_extra = "/Root 1 0 R";
+    return b.build();
+}
+
+TEST(FontCache, SharedFontsAndResourcesAreReadOnce)
+{
+    const int n = 40;
+    const Parsed own = parse(document(n, Sharing::none));
+    ASSERT_EQ(own.pages, n);
+    ASSERT_EQ(own.lines.size(), static_cast<size_t>(3 * n));
+    EXPECT_EQ(own.lines[0], "\xC3\x89\xE2\x80\x94");             // the CMap
+    EXPECT_EQ(own.lines[1], "\xC5\xBD\xEF\xAC\x81");             // /Differences
+    EXPECT_EQ(own.lines[2], "AB");                               // one two-byte code, unmapped
+    EXPECT_EQ(own.stats.font_loads, 2 * n);
+
+    struct Case {
+        Sharing how;
+        int dict_reads; // /Font dictionaries walked
+    } cases[] = {{Sharing::font_objects, n}, {Sharing::inherited_resources, 1}, {Sharing::resources_object, 1}};
+    for (const Case &c : cases) {
+        const Parsed shared = parse(document(n, c.how));
+        EXPECT_EQ(shared.pages, n);
+        EXPECT_EQ(shared.lines, own.lines) << static_cast<int>(c.how);
+        EXPECT_EQ(shared.stats.font_loads, 2) << static_cast<int>(c.how);
+        EXPECT_EQ(shared.stats.font_dict_reads, c.dict_reads) << static_cast<int>(c.how);
+    }
+}
+
+// Sharing keeps the first-definition rule per page: the inherited F1 wins
+// over the page's own F1 on the page that has both, and the page that has
+// only its own F1 uses that one, though both fonts sit in the cache.
+TEST(FontCache, NameClashesPerPage)
+{
+    PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R 9 0 R] >>");
+    b.set(10, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Resources << /Font << /F1 20 0 R >> >> >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 21 0 R >> >> /Contents 4 0 R >>");
+    b.set(4, flate_stream_obj("BT /F1 12 Tf (C) Tj ET"));
+    b.set(9, "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R] >>");
+    b.set(5, "<< /Type /Page /Parent 10 0 R /Resources << /Font << /F1 21 0 R >> >> /Contents 4 0 R >>");
+    b.set(20, "<< /Type /Font /Encoding << /Differences [67 /uni03B1] >> >>");
+    b.set(21, "<< /Type /Font /Encoding << /Differences [67 /uni03B2] >> >>");
+    b.trailer_extra = "/Root 1 0 R";
+    const Parsed p = parse(b.build());
+    ASSERT_EQ(p.pages, 2);
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"\xCE\xB2", "\xCE\xB1"}));
+    EXPECT_EQ(p.stats.font_loads, 2);
+}
+
+} // namespace
