@@ -149,12 +149,18 @@ void group_pieces(builder *b)
     }
 }
 
-// Whether piece line p touches one of line l's pieces end to start.
+// Whether piece line p touches one of line l's pieces end to start.  l's
+// pieces are sorted along the line: only the few around where p starts
+// can end at p's start or begin at its end.
 bool adjacent(const builder *b, const line_rec &l, const line_rec &p)
 {
     double reach = 0.5 * l.size;
-    for (int32_t i = 0; i < l.count; i++) {
-        const piece &q = b->pc[b->ord[l.first + i]];
+    const int32_t *first = b->ord + l.first, *last = first + l.count;
+    const piece *pc = b->pc;
+    int32_t at = static_cast<int32_t>(
+        std::lower_bound(first, last, p.u0, [pc](int32_t x, double u) { return pc[x].u0 < u; }) - first);
+    for (int32_t i = std::max(0, at - 2); i < std::min(l.count, at + 3); i++) {
+        const piece &q = pc[first[i]];
         if (std::fabs(p.u0 - q.u1) <= reach || std::fabs(q.u0 - p.u1) <= reach) return true;
     }
     return false;
@@ -346,6 +352,8 @@ bool rows_meet(const box *bx, int32_t *a, int32_t na, const int32_t *c, int32_t 
 // goes top to bottom, left to right, as do blocks too large for the
 // quadratic search of column cuts.
 constexpr int32_t kCutMaxLines = 3000;
+// Column cuts tried per block, widest gaps found first from the left.
+constexpr int32_t kCutTries = 16;
 
 void emit_sorted(orderer *o, int32_t *idx, int32_t n)
 {
@@ -388,11 +396,11 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth)
         return;
     }
     std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].x0 < bx[y].x0; });
-    int32_t vcut = -1;
+    int32_t vcut = -1, tried = 0;
     double vgap = 0, reach = bx[idx[0]].x1;
     for (int32_t i = 1; i < n; i++) {
         double gap = bx[idx[i]].x0 - reach;
-        if (gap > vgap) {
+        if (gap > vgap && tried++ < kCutTries) {
             memcpy(o->tmp, idx, sizeof(int32_t) * static_cast<size_t>(i));
             if (rows_meet(bx, o->tmp, i, idx + i, n - i)) {
                 vgap = gap;
