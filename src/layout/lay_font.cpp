@@ -131,19 +131,22 @@ void fill_names(base_encoding e, glyph_names &names)
     }
 }
 
-// The built-in encoding of an embedded Type 1 program (/FontFile) fills
-// the codes that the font dictionary leaves without a name.  Decoding a
-// font program costs more than reading the page, so this waits until a
-// shown code needs it.
+// The built-in encoding of an embedded Type 1 program (/FontFile, only its
+// cleartext part) or CFF program (/FontFile3, whole) fills the codes that
+// the font dictionary leaves without a name.  Decoding a font program
+// costs more than reading the page, so this waits until a shown code
+// needs it.
 void load_builtin(lay_reader *rd, lay_font *f)
 {
     f->builtin_pending = 0;
     size_t v, n = 0;
-    if (!dict_find(rd->ctx, f->descriptor, "FontFile", &v)) return;
-    uint8_t *prog = ref_stream(rd->ctx, v, &n, true);
+    bool type1 = dict_find(rd->ctx, f->descriptor, "FontFile", &v) != 0;
+    if (!type1 && !dict_find(rd->ctx, f->descriptor, "FontFile3", &v)) return;
+    uint8_t *prog = ref_stream(rd->ctx, v, &n, type1);
     if (!prog) return;
     glyph_names *b = static_cast<glyph_names *>(calloc(1, sizeof(glyph_names)));
-    if (b && type1_builtin_encoding(std::span<const uint8_t>(prog, n), *b) > 0)
+    std::span<const uint8_t> program(prog, n);
+    if (b && (type1 ? type1_builtin_encoding(program, *b) : cff_builtin_encoding(program, *b)) > 0)
         for (int c = 0; c < 256; c++)
             if (!f->names[c][0]) memcpy(f->names[c], (*b)[c], kType1NameCap);
     free(b);
@@ -170,7 +173,8 @@ void simple_names(lay_reader *rd, lay_font *f, size_t dict, int std14)
         e = base_encoding_by_name(ename);
     }
     if (e == base_encoding::none && f->kind != lay_type3) {
-        if (f->descriptor && dict_find(ctx, f->descriptor, "FontFile", &bv)) {
+        if (f->descriptor &&
+            (dict_find(ctx, f->descriptor, "FontFile", &bv) || dict_find(ctx, f->descriptor, "FontFile3", &bv))) {
             f->builtin_pending = 1;
         } else {
             // Symbol and ZapfDingbats keep their own codes; TrueType fonts
