@@ -139,7 +139,7 @@ void name_text(const uint8_t *t, size_t pos, size_t len, char *out, size_t cap)
     size_t k = 0;
     for (size_t i = 0; i < len && k + 1 < cap; i++) {
         uint8_t c = t[pos + i];
-        if (c == '#' && i + 2 < len + 0 && ch_hex_val(t[pos + i + 1]) >= 0 && ch_hex_val(t[pos + i + 2]) >= 0) {
+        if (c == '#' && i + 2 < len && ch_hex_val(t[pos + i + 1]) >= 0 && ch_hex_val(t[pos + i + 2]) >= 0) {
             c = static_cast<uint8_t>(ch_hex_val(t[pos + i + 1]) * 16 + ch_hex_val(t[pos + i + 2]));
             i += 2;
         }

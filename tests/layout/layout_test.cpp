@@ -256,6 +256,15 @@ TEST(Decoding, OneBytePerCodeForSimpleFonts)
     EXPECT_EQ(read(b).texts(), std::vector<std::string>{"NAMe"});
 }
 
+// Resource names in content streams are names like any other: #hh
+// escapes decode (the font maps x to y, so "y" shows it was found).
+TEST(Decoding, EscapedFontName)
+{
+    PdfBuilder b = one_page("BT /F#31 10 Tf 72 700 Td (x) Tj ET");
+    b.set(5, test_font("/Encoding << /Differences [120 /y] >>"));
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"y"});
+}
+
 // A Type0 font: two-byte codes, text from ToUnicode, advances from /W.
 TEST(Decoding, Type0WidthsFromW)
 {
