@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -112,7 +113,16 @@ void suggest_all(const std::vector<std::string> &paths, int strategy, int jobs,
         }
     };
     std::vector<std::thread> pool;
-    for (int t = 0; t < jobs; t++) pool.emplace_back(work);
+    for (int t = 0; t < jobs; t++) {
+        // A system that refuses more threads gets the ones it gave; with
+        // none at all, the calling thread reads every file first.
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    if (pool.empty()) work();
 
     for (size_t i = 0; i < count; i++) {
         suggestion s;
