@@ -32,7 +32,9 @@ std::string parse_reason(const std::string &path, int strategy, const std::strin
     // The smart reader opens files that need no password (flag 2): those
     // failed for another reason, which the library's message gives.
     bool locked = r->encrypted && !(smart && r->encrypted == 2);
-    std::string reason = !read ? "not a PDF file" : locked ? "encrypted" : message;
+    // The smart reader has tried the empty password: this one needs a real one.
+    const char *why = smart ? "encrypted (needs a password)" : "encrypted";
+    std::string reason = !read ? "not a PDF file" : locked ? why : message;
     free(r);
     return reason;
 }

@@ -104,7 +104,7 @@ TEST(Command, RenameReasons)
         {"missing.pdf", "No such file or directory", false},
         {"folder.pdf", "is a directory", false},
         {"text.pdf", "not a PDF file", false},
-        {"locked.pdf", "encrypted", false},
+        {"locked.pdf", "encrypted (needs a password)", false},
         {"private.pdf", "Permission denied", true},
     };
     for (const auto &c : cases) {
