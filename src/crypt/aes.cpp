@@ -2,7 +2,10 @@
 // keys, and cipher-block chaining.  PDF's AES security handlers decrypt
 // with it; the newest one also encrypts while hashing a password.
 //
-// A plain byte-oriented implementation: the S-box and its inverse are
+// The usual table-driven form on 32-bit columns: each round is sixteen
+// lookups in four tables that combine SubBytes, ShiftRows and MixColumns
+// (their inverses for decryption, which runs the equivalent inverse
+// cipher with InvMixColumns folded into its round keys).  All tables are
 // computed at compile time from the field arithmetic, so no table of
 // magic numbers can carry a typing error.
 #include "crypt/crypt.h"
@@ -27,6 +30,7 @@ constexpr uint8_t gmul(uint8_t a, uint8_t b)
 }
 
 constexpr uint8_t rotl8(uint8_t x, int n) { return static_cast<uint8_t>((x << n) | (x >> (8 - n))); }
+constexpr uint32_t ror32(uint32_t x, int n) { return n == 0 ? x : (x >> n) | (x << (32 - n)); }
 
 struct sboxes {
     std::array<uint8_t, 256> fwd;
@@ -57,136 +61,142 @@ constexpr sboxes make_sboxes()
 
 constexpr sboxes SB = make_sboxes();
 
-// Products by the MixColumns coefficients, for speed.
-struct mul_tables {
-    std::array<uint8_t, 256> m2, m3, m9, m11, m13, m14;
+// Four bytes as a column word, row 0 in the high byte.
+constexpr uint32_t column(uint8_t r0, uint8_t r1, uint8_t r2, uint8_t r3)
+{
+    return uint32_t(r0) << 24 | uint32_t(r1) << 16 | uint32_t(r2) << 8 | r3;
+}
+
+// t[0][x] is the column that byte x of row 0 contributes to a round's
+// output: S-box, then MixColumns' first column (2, 1, 1, 3).  Rows 1 to 3
+// use the same column rotated, t[r] = t[0] rotated right by 8r bits.  The
+// decryption tables do the same with the inverse S-box and InvMixColumns'
+// first column (14, 9, 13, 11).
+struct round_tables {
+    std::array<std::array<uint32_t, 256>, 4> t;
 };
 
-constexpr mul_tables make_mul()
+constexpr round_tables make_tables(bool decrypt)
 {
-    mul_tables t{};
+    round_tables rt{};
     for (int x = 0; x < 256; x++) {
-        const uint8_t a = static_cast<uint8_t>(x);
-        t.m2[a] = gmul(a, 2);
-        t.m3[a] = gmul(a, 3);
-        t.m9[a] = gmul(a, 9);
-        t.m11[a] = gmul(a, 11);
-        t.m13[a] = gmul(a, 13);
-        t.m14[a] = gmul(a, 14);
+        uint32_t c;
+        if (decrypt) {
+            const uint8_t s = SB.inv[static_cast<size_t>(x)];
+            c = column(gmul(s, 14), gmul(s, 9), gmul(s, 13), gmul(s, 11));
+        } else {
+            const uint8_t s = SB.fwd[static_cast<size_t>(x)];
+            c = column(gmul(s, 2), s, s, gmul(s, 3));
+        }
+        for (int r = 0; r < 4; r++) rt.t[static_cast<size_t>(r)][static_cast<size_t>(x)] = ror32(c, 8 * r);
     }
-    return t;
+    return rt;
 }
 
-constexpr mul_tables MUL = make_mul();
+constexpr round_tables TE = make_tables(false);
+constexpr round_tables TD = make_tables(true);
 
-void add_round_key(uint8_t s[16], const uint8_t *k)
+constexpr uint8_t byte_of(uint32_t w, int row) { return static_cast<uint8_t>(w >> (24 - 8 * row)); }
+
+uint32_t load(const uint8_t *p) { return column(p[0], p[1], p[2], p[3]); }
+
+void store(uint8_t *p, uint32_t w)
 {
-    for (int i = 0; i < 16; i++) s[i] ^= k[i];
+    for (int r = 0; r < 4; r++) p[r] = byte_of(w, r);
 }
 
-// SubBytes and ShiftRows together: the state is column-major (byte r of
-// column c at 4c + r), and row r moves left by r columns.
-void sub_shift(uint8_t s[16])
+uint32_t sub_word(uint32_t w)
 {
-    uint8_t t[16];
+    return column(SB.fwd[byte_of(w, 0)], SB.fwd[byte_of(w, 1)], SB.fwd[byte_of(w, 2)], SB.fwd[byte_of(w, 3)]);
+}
+
+// InvMixColumns of one column: the decryption tables less their inverse
+// S-box, undone by the forward S-box first.
+uint32_t inv_mix(uint32_t w)
+{
+    return TD.t[0][SB.fwd[byte_of(w, 0)]] ^ TD.t[1][SB.fwd[byte_of(w, 1)]] ^ TD.t[2][SB.fwd[byte_of(w, 2)]] ^
+           TD.t[3][SB.fwd[byte_of(w, 3)]];
+}
+
+// One full round over the four columns s: output column c takes row r
+// from column c + r (encryption) or c - r (decryption), as ShiftRows and
+// its inverse move the rows.  The direction is a template argument so
+// that every index is a constant.
+template <int dir>
+void full_round(const round_tables &tb, const uint32_t s[4], const uint32_t *k, uint32_t out[4])
+{
     for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) t[4 * c + r] = SB.fwd[s[4 * ((c + r) % 4) + r]];
-    memcpy(s, t, 16);
+        out[c] = tb.t[0][byte_of(s[c], 0)] ^ tb.t[1][byte_of(s[(c + dir + 4) % 4], 1)] ^
+                 tb.t[2][byte_of(s[(c + 2 * dir + 8) % 4], 2)] ^ tb.t[3][byte_of(s[(c + 3 * dir + 12) % 4], 3)] ^ k[c];
 }
 
-// The inverses: row r moves right by r columns, through the inverse S-box.
-void inv_sub_shift(uint8_t s[16])
+// The last round: (inverse) S-box and row shifts, no column mixing.
+template <int dir>
+void last_round(const std::array<uint8_t, 256> &box, const uint32_t s[4], const uint32_t *k, uint8_t *out)
 {
-    uint8_t t[16];
     for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) t[4 * ((c + r) % 4) + r] = SB.inv[s[4 * c + r]];
-    memcpy(s, t, 16);
+        store(out + 4 * c, column(box[byte_of(s[c], 0)], box[byte_of(s[(c + dir + 4) % 4], 1)],
+                                  box[byte_of(s[(c + 2 * dir + 8) % 4], 2)],
+                                  box[byte_of(s[(c + 3 * dir + 12) % 4], 3)]) ^
+                               k[c]);
 }
 
-void mix_columns(uint8_t s[16])
+template <int dir>
+void run_rounds(const round_tables &tb, const std::array<uint8_t, 256> &box, const uint32_t *keys, int rounds,
+                const uint8_t in[16], uint8_t out[16])
 {
-    for (int c = 0; c < 4; c++) {
-        uint8_t *p = s + 4 * c;
-        const uint8_t a0 = p[0], a1 = p[1], a2 = p[2], a3 = p[3];
-        p[0] = static_cast<uint8_t>(MUL.m2[a0] ^ MUL.m3[a1] ^ a2 ^ a3);
-        p[1] = static_cast<uint8_t>(a0 ^ MUL.m2[a1] ^ MUL.m3[a2] ^ a3);
-        p[2] = static_cast<uint8_t>(a0 ^ a1 ^ MUL.m2[a2] ^ MUL.m3[a3]);
-        p[3] = static_cast<uint8_t>(MUL.m3[a0] ^ a1 ^ a2 ^ MUL.m2[a3]);
+    uint32_t s[4], t[4];
+    for (int c = 0; c < 4; c++) s[c] = load(in + 4 * c) ^ keys[c];
+    for (int r = 1; r < rounds; r++) {
+        full_round<dir>(tb, s, keys + 4 * r, t);
+        memcpy(s, t, sizeof s);
     }
-}
-
-void inv_mix_columns(uint8_t s[16])
-{
-    for (int c = 0; c < 4; c++) {
-        uint8_t *p = s + 4 * c;
-        const uint8_t a0 = p[0], a1 = p[1], a2 = p[2], a3 = p[3];
-        p[0] = static_cast<uint8_t>(MUL.m14[a0] ^ MUL.m11[a1] ^ MUL.m13[a2] ^ MUL.m9[a3]);
-        p[1] = static_cast<uint8_t>(MUL.m9[a0] ^ MUL.m14[a1] ^ MUL.m11[a2] ^ MUL.m13[a3]);
-        p[2] = static_cast<uint8_t>(MUL.m13[a0] ^ MUL.m9[a1] ^ MUL.m14[a2] ^ MUL.m11[a3]);
-        p[3] = static_cast<uint8_t>(MUL.m11[a0] ^ MUL.m13[a1] ^ MUL.m9[a2] ^ MUL.m14[a3]);
-    }
+    last_round<dir>(box, s, keys + 4 * rounds, out);
 }
 
 } // namespace
 
 // Key expansion: each new word is the word Nk back XOR the previous word,
 // which every Nk words is rotated, substituted and XORed with the round
-// constant (and for 256-bit keys substituted halfway as well).
+// constant (and for 256-bit keys substituted halfway as well).  The
+// decryption keys are the same in reverse round order, the inner ones
+// put through InvMixColumns.
 int cr_aes_init(cr_aes *a, const uint8_t *key, size_t keylen)
 {
     if (keylen != 16 && keylen != 24 && keylen != 32) return 0;
     const size_t nk = keylen / 4;
     a->rounds = static_cast<int>(nk) + 6;
     const size_t words = 4 * (static_cast<size_t>(a->rounds) + 1);
-    uint8_t *w = a->rk;
-    memcpy(w, key, keylen);
+    uint32_t *w = a->ek;
+    for (size_t i = 0; i < nk; i++) w[i] = load(key + 4 * i);
     uint8_t rcon = 1;
     for (size_t i = nk; i < words; i++) {
-        uint8_t t[4];
-        memcpy(t, w + 4 * (i - 1), 4);
+        uint32_t t = w[i - 1];
         if (i % nk == 0) {
-            const uint8_t first = t[0];
-            t[0] = static_cast<uint8_t>(SB.fwd[t[1]] ^ rcon);
-            t[1] = SB.fwd[t[2]];
-            t[2] = SB.fwd[t[3]];
-            t[3] = SB.fwd[first];
+            t = sub_word(t << 8 | t >> 24) ^ uint32_t(rcon) << 24;
             rcon = gmul(rcon, 2);
         } else if (nk > 6 && i % nk == 4) {
-            for (uint8_t &b : t) b = SB.fwd[b];
+            t = sub_word(t);
         }
-        for (int k = 0; k < 4; k++) w[4 * i + k] = static_cast<uint8_t>(w[4 * (i - nk) + k] ^ t[k]);
+        w[i] = w[i - nk] ^ t;
     }
+    const size_t rounds = static_cast<size_t>(a->rounds);
+    for (size_t r = 0; r <= rounds; r++)
+        for (size_t c = 0; c < 4; c++) {
+            const uint32_t k = a->ek[4 * (rounds - r) + c];
+            a->dk[4 * r + c] = (r == 0 || r == rounds) ? k : inv_mix(k);
+        }
     return 1;
 }
 
 void cr_aes_encrypt_block(const cr_aes *a, const uint8_t in[16], uint8_t out[16])
 {
-    uint8_t s[16];
-    memcpy(s, in, 16);
-    add_round_key(s, a->rk);
-    for (int r = 1; r < a->rounds; r++) {
-        sub_shift(s);
-        mix_columns(s);
-        add_round_key(s, a->rk + 16 * r);
-    }
-    sub_shift(s);
-    add_round_key(s, a->rk + 16 * a->rounds);
-    memcpy(out, s, 16);
+    run_rounds<1>(TE, SB.fwd, a->ek, a->rounds, in, out);
 }
 
 void cr_aes_decrypt_block(const cr_aes *a, const uint8_t in[16], uint8_t out[16])
 {
-    uint8_t s[16];
-    memcpy(s, in, 16);
-    add_round_key(s, a->rk + 16 * a->rounds);
-    for (int r = a->rounds - 1; r >= 1; r--) {
-        inv_sub_shift(s);
-        add_round_key(s, a->rk + 16 * r);
-        inv_mix_columns(s);
-    }
-    inv_sub_shift(s);
-    add_round_key(s, a->rk);
-    memcpy(out, s, 16);
+    run_rounds<-1>(TD, SB.inv, a->dk, a->rounds, in, out);
 }
 
 void cr_aes_cbc_encrypt(const cr_aes *a, const uint8_t iv[16], const uint8_t *in, uint8_t *out, size_t n)

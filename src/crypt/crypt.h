@@ -39,7 +39,8 @@ void cr_rc4_apply(cr_rc4 *r, uint8_t *data, size_t n);
 // ------------------------------------------------------------------ AES
 
 struct cr_aes {
-    uint8_t rk[240]; // round keys, 16 bytes per round
+    uint32_t ek[60]; // encryption round keys, four column words per round
+    uint32_t dk[60]; // decryption round keys, in the order decryption uses them
     int rounds;      // 10 for 128-bit keys, 12 for 192, 14 for 256
 };
 
