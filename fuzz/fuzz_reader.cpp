@@ -1,5 +1,6 @@
 // fuzz_reader.cpp - libFuzzer target for the whole PDF reader: every input
-// goes through the same path as a file read by ppdf_parse.
+// goes through the same path as a file read by ppdf_parse, and again with
+// the best-name mode's lenient rules.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,5 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The result record is about 200 KB: too large for the fuzzer's stack.
     static ppdf_result result;
     ppdf_parse_mem(data, size, &result);
+    pdf_read_opts smart{};
+    smart.smart = 1;
+    pdf_read_mem(data, size, &smart, &result, nullptr);
     return 0;
 }

@@ -148,6 +148,27 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"HybridShifted", [] { return shifted(hybrid()); }, "Damaged report", "First page", 3, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// In a hybrid section the table's entries come first: the stream fills
+// only what the table leaves free.
+TEST(Damage, HybridStreamFillsOnlyWhatTheTableLeavesFree)
+{
+    PdfBuilder b = three_pages();
+    b.set(1, "<< /Title (From the table) >>");
+    b.objects.erase(9);
+    b.objects.erase(10);
+    b.set(20, objstm_obj({{9, "<< /Type /Pages /Kids [2 0 R 5 0 R 7 0 R] /Count 3 >>"},
+                          {10, "<< /Type /Catalog /Pages 9 0 R >>"},
+                          {1, "<< /Title (From the stream) >>"}}));
+    b.set(21, xref_stream_obj(pack_rows({{2, 20, 2}, {2, 20, 0}, {2, 20, 1}}, {1, 4, 2}),
+                              "/Size 22 /Index [1 1 9 2] /W [1 4 2]"));
+    b.build();
+    b.trailer_extra += " /XRefStm " + std::to_string(b.offsets().at(21));
+    const Read r = read(b.build());
+    EXPECT_EQ(r.title, "From the table");
+    EXPECT_EQ(r.pages, 3);
+    EXPECT_EQ(r.stats.rebuilt, 0);
+}
+
 // A page left out of the tree on purpose (its parent was walked) is not
 // counted when the table is rebuilt; one whose parent is gone is.
 TEST(Damage, OrphanedPagesOnlyWhenTheirParentIsGone)
