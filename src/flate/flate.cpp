@@ -1,310 +1,421 @@
 // flate.cpp - raw DEFLATE (RFC 1951) decoder writing straight into a
 // caller-supplied buffer, which doubles as the back-reference window.
 //
-// The decoder is deliberately small: canonical Huffman codes are decoded
-// one bit at a time with count/first/offset tables (no lookup tables), and
-// every write is checked against the caller's capacity.  It allocates
-// nothing: the Huffman tables live on the block decoders' stacks, the bit
-// accumulator and the code-length arrays in static storage, so calls must
-// never overlap.  Any fault gives -1.
+// Symbols are decoded with lookup tables (huffman.h) from a 64-bit bit
+// buffer.  While at least 16 input bytes and a few hundred bytes of
+// output room are left, a fast loop refills the buffer a word at a time
+// and copies matches a word at a time; near either end a careful loop
+// takes one symbol at a time, reads input a byte at a time and only as
+// far as the symbol needs, and writes nothing past the output's end.
+// All state lives in the call (the tables on its stack, the fixed ones
+// constant), so calls may run at the same time in several threads.
 #include "flate.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "flate/flate_internal.h"
+#include "flate/huffman.h"
+
 namespace {
 
-constexpr int max_bits = 15;     // longest code in DEFLATE
-constexpr int max_lit = 288;     // literal/length symbols (286, 287 unused)
-constexpr int max_dist = 30;     // distance symbols in use
-constexpr int max_cl = 19;       // code-length code symbols
+using namespace flate;
 
-// The input cursor of one call.  error is sticky: once set, every read
-// gives 0 and every decode -1, so a fault anywhere ends the call.
-struct in_stream {
-    const uint8_t *data;
-    size_t pos;
-    size_t len;
-    int error;
-};
+// Output room the fast loop needs for one round: two literals and a match
+// of 258 bytes, whose word-wise copy may write up to 7 bytes beyond it.
+constexpr ptrdiff_t fast_out_room = 2 + 258 + 8;
+// Input the fast loop needs: two refills of at most 8 bytes each.
+constexpr ptrdiff_t fast_in_room = 16;
+// Bits a match takes after its length code: length extra bits, distance
+// code, distance extra bits.
+constexpr unsigned match_rest_bits = 5 + max_bits + 13;
 
-// Bit accumulator.  RFC 1951 packs bits starting at the least significant
-// bit of each byte, so a new byte goes in above the bits already held and
-// bits are taken from the bottom.  Bytes are fetched only when needed, so
-// between reads fewer than 8 bits are held and never a byte beyond the
-// end of the final block is touched.
-uint64_t s_bitbuf;
-int s_bitcnt;
-
-// Set when the last call failed only because the output would have passed
-// out_cap, so that a caller can tell "buffer too small" from bad data.
-int s_out_full;
-
-// Fails a block because the output would pass out_cap.
-int out_full()
+inline uint64_t load64(const uint8_t *p)
 {
-    s_out_full = 1;
-    return 0;
-}
-
-// Canonical Huffman table: count of codes per length, the first code of
-// each length, where each length's symbols start in symbol[], and the
-// symbols ordered by (length, value) - exactly what RFC 1951 3.2.2 needs
-// to decode without building any tree.
-struct huff_table {
-    int32_t count[max_bits + 1];
-    int32_t first[max_bits + 1];
-    int32_t offs[max_bits + 1];
-    uint16_t symbol[max_lit];
-};
-
-// Returns the next n bits (n at most 13), first bit read in bit 0.  When
-// the input runs out the error flag is set and 0 returned; the bits
-// already gathered stay held, which does not matter because the call is
-// over.
-unsigned in_bits(in_stream *s, int n)
-{
-    if (s->error) return 0;
-    while (s_bitcnt < n) {
-        if (s->pos >= s->len) {
-            s->error = 1;
-            return 0;
-        }
-        s_bitbuf |= static_cast<uint64_t>(s->data[s->pos++]) << s_bitcnt;
-        s_bitcnt += 8;
-    }
-    const unsigned v = static_cast<unsigned>(s_bitbuf & ((1u << n) - 1));
-    s_bitbuf >>= n;
-    s_bitcnt -= n;
+    uint64_t v;
+    memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
-// Builds a canonical code from n code lengths (0 = no code).  Codes of
-// one length are consecutive integers, lengths ascending, symbols in
-// increasing order within a length (RFC 1951 3.2.2).  An over-subscribed
-// set of lengths cannot be a prefix code and is refused; an incomplete
-// one is accepted (a single distance code, or none, is legal), and using
-// one of its free patterns fails later in huff_decode.
-int huff_build(in_stream *s, huff_table *t, const int32_t *lengths, int n)
+inline void copy8(uint8_t *dst, const uint8_t *src) { memcpy(dst, src, 8); }
+
+// The bit buffer and input cursor.  Bits are taken from the bottom of buf
+// (RFC 1951 packs them from each byte's least significant bit); left of
+// them are counted.  Above them buf may hold some low bits of the byte at
+// in: they are the right next bits, just not counted yet, so a lookup may
+// see them and a refill that ORs the same byte in again changes nothing.
+struct bit_reader {
+    const uint8_t *in;
+    const uint8_t *in_end;
+    uint64_t buf;
+    unsigned left;
+};
+
+// The output: the caller's buffer, the write position and its end.
+struct out_cursor {
+    inflate_out *o;
+    uint8_t *start;
+    uint8_t *pos;
+    uint8_t *end;
+};
+
+inline uint64_t low_mask(unsigned n) { return (uint64_t{1} << n) - 1; }
+
+// Makes room for extra more bytes through the caller's grow function;
+// false when there is none or it refuses.
+bool grow_out(out_cursor *w, size_t extra)
 {
-    memset(t, 0, sizeof *t);
-    for (int i = 0; i < n; i++)
-        if (lengths[i] > 0) t->count[lengths[i]]++;
-    int32_t left = 1;
-    for (int len = 1; len <= max_bits; len++) {
-        left = 2 * left - t->count[len];
-        if (left < 0) {
-            s->error = 1;
-            return 0;
-        }
-    }
-    int32_t next[max_bits + 1];
-    t->first[1] = 0;
-    t->offs[1] = 0;
-    for (int len = 1; len < max_bits; len++) {
-        t->first[len + 1] = (t->first[len] + t->count[len]) * 2;
-        t->offs[len + 1] = t->offs[len] + t->count[len];
-    }
-    for (int len = 1; len <= max_bits; len++) next[len] = t->offs[len];
-    for (int i = 0; i < n; i++)
-        if (lengths[i] > 0) t->symbol[next[lengths[i]]++] = static_cast<uint16_t>(i);
-    return 1;
+    inflate_out *o = w->o;
+    if (!o->grow) return false;
+    const size_t total = static_cast<size_t>(w->pos - w->start);
+    if (extra > SIZE_MAX - total) return false;
+    if (!o->grow(o, total + extra) || o->cap < total + extra) return false;
+    w->start = o->buf;
+    w->pos = o->buf + total;
+    w->end = o->buf + o->cap;
+    return true;
 }
 
-// Decodes one symbol.  Huffman codes are packed most significant bit
-// first (unlike everything else in DEFLATE), so the code is built up bit
-// by bit and compared with the range of codes of each length in turn.
-int huff_decode(in_stream *s, const huff_table *t)
+// Counts bytes into the buffer until at least need bits are held (need at
+// most 57); false when the input ends first.  Only the bytes the caller
+// needs are read, so near the end of the input nothing beyond it is.
+inline bool pull(bit_reader *r, unsigned need)
 {
-    int32_t code = 0;
-    for (int len = 1; len <= max_bits; len++) {
-        const unsigned bit = in_bits(s, 1);
-        if (s->error) return -1;
-        code = 2 * code + static_cast<int32_t>(bit);
-        if (code >= t->first[len] && code < t->first[len] + t->count[len])
-            return t->symbol[t->offs[len] + code - t->first[len]];
+    while (r->left < need) {
+        if (r->in == r->in_end) return false;
+        r->buf |= static_cast<uint64_t>(*r->in++) << r->left;
+        r->left += 8;
     }
-    s->error = 1;
-    return -1;
+    return true;
 }
 
-// Length symbols 257..285: base lengths 3..258 and their extra bits
-// (RFC 1951 3.2.5).  Symbol 284 with all extra bits set would give 258 as
-// well, and 285 is the single-code 258.
-constexpr int32_t base_len[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr int32_t extra_bits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-// Distance symbols 0..29: base distances 1..24577 and extra bits, reaching
-// back at most 32768 bytes.
-constexpr int32_t base_dist[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                   33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr int32_t dist_bits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                   6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-// Decodes literals and matches until end-of-block, writing into out at
-// *total.  The output itself is the window, so a match may reach back
-// only into what this call has produced, and a distance shorter than the
-// length repeats recent bytes (a byte-by-byte copy makes that work).
-int decode_symbols(in_stream *s, uint8_t *out, size_t *total, size_t out_cap,
-                   const huff_table *lit, const huff_table *dist)
+// The next n bits (n at most 16), first bit in bit 0; false when the
+// input ends first.
+inline bool take(bit_reader *r, unsigned n, unsigned *v)
 {
+    if (!pull(r, n)) return false;
+    *v = static_cast<unsigned>(r->buf & low_mask(n));
+    r->buf >>= n;
+    r->left -= n;
+    return true;
+}
+
+// Looks up one symbol a byte at a time: the table is indexed with the
+// bits held (missing ones read as 0), and the entry counts only when its
+// code fits in them - a code is settled by its own bits alone.  Consumes
+// the code; false when the input ends inside it.
+inline bool careful_entry(bit_reader *r, const uint32_t *t, unsigned tb, uint32_t *out)
+{
+    uint32_t e;
     for (;;) {
-        const int sym = huff_decode(s, lit);
-        if (sym < 0) return 0;
-        if (sym < 256) {
-            if (*total >= out_cap) return out_full();
-            out[(*total)++] = static_cast<uint8_t>(sym);
-        } else if (sym == 256) {
-            return 1;
-        } else if (sym <= 285) {
-            const int li = sym - 257;
-            const size_t length = static_cast<size_t>(base_len[li]) + in_bits(s, extra_bits[li]);
-            if (s->error) return 0;
-            const int d = huff_decode(s, dist);
-            if (d < 0 || d >= max_dist) return 0;
-            const size_t distance = static_cast<size_t>(base_dist[d]) + in_bits(s, dist_bits[d]);
-            if (s->error) return 0;
-            if (distance > *total) return 0;
-            if (length > out_cap - *total) return out_full();
-            uint8_t *dst = out + *total;
-            const uint8_t *src = dst - distance;
-            for (size_t k = 0; k < length; k++) dst[k] = src[k];
-            *total += length;
-        } else {
-            return 0; // 286 and 287 have codes in the fixed table but no meaning
+        e = t[r->buf & low_mask(tb)];
+        if (e_bits(e) <= r->left) break;
+        if (!pull(r, r->left + 1)) return false;
+    }
+    if (e & e_link) {
+        r->buf >>= e_bits(e);
+        r->left -= e_bits(e);
+        const uint32_t *sub = t + e_value(e);
+        const unsigned sb = e_extra(e);
+        for (;;) {
+            e = sub[r->buf & low_mask(sb)];
+            if (e_bits(e) <= r->left) break;
+            if (!pull(r, r->left + 1)) return false;
         }
+    }
+    r->buf >>= e_bits(e);
+    r->left -= e_bits(e);
+    *out = e;
+    return true;
+}
+
+// One lookup of the fast loop, which has made sure that the bits of the
+// longest code are held.
+inline uint32_t fast_entry(const uint32_t *t, uint64_t mask, uint64_t &buf, unsigned &left)
+{
+    uint32_t e = t[buf & mask];
+    if (e & e_link) {
+        buf >>= e_bits(e);
+        left -= e_bits(e);
+        e = t[e_value(e) + (buf & low_mask(e_extra(e)))];
+    }
+    buf >>= e_bits(e);
+    left -= e_bits(e);
+    return e;
+}
+
+// Copies a match of len bytes from dist bytes back, a word at a time.  A
+// distance shorter than the length repeats the last dist bytes; for
+// distances under 8 the first whole periods of at least 8 bytes are
+// copied byte by byte, and the rest a word at a time from that many bytes
+// back.  May write up to 7 bytes past the match (the fast loop keeps that
+// room); those bytes are overwritten by what follows or never counted.
+inline void copy_match_fast(uint8_t *dst, size_t dist, size_t len)
+{
+    uint8_t *const end = dst + len;
+    const uint8_t *src = dst - dist;
+    if (dist >= 8) {
+        do {
+            copy8(dst, src);
+            dst += 8;
+            src += 8;
+        } while (dst < end);
+    } else if (dist == 1) {
+        const uint64_t v = 0x0101010101010101ull * *src;
+        do {
+            memcpy(dst, &v, 8);
+            dst += 8;
+        } while (dst < end);
+    } else {
+        const size_t period = dist * ((8 + dist - 1) / dist);
+        const size_t head = period < len ? period : len;
+        for (size_t k = 0; k < head; k++) dst[k] = src[k];
+        dst += head;
+        src = dst - period;
+        while (dst < end) {
+            copy8(dst, src);
+            dst += 8;
+            src += 8;
+        }
+    }
+}
+
+// Decodes literals and matches until end-of-block with the given tables.
+// The output is the window, so a match may reach back only into what
+// this call has written.
+inflate_status decode_huffman(bit_reader *r, out_cursor *w, const uint32_t *lt, unsigned lbits, const uint32_t *dt,
+                              unsigned dbits)
+{
+    const uint64_t lmask = low_mask(lbits), dmask = low_mask(dbits);
+    for (;;) {
+        // Fast loop: every bit looked at is counted input, and every write
+        // lies within the output.
+        {
+            const uint8_t *in = r->in;
+            const uint8_t *const in_end = r->in_end;
+            uint64_t buf = r->buf;
+            unsigned left = r->left;
+            uint8_t *out = w->pos;
+            uint8_t *const out_end = w->end;
+            uint8_t *const out_start = w->start;
+            inflate_status fault = inflate_status::ok;
+            bool block_end = false;
+            while (in_end - in >= fast_in_room && out_end - out >= fast_out_room) {
+                buf |= load64(in) << left;
+                in += (63 - left) >> 3;
+                left |= 56;
+                uint32_t e = fast_entry(lt, lmask, buf, left);
+                if (e & e_lit) {
+                    *out++ = static_cast<uint8_t>(e_value(e));
+                    e = fast_entry(lt, lmask, buf, left);
+                    if (e & e_lit) {
+                        *out++ = static_cast<uint8_t>(e_value(e));
+                        e = fast_entry(lt, lmask, buf, left);
+                        if (e & e_lit) {
+                            *out++ = static_cast<uint8_t>(e_value(e));
+                            continue;
+                        }
+                    }
+                }
+                if (e & (e_eob | e_bad)) {
+                    if (e & e_bad) fault = inflate_status::bad_data;
+                    else block_end = true;
+                    break;
+                }
+                if (left < match_rest_bits) {
+                    buf |= load64(in) << left;
+                    in += (63 - left) >> 3;
+                    left |= 56;
+                }
+                const size_t len = e_value(e) + static_cast<size_t>(buf & low_mask(e_extra(e)));
+                buf >>= e_extra(e);
+                left -= e_extra(e);
+                const uint32_t d = fast_entry(dt, dmask, buf, left);
+                if (d & e_bad) {
+                    fault = inflate_status::bad_data;
+                    break;
+                }
+                const size_t dist = e_value(d) + static_cast<size_t>(buf & low_mask(e_extra(d)));
+                buf >>= e_extra(d);
+                left -= e_extra(d);
+                if (dist > static_cast<size_t>(out - out_start)) {
+                    fault = inflate_status::bad_data;
+                    break;
+                }
+                copy_match_fast(out, dist, len);
+                out += len;
+            }
+            r->in = in;
+            r->buf = buf;
+            r->left = left;
+            w->pos = out;
+            if (fault != inflate_status::ok) return fault;
+            if (block_end) return inflate_status::ok;
+        }
+
+        // Careful step: one symbol, input read only as far as it needs,
+        // output grown or refused before anything is written.
+        uint32_t e;
+        if (!careful_entry(r, lt, lbits, &e)) return inflate_status::bad_data;
+        if (e & e_lit) {
+            if (w->pos == w->end && !grow_out(w, 1)) return inflate_status::out_full;
+            *w->pos++ = static_cast<uint8_t>(e_value(e));
+            continue;
+        }
+        if (e & e_eob) return inflate_status::ok;
+        if (e & e_bad) return inflate_status::bad_data;
+        unsigned extra;
+        if (!take(r, e_extra(e), &extra)) return inflate_status::bad_data;
+        const size_t len = e_value(e) + extra;
+        uint32_t d;
+        if (!careful_entry(r, dt, dbits, &d) || (d & e_bad)) return inflate_status::bad_data;
+        if (!take(r, e_extra(d), &extra)) return inflate_status::bad_data;
+        const size_t dist = e_value(d) + extra;
+        if (dist > static_cast<size_t>(w->pos - w->start)) return inflate_status::bad_data;
+        if (len > static_cast<size_t>(w->end - w->pos) && !grow_out(w, len)) return inflate_status::out_full;
+        uint8_t *dst = w->pos;
+        const uint8_t *src = dst - dist;
+        for (size_t k = 0; k < len; k++) dst[k] = src[k];
+        w->pos += len;
     }
 }
 
 // A stored block: skip to a byte boundary, then LEN and its one's
-// complement NLEN (little-endian), then LEN raw bytes.  The held bits are
-// dropped; they are all from the byte already read, so the next byte of
-// input is the first LEN byte.
-int inflate_block_stored(in_stream *s, uint8_t *out, size_t *total, size_t out_cap)
+// complement NLEN (little-endian), then LEN raw bytes.  The whole bytes
+// still counted in the bit buffer are given back to the input first.  Of
+// a block cut short by the end of the input or of the output, the bytes
+// there are and that fit are copied before the fault is reported.
+inflate_status block_stored(bit_reader *r, out_cursor *w)
 {
-    s_bitbuf = 0;
-    s_bitcnt = 0;
-    if (s->len - s->pos < 4) return 0;
-    const uint8_t *p = s->data + s->pos;
-    const unsigned len = p[0] | static_cast<unsigned>(p[1]) << 8;
-    const unsigned nlen = p[2] | static_cast<unsigned>(p[3]) << 8;
-    s->pos += 4;
-    if (nlen != (~len & 0xffffu)) return 0;
-    if (s->len - s->pos < len) return 0;
-    if (len > out_cap - *total) return out_full();
-    if (len > 0) memcpy(out + *total, s->data + s->pos, len);
-    s->pos += len;
-    *total += len;
-    return 1;
-}
-
-// A block with the fixed codes of RFC 1951 3.2.6.  The literal/length code
-// includes 286 and 287 (which must not occur); the distance code is
-// built from 30 five-bit lengths, so the patterns for 30 and 31 are not
-// in the code and decode as invalid.
-int inflate_block_fixed(in_stream *s, uint8_t *out, size_t *total, size_t out_cap)
-{
-    static int32_t lit_lens[max_lit];
-    static int32_t dist_lens[max_dist];
-    int i = 0;
-    for (; i < 144; i++) lit_lens[i] = 8;
-    for (; i < 256; i++) lit_lens[i] = 9;
-    for (; i < 280; i++) lit_lens[i] = 7;
-    for (; i < max_lit; i++) lit_lens[i] = 8;
-    for (i = 0; i < max_dist; i++) dist_lens[i] = 5;
-    huff_table lit, dist;
-    if (!huff_build(s, &lit, lit_lens, max_lit)) return 0;
-    if (!huff_build(s, &dist, dist_lens, max_dist)) return 0;
-    return decode_symbols(s, out, total, out_cap, &lit, &dist);
+    r->in -= r->left >> 3;
+    r->buf = 0;
+    r->left = 0;
+    if (r->in_end - r->in < 4) return inflate_status::bad_data;
+    const uint8_t *p = r->in;
+    const size_t len = p[0] | static_cast<size_t>(p[1]) << 8;
+    const size_t nlen = p[2] | static_cast<size_t>(p[3]) << 8;
+    r->in += 4;
+    if (nlen != (~len & 0xFFFF)) return inflate_status::bad_data;
+    const size_t avail = static_cast<size_t>(r->in_end - r->in);
+    size_t n = len < avail ? len : avail;
+    if (n > static_cast<size_t>(w->end - w->pos)) grow_out(w, n);
+    const size_t room = static_cast<size_t>(w->end - w->pos);
+    if (n > room) n = room;
+    if (n > 0) memcpy(w->pos, r->in, n);
+    w->pos += n;
+    r->in += n;
+    if (avail < len) return inflate_status::bad_data;
+    if (n < len) return inflate_status::out_full;
+    return inflate_status::ok;
 }
 
 // The order in which the code-length code's lengths are stored: the
 // lengths most likely to be unused come last so HCLEN can cut them off.
-constexpr int32_t DECODE_ORDER[max_cl] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t cl_order[max_cl] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // A block with dynamic codes (RFC 1951 3.2.7): HLIT, HDIST, HCLEN; the
-// code-length code's lengths in DECODE_ORDER; then the literal/length and
+// code-length code's lengths in cl_order; then the literal/length and
 // distance lengths as one sequence coded with it, where 16 repeats the
 // previous length 3-6 times, 17 gives 3-10 zeros and 18 gives 11-138
 // zeros.  A repeat may cross from the literal/length into the distance
 // lengths, so both are read into one array.
-int inflate_block_dynamic(in_stream *s, uint8_t *out, size_t *total, size_t out_cap)
+inflate_status block_dynamic(bit_reader *r, out_cursor *w)
 {
-    static int32_t cl_lens[max_cl];
-    static int32_t all_lens[max_lit + max_dist];
-    const int hlit = static_cast<int>(in_bits(s, 5)) + 257;
-    const int hdist = static_cast<int>(in_bits(s, 5)) + 1;
-    const int hclen = static_cast<int>(in_bits(s, 4)) + 4;
-    if (s->error || hlit > 286 || hdist > max_dist) return 0;
+    unsigned hlit, hdist, hclen;
+    if (!take(r, 5, &hlit) || !take(r, 5, &hdist) || !take(r, 4, &hclen)) return inflate_status::bad_data;
+    hlit += 257;
+    hdist += 1;
+    hclen += 4;
+    if (hlit > 286 || hdist > max_dist) return inflate_status::bad_data;
 
-    for (int k = 0; k < max_cl; k++) cl_lens[k] = 0;
-    for (int k = 0; k < hclen; k++) cl_lens[DECODE_ORDER[k]] = static_cast<int32_t>(in_bits(s, 3));
-    if (s->error) return 0;
-    huff_table lencode;
-    if (!huff_build(s, &lencode, cl_lens, max_cl)) return 0;
+    uint8_t lens[max_lit + max_dist] = {};
+    for (unsigned k = 0; k < hclen; k++) {
+        unsigned v;
+        if (!take(r, 3, &v)) return inflate_status::bad_data;
+        lens[cl_order[k]] = static_cast<uint8_t>(v);
+    }
+    uint32_t cl_table[cl_cap];
+    int cl_bits = 0;
+    if (!build_table(cl_table, cl_cap, cl_primary, lens, max_cl, table_kind::cl, &cl_bits))
+        return inflate_status::bad_data;
 
-    const int total_lens = hlit + hdist;
-    int i = 0;
-    while (i < total_lens) {
-        const int sym = huff_decode(s, &lencode);
-        if (sym < 0) return 0;
+    const unsigned total = hlit + hdist;
+    unsigned i = 0;
+    while (i < total) {
+        uint32_t e;
+        if (!careful_entry(r, cl_table, static_cast<unsigned>(cl_bits), &e) || (e & e_bad))
+            return inflate_status::bad_data;
+        const unsigned sym = e_value(e);
         if (sym < 16) {
-            all_lens[i++] = sym;
+            lens[i++] = static_cast<uint8_t>(sym);
             continue;
         }
-        int32_t value = 0;
-        int count;
+        uint8_t value = 0;
+        unsigned count;
         if (sym == 16) {
-            if (i == 0) return 0; // nothing to repeat
-            value = all_lens[i - 1];
-            count = 3 + static_cast<int>(in_bits(s, 2));
+            if (i == 0) return inflate_status::bad_data; // nothing to repeat
+            value = lens[i - 1];
+            if (!take(r, 2, &count)) return inflate_status::bad_data;
+            count += 3;
         } else if (sym == 17) {
-            count = 3 + static_cast<int>(in_bits(s, 3));
+            if (!take(r, 3, &count)) return inflate_status::bad_data;
+            count += 3;
         } else {
-            count = 11 + static_cast<int>(in_bits(s, 7));
+            if (!take(r, 7, &count)) return inflate_status::bad_data;
+            count += 11;
         }
-        if (s->error || i + count > total_lens) return 0;
-        while (count-- > 0) all_lens[i++] = value;
+        if (i + count > total) return inflate_status::bad_data;
+        while (count-- > 0) lens[i++] = value;
     }
-    if (s->error) return 0;
 
-    huff_table lit, dist;
-    if (!huff_build(s, &lit, all_lens, hlit)) return 0;
-    if (!huff_build(s, &dist, all_lens + hlit, hdist)) return 0;
-    return decode_symbols(s, out, total, out_cap, &lit, &dist);
+    uint32_t lit_table[lit_cap];
+    uint32_t dist_table[dist_cap];
+    int lit_bits = 0, dist_bits = 0;
+    if (!build_table(lit_table, lit_cap, lit_primary, lens, static_cast<int>(hlit), table_kind::lit, &lit_bits) ||
+        !build_table(dist_table, dist_cap, dist_primary, lens + hlit, static_cast<int>(hdist), table_kind::dist,
+                     &dist_bits))
+        return inflate_status::bad_data;
+    return decode_huffman(r, w, lit_table, static_cast<unsigned>(lit_bits), dist_table,
+                          static_cast<unsigned>(dist_bits));
 }
 
 } // namespace
 
 // Decodes blocks until the one marked final: each starts with BFINAL (1
-// bit) and BTYPE (2 bits: 0 stored, 1 fixed, 2 dynamic, 3 reserved).  The
-// state is reset first, so a failed call can simply be repeated with a
-// larger buffer.  Nothing after the final block is read.
-int64_t sx_inflate(const uint8_t *in, size_t in_len, uint8_t *out, size_t out_cap)
+// bit) and BTYPE (2 bits: 0 stored, 1 fixed, 2 dynamic, 3 reserved).
+// Bytes after the final block never change the result; the fast loop may
+// have read a few of them, never beyond in_len.
+inflate_status inflate_run(const uint8_t *in, size_t in_len, inflate_out *out, size_t *written)
 {
-    s_bitbuf = 0;
-    s_bitcnt = 0;
-    s_out_full = 0;
-    in_stream s = {in, 0, in ? in_len : 0, 0};
-    if (!out) out_cap = 0;
-    size_t total = 0;
+    if (!in) in_len = 0;
+    if (!out->buf) out->cap = 0;
+    bit_reader r = {in, in + in_len, 0, 0};
+    out_cursor w = {out, out->buf, out->buf, out->buf + out->cap};
+    inflate_status st;
     for (;;) {
-        const unsigned last = in_bits(&s, 1);
-        const unsigned type = in_bits(&s, 2);
-        if (s.error) return -1;
-        int ok;
-        switch (type) {
-        case 0: ok = inflate_block_stored(&s, out, &total, out_cap); break;
-        case 1: ok = inflate_block_fixed(&s, out, &total, out_cap); break;
-        case 2: ok = inflate_block_dynamic(&s, out, &total, out_cap); break;
-        default: ok = 0; break;
+        unsigned header;
+        if (!take(&r, 3, &header)) {
+            st = inflate_status::bad_data;
+            break;
         }
-        if (!ok || s.error) return -1;
-        if (last) return static_cast<int64_t>(total);
+        switch (header >> 1) {
+        case 0: st = block_stored(&r, &w); break;
+        case 1: st = decode_huffman(&r, &w, fixed.lit.data(), fixed.lit_bits, fixed.dist.data(), fixed.dist_bits); break;
+        case 2: st = block_dynamic(&r, &w); break;
+        default: st = inflate_status::bad_data; break;
+        }
+        if (st != inflate_status::ok || (header & 1)) break;
     }
+    *written = static_cast<size_t>(w.pos - w.start);
+    return st;
 }
 
-int sx_inflate_ran_out(void) { return s_out_full; }
+int64_t sx_inflate(const uint8_t *in, size_t in_len, uint8_t *out, size_t out_cap)
+{
+    inflate_out o = {out, out ? out_cap : 0, nullptr};
+    size_t written = 0;
+    return inflate_run(in, in_len, &o, &written) == inflate_status::ok ? static_cast<int64_t>(written) : -1;
+}

@@ -34,25 +34,17 @@ constexpr int hex_digit(uint8_t c)
     return -1;
 }
 
-// One inflate attempt into a new buffer of cap bytes; null on failure
-// (the buffer is then freed).
-uint8_t *inflate_into(const uint8_t *in, size_t n, size_t cap, size_t *out_len)
+// The FlateDecode output: the decoder's buffer and how far it may grow.
+// out comes first, so the grow callback finds the limit beside it.
+struct flate_sink {
+    inflate_out out;
+    size_t limit;
+};
+
+int grow_flate_out(inflate_out *o, size_t need)
 {
-    uint8_t *buf = static_cast<uint8_t *>(malloc(cap));
-    if (!buf) return nullptr;
-    const int64_t got = sx_inflate(in, n, buf, cap);
-    if (got < 0) {
-        free(buf);
-        return nullptr;
-    }
-    *out_len = static_cast<size_t>(got);
-    // Content streams usually inflate to far less than the generous
-    // capacity; give the slack back when it is large.
-    if (*out_len < cap / 2) {
-        void *shrunk = realloc(buf, *out_len > 0 ? *out_len : 1);
-        if (shrunk) buf = static_cast<uint8_t *>(shrunk);
-    }
-    return buf;
+    flate_sink *sink = reinterpret_cast<flate_sink *>(o);
+    return grow_buffer(&o->buf, &o->cap, need, sink->limit);
 }
 
 // The Paeth predictor of PNG: the neighbour nearest to a + b - c, ties
@@ -68,15 +60,33 @@ inline int paeth(int a, int b, int c)
 
 } // namespace
 
-// FlateDecode cannot know the inflated size in advance, so it guesses
-// 4 x the input plus a little (kept within 8 KiB .. 128 MiB) and, when the
-// output does not fit, inflates again from the start at twice the
-// capacity, as often as needed up to 256 MiB.  Text compresses far better
-// than 4:1 in places (a page of repeated drawing operators easily reaches
-// 10:1), so a single retry would lose real page text; a stream that needs
-// more than 256 MiB is refused rather than allowed to exhaust memory.
-// Data that fails for any other reason is not retried.  max_out lowers
-// every capacity further (the caller's remaining decoding budget).
+// Grows a heap buffer in place to twice its size, or to need bytes if
+// that is more, but never beyond limit: realloc keeps the bytes, so a
+// decoder writing into the buffer (and reading back from it) carries on
+// where it was.  0 when need passes limit or memory runs out (the buffer
+// is then as it was).
+int grow_buffer(uint8_t **buf, size_t *cap, size_t need, size_t limit)
+{
+    if (need <= *cap) return 1;
+    if (need > limit) return 0;
+    size_t want = *cap > limit / 2 ? limit : 2 * *cap;
+    if (want < need) want = need;
+    void *grown = realloc(*buf, want > 0 ? want : 1);
+    if (!grown) return 0;
+    *buf = static_cast<uint8_t *>(grown);
+    *cap = want;
+    return 1;
+}
+
+// FlateDecode cannot know the inflated size in advance, so it starts with
+// 4 x the input plus a little (kept within 8 KiB .. 128 MiB) and grows the
+// buffer in place as the output needs, doubling up to 256 MiB: one decode
+// per stream, whatever its ratio (a page of repeated drawing operators
+// easily reaches 10:1).  A stream that needs more than 256 MiB is refused
+// rather than allowed to exhaust memory; max_out lowers that limit further
+// (the caller's remaining decoding budget).  Data that breaks or ends
+// early keeps what was decoded before the fault, as viewers show the
+// text of a damaged or cut-off page; with nothing decoded it fails.
 uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *out_len)
 {
     size_t cap = n > (flate_first_max - 256) / 4 ? flate_first_max : 4 * n + 256;
@@ -85,28 +95,45 @@ uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *o
     if (max_out < 1) max_out = 1;
     const size_t limit = max_out < flate_retry_max ? max_out : flate_retry_max;
     if (cap > limit) cap = limit;
-    for (;;) {
-        uint8_t *buf = inflate_into(in, n, cap, out_len);
-        if (buf || !sx_inflate_ran_out() || cap >= limit) return buf;
-        cap = cap > limit / 2 ? limit : 2 * cap;
-    }
-}
-
-// The first bytes of a FlateDecode stream: the inflate stops once head
-// bytes are out (the buffer is zeroed first, so a match that did not fit
-// leaves zeros at its end).  Readers of a font program's cleartext header
-// need no more than that.
-uint8_t *filter_flate_head(const uint8_t *in, size_t n, size_t head, size_t *out_len)
-{
-    if (head < 1) head = 1;
-    uint8_t *buf = static_cast<uint8_t *>(calloc(head, 1));
-    if (!buf) return nullptr;
-    const int64_t got = sx_inflate(in, n, buf, head);
-    if (got < 0 && !sx_inflate_ran_out()) {
+    flate_sink sink = {{static_cast<uint8_t *>(malloc(cap)), cap, grow_flate_out}, limit};
+    if (!sink.out.buf) return nullptr;
+    size_t got = 0;
+    const inflate_status st = inflate_run(in, n, &sink.out, &got);
+    uint8_t *buf = sink.out.buf;
+    if (st == inflate_status::out_full || (st == inflate_status::bad_data && got == 0)) {
         free(buf);
         return nullptr;
     }
-    *out_len = got < 0 ? head : static_cast<size_t>(got);
+    // Content streams usually inflate to far less than the generous
+    // capacity; give the slack back when it is large.
+    if (got < sink.out.cap / 2) {
+        void *shrunk = realloc(buf, got > 0 ? got : 1);
+        if (shrunk) buf = static_cast<uint8_t *>(shrunk);
+    }
+    *out_len = got;
+    return buf;
+}
+
+// The first bytes of a FlateDecode stream: the inflate stops once head
+// bytes are out (a match that did not fit leaves zeros at its end).
+// Readers of a font program's cleartext header need no more than that.
+// Broken data keeps what came before the fault, as in filter_flate_max.
+uint8_t *filter_flate_head(const uint8_t *in, size_t n, size_t head, size_t *out_len)
+{
+    if (head < 1) head = 1;
+    uint8_t *buf = static_cast<uint8_t *>(malloc(head));
+    if (!buf) return nullptr;
+    inflate_out o = {buf, head, nullptr};
+    size_t got = 0;
+    const inflate_status st = inflate_run(in, n, &o, &got);
+    if (st == inflate_status::bad_data && got == 0) {
+        free(buf);
+        return nullptr;
+    }
+    // The decoder may have written past what it counted; those bytes are
+    // not the data.
+    memset(buf + got, 0, head - got);
+    *out_len = st == inflate_status::out_full ? head : got;
     return buf;
 }
 

@@ -279,23 +279,66 @@ struct png_params {
     int columns;
 };
 
+// The parameters of one filter: the predictor's, and LZW's EarlyChange.
+struct filter_parms {
+    png_params png;
+    int early_change;
+};
+
+// The filters of a stream, in the order they are undone.  "other" is a
+// filter we do not decode (image filters, abbreviated names): decoding
+// ends there and what it was given is the result.  predict: the PNG
+// predictor of parms is undone after the step.
+enum class filter_kind { flate, ascii_hex, ascii85, lzw, run_length, other };
+constexpr int PPDF_MAX_FILTERS = 8;
+struct filter_step {
+    filter_kind kind;
+    int predict;
+    filter_parms parms;
+};
+struct filter_chain {
+    int count;
+    filter_step steps[PPDF_MAX_FILTERS];
+};
+
+// The kind of a /Filter name (case-insensitive full names only).
+filter_kind filter_kind_of(const char *name);
+// Undoes chain on the raw stream bytes; the result must not pass left
+// bytes (the decoding budget), nor may an intermediate one pass twice
+// that.  A last FlateDecode step without a predictor stops after head
+// bytes (SIZE_MAX: whole).  Returns a fresh heap buffer and its length,
+// or null.
+uint8_t *decode_filters(const uint8_t *raw, size_t len, const filter_chain *chain, uint64_t left, size_t head,
+                        size_t *out_len);
+// The RFC 1950 header (compression method 8, header a multiple of 31)
+// that zlib data begins with.
+bool has_zlib_header(const uint8_t *p, size_t n);
+
 // The filters on plain buffers; each returns a fresh heap buffer (at
 // least one byte allocated) and its length, or null.
 uint8_t *filter_flate(const uint8_t *in, size_t n, size_t *out_len);
 // The first head bytes (or fewer, when the stream ends before) of the
 // inflated data.
 uint8_t *filter_flate_head(const uint8_t *in, size_t n, size_t head, size_t *out_len);
-// filter_flate with both inflate capacities lowered to at most max_out
-// bytes (stream_decode passes what is left of the decoding budget).
+// filter_flate with the output held to at most max_out bytes (stream
+// decoding passes what is left of the decoding budget).
 uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *out_len);
 uint8_t *filter_ascii_hex(const uint8_t *in, size_t n, size_t *out_len);
 uint8_t *filter_ascii85(const uint8_t *in, size_t n, size_t *out_len);
+// LZWDecode (EarlyChange 0 or 1) and RunLengthDecode, at most max_out
+// bytes of output (null beyond).
+uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_out, size_t *out_len);
+uint8_t *filter_run_length(const uint8_t *in, size_t n, size_t max_out, size_t *out_len);
 // Undoes PNG row predictors (Predictor 10 or more) on data, which it frees
 // when it returns a new buffer; returns data itself when it leaves it.
 uint8_t *png_unpredict(uint8_t *data, size_t n, const png_params *pp, size_t *out_len);
 // Bytes per predicted row (filter-type byte not counted) for pp's Colors,
 // BitsPerComponent and Columns; 0 when a row would exceed 256 MiB.
 size_t png_row_width(const png_params *pp);
+// Grows the heap buffer *buf of *cap bytes in place (realloc keeps its
+// bytes) to twice its size, or need if more, never beyond limit; 0 when
+// need passes limit or memory runs out (the buffer is then unchanged).
+int grow_buffer(uint8_t **buf, size_t *cap, size_t need, size_t limit);
 
 // ------------------------------------------------------- page tree walk
 

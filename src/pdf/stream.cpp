@@ -1,6 +1,6 @@
 // stream.cpp - stream_decode: reads a stream's dictionary, finds its raw
-// bytes, undoes its first filter and any PNG predictor, and hands back the
-// decoded bytes in a fresh heap buffer.
+// bytes, undoes its filters and PNG predictors, and hands back the decoded
+// bytes in a fresh heap buffer.
 //
 // Real files get the details wrong in every possible way (lengths that
 // are indirect, stale or too long, missing end-of-line markers, zlib data
@@ -19,24 +19,34 @@ constexpr size_t key_cap = 64;     // keys and filter names are at most 63 bytes
 constexpr char endstream[] = "endstream";
 constexpr size_t endstream_len = 9;
 
-// What the stream dictionary says about the data.
+// What the stream dictionary says about the data.  The parameters are
+// read twice: flat (every key anywhere in the /DecodeParms value, the
+// last one winning), which is what a single filter uses, and per element
+// of a /DecodeParms array, which is what each filter of a chain uses.
 struct stream_params {
-    int64_t length;            // -1 unknown
-    char filter[key_cap];      // empty: none
-    png_params png;
+    int64_t length;                         // -1 unknown
+    int filter_count;                       // names read from /Filter
+    char filters[PPDF_MAX_FILTERS][key_cap];
+    filter_parms flat;
+    int parms_array;                        // /DecodeParms is an array
+    int parms_count;                        // its elements seen (at most PPDF_MAX_FILTERS)
+    filter_parms each[PPDF_MAX_FILTERS];
 };
+
+constexpr filter_parms default_parms = {{1, 1, 8, 1}, 1};
 
 constexpr bool is_alnum(uint8_t c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Reads the predictor parameters anywhere inside the /DecodeParms value
-// [from, to): every name followed by a number counts, at any depth, and a
-// later one overwrites an earlier one - so in an array of parameter
-// dictionaries (one per filter) the last value of each key wins.
-void read_decode_parms(const ppdf_ctx *ctx, size_t from, size_t to, png_params *pp)
+// Reads the filter parameters anywhere inside [from, to) of a
+// /DecodeParms value: every name followed by a number counts, at any
+// depth, and a later one overwrites an earlier one - so in an array of
+// parameter dictionaries (one per filter) the last value of each key wins.
+void read_decode_parms(const ppdf_ctx *ctx, size_t from, size_t to, filter_parms *fp)
 {
+    png_params *pp = &fp->png;
     size_t p = from;
     while (p < to) {
         if (ctx->data[p] != '/') {
@@ -59,6 +69,32 @@ void read_decode_parms(const ppdf_ctx *ctx, size_t from, size_t to, png_params *
         else if (strcasecmp(name, "Colors") == 0) pp->colors = to_i32(v);
         else if (strcasecmp(name, "BitsPerComponent") == 0) pp->bits_per_component = to_i32(v);
         else if (strcasecmp(name, "Columns") == 0) pp->columns = to_i32(v);
+        else if (strcasecmp(name, "EarlyChange") == 0) fp->early_change = to_i32(v);
+    }
+}
+
+// The elements of a /DecodeParms array [from, to), one per filter of the
+// chain: a dictionary gives its parameters, anything else (null, an
+// indirect reference) the defaults.
+void read_parms_array(const ppdf_ctx *ctx, size_t from, size_t to, stream_params *sp)
+{
+    const uint8_t *d = ctx->data;
+    size_t p = from + 1;
+    sp->parms_array = 1;
+    sp->parms_count = 0;
+    while (sp->parms_count < PPDF_MAX_FILTERS) {
+        rd_skip_ws(ctx, &p);
+        if (p >= to || d[p] == ']') break;
+        filter_parms *fp = &sp->each[sp->parms_count++];
+        *fp = default_parms;
+        const size_t at = p;
+        int64_t num;
+        if (rd_ref(ctx, &p, &num)) continue;
+        p = at;
+        rd_skip_value(ctx, &p);
+        if (p <= at) break;
+        if (p > to) p = to;
+        if (dict_start(ctx, at) == 2) read_decode_parms(ctx, at, p, fp);
     }
 }
 
@@ -86,13 +122,15 @@ void read_filter_dict(const ppdf_ctx *ctx, size_t pos, size_t dict_limit, stream
     const size_t extent = p - pos;
     if (extent <= 10) return;
     constexpr const char *names[] = {"FlateDecode", "ASCIIHexDecode", "ASCII85Decode"};
+    char *filter = sp->filters[0];
     for (size_t i = pos; i + 9 < p; i++) {
         if (d[i] != '/') continue;
         for (const char *name : names) {
             const size_t len = strlen(name);
             if (len + 2 > n - i) continue; // the name and one byte after it
             if (memcmp(d + i + 1, name, len) != 0 || is_alnum(d[i + 1 + len])) continue;
-            memcpy(sp->filter, name, len + 1);
+            memcpy(filter, name, len + 1);
+            sp->filter_count = 1;
             return;
         }
     }
@@ -134,21 +172,29 @@ void read_stream_dict(const ppdf_ctx *ctx, size_t pos, size_t end, stream_params
                 size_t vend = q;
                 rd_skip_value(ctx, &vend);
                 if (vend > end) vend = end;
-                if (vend > q + 2) read_decode_parms(ctx, q, vend, &sp->png);
+                if (vend > q + 2) read_decode_parms(ctx, q, vend, &sp->flat);
+                if (d[q] == '[') read_parms_array(ctx, q, vend, sp);
                 if (vend > p) p = vend;
             }
         } else if (strcasecmp(key, "Filter") == 0) {
-            // A chain of filters is not followed: only the first one is
-            // undone, which covers what real files use.
-            sp->filter[0] = '\0';
+            // A name, an array of names (the chain, in the order the
+            // filters are undone; it ends at the first element that is
+            // not a name), or a dictionary of a damaged file.
+            sp->filter_count = 0;
             size_t v = q;
             if (v < ctx->size && d[v] == '[') {
                 v++;
-                rd_skip_ws(ctx, &v);
-            }
-            if (v < ctx->size && d[v] == '/') {
-                if (rd_name(ctx, v, sp->filter, sizeof sp->filter) <= 0) sp->filter[0] = '\0';
-            } else if (v == q && dict_start(ctx, q) == 2) {
+                while (sp->filter_count < PPDF_MAX_FILTERS) {
+                    rd_skip_ws(ctx, &v);
+                    if (v >= end || d[v] != '/') break;
+                    size_t after_name;
+                    if (rd_name(ctx, v, sp->filters[sp->filter_count], key_cap, &after_name) <= 0) break;
+                    sp->filter_count++;
+                    v = after_name;
+                }
+            } else if (v < ctx->size && d[v] == '/') {
+                if (rd_name(ctx, v, sp->filters[0], key_cap) > 0) sp->filter_count = 1;
+            } else if (dict_start(ctx, q) == 2) {
                 read_filter_dict(ctx, q, end, sp);
             }
             p = q;
@@ -264,22 +310,32 @@ int locate_data(ppdf_ctx *ctx, size_t end, int64_t length, size_t *start, size_t
     return 1;
 }
 
-// RFC 1950 header: compression method 8 in the low nibble and the first
-// two bytes, big-endian, a multiple of 31.  Many writers put zlib data in
-// a stream and forget /Filter, so this is also looked for when no filter
-// is named.
-bool has_zlib_header(const uint8_t *p, size_t n)
+// The steps the dictionary asks for.  No filter at all: zlib data (many
+// writers forget /Filter) is inflated, anything else taken as it is.  A
+// single filter uses the flat parameters, and its predictor is undone
+// whatever the filter (also after hex, ASCII85 and copied data).  In a
+// chain each filter takes the /DecodeParms array element of its place (a
+// lone dictionary serves them all), and predictors follow only the
+// filters that define them, FlateDecode and LZWDecode.
+void build_chain(const stream_params *sp, const uint8_t *raw, size_t len, filter_chain *chain)
 {
-    return n >= 2 && (p[0] & 0x0F) == 8 && (p[0] * 256u + p[1]) % 31 == 0;
-}
-
-uint8_t *copy_bytes(const uint8_t *p, size_t n, size_t *out_len)
-{
-    uint8_t *out = static_cast<uint8_t *>(malloc(n > 0 ? n : 1));
-    if (!out) return nullptr;
-    if (n > 0) memcpy(out, p, n);
-    *out_len = n;
-    return out;
+    if (sp->filter_count <= 1) {
+        filter_step &st = chain->steps[0];
+        chain->count = 1;
+        st.predict = 1;
+        st.parms = sp->flat;
+        if (sp->filter_count == 1) st.kind = filter_kind_of(sp->filters[0]);
+        else st.kind = has_zlib_header(raw, len) ? filter_kind::flate : filter_kind::other;
+        return;
+    }
+    chain->count = sp->filter_count;
+    for (int i = 0; i < sp->filter_count; i++) {
+        filter_step &st = chain->steps[i];
+        st.kind = filter_kind_of(sp->filters[i]);
+        st.predict = st.kind == filter_kind::flate || st.kind == filter_kind::lzw;
+        if (!sp->parms_array) st.parms = sp->flat;
+        else st.parms = i < sp->parms_count ? sp->each[i] : default_parms;
+    }
 }
 
 } // namespace
@@ -305,8 +361,10 @@ uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t 
         if (uint8_t *kept = memo_get(ctx->memo, dict_pos, out_len)) return kept;
     stream_params sp;
     sp.length = -1;
-    sp.filter[0] = '\0';
-    sp.png = {1, 1, 8, 1};
+    sp.filter_count = 0;
+    sp.flat = default_parms;
+    sp.parms_array = 0;
+    sp.parms_count = 0;
     const size_t end = dict_end(ctx, dict_pos);
     read_stream_dict(ctx, dict_pos, end, &sp);
 
@@ -324,42 +382,13 @@ uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t 
         if (c < 0) return nullptr;
         if (c > 0) raw = clear.p;
     }
+    filter_chain chain;
+    build_chain(&sp, raw, len, &chain);
 
     const uint64_t left = ctx->decode_limit > ctx->decoded_total ? ctx->decode_limit - ctx->decoded_total : 0;
     size_t got = 0;
-    uint8_t *out;
-    const bool named = sp.filter[0] != '\0';
-    if ((named && strcasecmp(sp.filter, "FlateDecode") == 0) || (!named && has_zlib_header(raw, len))) {
-        const size_t skip = has_zlib_header(raw, len) ? 2 : 0;
-        // With a PNG predictor the returned rows are smaller than the
-        // inflated bytes: rows x width out of rows x (width + 1), so at
-        // least half of them less one row.
-        uint64_t max_out = left;
-        if (sp.png.predictor >= 10) {
-            const size_t rw = png_row_width(&sp.png);
-            if (rw > 0) max_out = 2 * left + rw + 1;
-        }
-        if (head < max_out && sp.png.predictor < 10)
-            out = filter_flate_head(raw + skip, len - skip, head, &got);
-        else
-            out = filter_flate_max(raw + skip, len - skip,
-                                   max_out < SIZE_MAX ? static_cast<size_t>(max_out) : SIZE_MAX, &got);
-    } else if (named && strcasecmp(sp.filter, "ASCIIHexDecode") == 0) {
-        out = filter_ascii_hex(raw, len, &got);
-    } else if (named && strcasecmp(sp.filter, "ASCII85Decode") == 0) {
-        out = filter_ascii85(raw, len, &got);
-    } else {
-        // LZW, run-length, image filters, abbreviated inline-image names:
-        // not ours to decode; the caller sees the bytes as they are.
-        if (len > left) return nullptr;
-        out = copy_bytes(raw, len, &got);
-    }
+    uint8_t *out = decode_filters(raw, len, &chain, left, head, &got);
     if (!out) return nullptr;
-    if (sp.png.predictor >= 10) out = png_unpredict(out, got, &sp.png, &got);
-    if (got > left) {
-        free(out);
-        return nullptr;
-    }
     ctx->decoded_total += got;
     if (ctx->memo && whole) memo_put(ctx->memo, dict_pos, out, got);
     *out_len = got;

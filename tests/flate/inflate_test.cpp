@@ -157,6 +157,15 @@ TEST(InflateZlib, StoredBlocksAcrossBlockBorders)
     EXPECT_TRUE(r.out == data);
 }
 
+// How an inflate into a buffer of cap bytes ends.
+inflate_status status_at(const std::string &in, size_t cap)
+{
+    std::vector<uint8_t> buf(cap + 1);
+    inflate_out o = {buf.data(), cap, nullptr};
+    size_t written = 0;
+    return inflate_run(reinterpret_cast<const uint8_t *>(in.data()), in.size(), &o, &written);
+}
+
 // Capacity is checked on every kind of write: literal, match and stored
 // copy.  Exactly the decoded size succeeds; one byte less fails without
 // writing past the buffer (inflate_cap checks the guard byte).
@@ -170,15 +179,14 @@ TEST(InflateZlib, CapacityExactAndOneShort)
     const size_t sizes[] = {1000, 501, 1000};
     for (size_t i = 0; i < cases.size(); i++) {
         EXPECT_EQ(inflate_cap(cases[i].second, sizes[i]).rc, static_cast<int64_t>(sizes[i])) << cases[i].first;
-        EXPECT_EQ(sx_inflate_ran_out(), 0) << cases[i].first;
         EXPECT_EQ(inflate_cap(cases[i].second, sizes[i] - 1).rc, -1) << cases[i].first;
-        // The filters retry with a larger buffer only after this kind of failure.
-        EXPECT_EQ(sx_inflate_ran_out(), 1) << cases[i].first;
+        // The filters tell a full buffer from bad data by this.
+        EXPECT_EQ(status_at(cases[i].second, sizes[i] - 1), inflate_status::out_full) << cases[i].first;
     }
     std::string cut = cases[0].second;
     cut.resize(cut.size() / 2);
     EXPECT_EQ(inflate_cap(cut, 4096).rc, -1);
-    EXPECT_EQ(sx_inflate_ran_out(), 0) << "truncated data is not a full buffer";
+    EXPECT_EQ(status_at(cut, 4096), inflate_status::bad_data) << "truncated data is not a full buffer";
     // A failure leaves nothing behind: the same input with a buffer large
     // enough decodes from the start.
     EXPECT_EQ(inflate_cap(cases[0].second, 999).rc, -1);
@@ -187,27 +195,40 @@ TEST(InflateZlib, CapacityExactAndOneShort)
     EXPECT_EQ(again.out, std::string(1000, 'q'));
 }
 
-// The decoder must stop at the end of the final block: the stream is
-// placed so that it ends exactly where an unreadable page begins, and the
-// stated input length runs far into that page.
-TEST(InflateZlib, NeverReadsPastTheFinalBlock)
+// Inflates bytes placed so that they end exactly where an unreadable page
+// begins: any read beyond in_len faults.
+int64_t inflate_before_guard_page(const std::string &z, std::string *out)
 {
     const long page = sysconf(_SC_PAGESIZE);
+    EXPECT_LT(z.size(), static_cast<size_t>(page));
+    void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(map, MAP_FAILED);
+    uint8_t *base = static_cast<uint8_t *>(map);
+    EXPECT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+    uint8_t *in = base + page - z.size();
+    memcpy(in, z.data(), z.size());
+    const int64_t rc = sx_inflate(in, z.size(), reinterpret_cast<uint8_t *>(out->data()), out->size());
+    munmap(map, 2 * page);
+    return rc;
+}
+
+// The decoder reads whole words while it can, but never a byte beyond
+// in_len, whether the final block ends there, bytes follow it, or the
+// data is cut short.
+TEST(InflateZlib, NeverReadsPastTheInput)
+{
     const std::string data = sample_text(3000);
     for (int level : {0, 1, 9}) {
         const std::string z = pdftest::deflate_raw(data, level, level == 1 ? Z_FIXED : 0);
-        ASSERT_LT(z.size(), static_cast<size_t>(page));
-        void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(map, MAP_FAILED);
-        uint8_t *base = static_cast<uint8_t *>(map);
-        ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
-        uint8_t *in = base + page - z.size();
-        memcpy(in, z.data(), z.size());
-        std::string out(data.size(), '\0');
-        const int64_t rc = sx_inflate(in, z.size() + 4096, reinterpret_cast<uint8_t *>(out.data()), out.size());
-        munmap(map, 2 * page);
-        EXPECT_EQ(rc, static_cast<int64_t>(data.size())) << "level " << level;
-        EXPECT_TRUE(out == data);
+        for (const std::string &tail : {std::string(), std::string(1, '\xFF'), std::string(13, '\0')}) {
+            std::string out(data.size(), '\0');
+            EXPECT_EQ(inflate_before_guard_page(z + tail, &out), static_cast<int64_t>(data.size())) << level;
+            EXPECT_TRUE(out == data);
+        }
+        for (size_t cut : {z.size() - 1, z.size() / 2, size_t{9}}) {
+            std::string out(data.size(), '\0');
+            EXPECT_EQ(inflate_before_guard_page(z.substr(0, cut), &out), -1) << level << " cut at " << cut;
+        }
     }
     // Whatever follows the final block does not change the result.
     const std::string z = pdftest::deflate_raw(data);

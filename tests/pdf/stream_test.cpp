@@ -135,19 +135,19 @@ TEST(StreamDecode, LocatingTheData)
 TEST(StreamDecode, ChoosingTheFilter)
 {
     std::string a85_hello = "87cURDZ~>";
-    std::string lzw_zlib = with_len(" /Filter /LZWDecode", zhello);
+    std::string dct_zlib = with_len(" /Filter /DCTDecode", zhello);
     const std::vector<Case> cases = {
         {"FlateDecode with zlib header", with_len(" /Filter /FlateDecode", zhello), hello},
         {"FlateDecode raw deflate", with_len(" /Filter /FlateDecode", rawhello), hello},
         {"zlib data without a filter", with_len("", zhello), hello},
         {"raw deflate without a filter is copied", with_len("", rawhello), rawhello},
-        {"unknown filter copies zlib data", lzw_zlib, zhello},
+        {"unknown filter copies zlib data", dct_zlib, zhello},
         {"abbreviated inline-image name is not decoded", with_len(" /Filter /Fl", zhello), zhello},
         {"lower-case names", "<< /filter /flatedecode /length " + std::to_string(zhello.size()) +
                                  " >>\nstream\n" + zhello + "\nendstream",
          hello},
-        {"filter array: the first one only", with_len(" /Filter [/FlateDecode /ASCII85Decode]", zhello), hello},
-        {"filter array: ASCII85 first", with_len(" /Filter [ /ASCII85Decode /FlateDecode ]", a85_hello), "Hello"},
+        {"filter array of one name", with_len(" /Filter [/FlateDecode]", zhello), hello},
+        {"filter array of one name: ASCII85", with_len(" /Filter [ /ASCII85Decode ]", a85_hello), "Hello"},
         {"filter array not starting with a name", with_len(" /Filter [1 /ASCIIHexDecode]", "48>"), "48>"},
         {"filter dictionary", with_len(" /Filter << /Type /F /N /ASCIIHexDecode >>", "48 65>"), "He"},
         {"filter dictionary names are exact", with_len(" /Filter << /Type /F /N /asciihexdecode >>", "48 65>"),
@@ -162,7 +162,9 @@ TEST(StreamDecode, ChoosingTheFilter)
         {"ASCII85Decode", with_len(" /Filter /ASCII85Decode", "<+U;r~>"), "Text"},
         {"FlateDecode of one byte fails", with_len(" /Filter /FlateDecode", "x"), std::nullopt},
         {"FlateDecode of nothing fails", with_len(" /Filter /FlateDecode", ""), std::nullopt},
-        {"broken FlateDecode fails", with_len(" /Filter /FlateDecode", zhello.substr(0, zhello.size() - 8)),
+        {"FlateDecode cut short keeps what it decoded",
+         with_len(" /Filter /FlateDecode", zhello.substr(0, zhello.size() - 8)), "Hello Wo"},
+        {"FlateDecode broken before any byte fails", with_len(" /Filter /FlateDecode", "\x78\x9C\x07\x00"),
          std::nullopt},
         {"checksum is not read", with_len(" /Filter /FlateDecode", zhello.substr(0, zhello.size() - 4) + "XXXX"),
          hello},

@@ -1,0 +1,186 @@
+// huffman.h - DEFLATE's canonical Huffman codes as lookup tables: the
+// entry format, the table builder (usable at compile time and at run time)
+// and the fixed-code tables, which are built once, by the compiler.
+//
+// A table is indexed by the next bits of input, least significant first.
+// Codes up to the table's primary bits are replicated over every index
+// whose low bits are the (bit-reversed) code; longer codes go to a
+// subtable that the primary entry for their first bits links to.  Bit
+// patterns that no code uses get an entry marked bad, so an incomplete
+// code decodes what it has and refuses its free patterns.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace flate {
+
+constexpr int max_bits = 15;  // longest code in DEFLATE
+constexpr int max_lit = 288;  // literal/length symbols of the fixed code (286, 287 unused)
+constexpr int max_dist = 30;  // distance symbols with a meaning
+constexpr int max_cl = 19;    // code-length code symbols
+
+// One table entry (32 bits):
+//   bits 0-7    bits the code takes (for a link: the primary bits)
+//   bits 8-11   extra bits after the code (length, distance), or for a
+//               link the index bits of the subtable
+//   bits 12-15  flags below
+//   bits 16-31  value: literal byte, base length, base distance,
+//               code-length symbol, or for a link the subtable's offset
+constexpr uint32_t e_lit = 1u << 12;  // a literal byte
+constexpr uint32_t e_eob = 1u << 13;  // end of block
+constexpr uint32_t e_link = 1u << 14; // see the subtable
+constexpr uint32_t e_bad = 1u << 15;  // no symbol: a free pattern, or 286/287, or distance 30/31
+
+constexpr unsigned e_bits(uint32_t e) { return e & 0xFF; }
+constexpr unsigned e_extra(uint32_t e) { return (e >> 8) & 0xF; }
+constexpr unsigned e_value(uint32_t e) { return e >> 16; }
+
+// Primary bits of the dynamic tables.  11 bits hold nearly every literal
+// and length code of real data, 10 bits nearly every distance code; the
+// rest (codes up to 15 bits) sit in subtables of 2^(longest - primary)
+// entries, one per distinct first part.  A subtable exists only for a
+// first part that some longer code has, so there are at most as many as
+// symbols; the capacities below hold the worst case.
+constexpr int lit_primary = 11;
+constexpr int dist_primary = 10;
+constexpr int cl_primary = 7; // code-length codes are at most 7 bits: one level
+constexpr size_t lit_cap = (size_t{1} << lit_primary) + max_lit * (size_t{1} << (max_bits - lit_primary));
+constexpr size_t dist_cap = (size_t{1} << dist_primary) + 32 * (size_t{1} << (max_bits - dist_primary));
+constexpr size_t cl_cap = size_t{1} << cl_primary;
+
+// Length symbols 257..285: base lengths 3..258 and their extra bits; the
+// distance symbols 0..29: base distances 1..24577 and extra bits, reaching
+// back at most 32768 bytes.
+constexpr uint16_t base_len[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t len_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t base_dist[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t dist_extra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// What a literal/length symbol decodes to, without its code bits.
+constexpr uint32_t lit_symbol_entry(int s)
+{
+    if (s < 256) return e_lit | static_cast<uint32_t>(s) << 16;
+    if (s == 256) return e_eob;
+    if (s <= 285) return static_cast<uint32_t>(base_len[s - 257]) << 16 | static_cast<uint32_t>(len_extra[s - 257]) << 8;
+    return e_bad; // 286 and 287 have codes in the fixed table but no meaning
+}
+
+constexpr uint32_t dist_symbol_entry(int s)
+{
+    if (s < max_dist) return static_cast<uint32_t>(base_dist[s]) << 16 | static_cast<uint32_t>(dist_extra[s]) << 8;
+    return e_bad;
+}
+
+constexpr uint32_t cl_symbol_entry(int s) { return static_cast<uint32_t>(s) << 16; }
+
+enum class table_kind { lit, dist, cl };
+
+constexpr uint32_t symbol_entry(table_kind kind, int s)
+{
+    return kind == table_kind::lit ? lit_symbol_entry(s) : kind == table_kind::dist ? dist_symbol_entry(s) : cl_symbol_entry(s);
+}
+
+// The low n bits of code in reverse order: Huffman codes are sent most
+// significant bit first, while the table is indexed by bits as they
+// arrive.
+constexpr unsigned reverse_bits(unsigned code, int n)
+{
+    unsigned r = 0;
+    for (int i = 0; i < n; i++) r = r << 1 | ((code >> i) & 1);
+    return r;
+}
+
+// Builds the table for n code lengths (0 = the symbol has no code) into
+// table (cap entries).  *bits receives the primary index bits: the
+// longest code, but at most primary and at least 1.  Returns 0 when the
+// lengths over-subscribe the code (no prefix code has them); an
+// incomplete code is accepted, its free patterns decoding as bad.
+// Codes are canonical (RFC 1951 3.2.2): consecutive integers within a
+// length, lengths ascending, symbols in increasing order within a length.
+constexpr int build_table(uint32_t *table, size_t cap, int primary, const uint8_t *lens, int n, table_kind kind,
+                          int *bits)
+{
+    int count[max_bits + 1] = {};
+    int longest = 0;
+    for (int s = 0; s < n; s++) {
+        count[lens[s]]++;
+        if (lens[s] > longest) longest = lens[s];
+    }
+    count[0] = 0;
+    int left = 1;
+    for (int len = 1; len <= max_bits; len++) {
+        left = 2 * left - count[len];
+        if (left < 0) return 0;
+    }
+    const int tb = longest < 1 ? 1 : longest < primary ? longest : primary;
+    const size_t size = size_t{1} << tb;
+    for (size_t i = 0; i < size; i++) table[i] = e_bad | static_cast<uint32_t>(tb);
+
+    unsigned next_code[max_bits + 1] = {};
+    unsigned code = 0;
+    for (int len = 1; len <= max_bits; len++) {
+        code = (code + static_cast<unsigned>(count[len - 1])) << 1;
+        next_code[len] = code;
+    }
+    const int sub_bits = longest - tb; // > 0 only when some code is longer than tb
+    size_t used = size;
+    for (int s = 0; s < n; s++) {
+        const int len = lens[s];
+        if (len == 0) continue;
+        const unsigned rev = reverse_bits(next_code[len]++, len);
+        const uint32_t value = symbol_entry(kind, s);
+        if (len <= tb) {
+            for (size_t i = rev; i < size; i += size_t{1} << len) table[i] = value | static_cast<uint32_t>(len);
+            continue;
+        }
+        const size_t first = rev & (size - 1);
+        if (!(table[first] & e_link)) {
+            const size_t sub_size = size_t{1} << sub_bits;
+            if (used + sub_size > cap) return 0; // cannot happen within the capacities above
+            for (size_t i = 0; i < sub_size; i++) table[used + i] = e_bad | static_cast<uint32_t>(sub_bits);
+            table[first] = e_link | static_cast<uint32_t>(used) << 16 | static_cast<uint32_t>(sub_bits) << 8 |
+                           static_cast<uint32_t>(tb);
+            used += sub_size;
+        }
+        uint32_t *sub = table + e_value(table[first]);
+        const int rest = len - tb;
+        for (size_t i = rev >> tb; i < (size_t{1} << sub_bits); i += size_t{1} << rest)
+            sub[i] = value | static_cast<uint32_t>(rest);
+    }
+    *bits = tb;
+    return 1;
+}
+
+// The fixed codes of RFC 1951 3.2.6: literal/length lengths 8, 9, 7, 8 for
+// 0-143, 144-255, 256-279, 280-287, and 30 distance codes of 5 bits (the
+// patterns of 30 and 31 are thus outside the code and decode as bad).
+struct fixed_tables {
+    std::array<uint32_t, 512> lit;
+    std::array<uint32_t, 32> dist;
+    int lit_bits;
+    int dist_bits;
+};
+
+constexpr fixed_tables make_fixed_tables()
+{
+    fixed_tables t{};
+    uint8_t lens[max_lit] = {};
+    for (int s = 0; s < max_lit; s++) lens[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    build_table(t.lit.data(), t.lit.size(), lit_primary, lens, max_lit, table_kind::lit, &t.lit_bits);
+    uint8_t dlens[max_dist] = {};
+    for (uint8_t &l : dlens) l = 5;
+    build_table(t.dist.data(), t.dist.size(), dist_primary, dlens, max_dist, table_kind::dist, &t.dist_bits);
+    return t;
+}
+
+constexpr fixed_tables fixed = make_fixed_tables();
+static_assert(fixed.lit_bits == 9 && fixed.dist_bits == 5);
+
+} // namespace flate
