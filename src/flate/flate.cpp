@@ -24,8 +24,8 @@ namespace {
 using namespace flate;
 
 // Output room the fast loop needs for one round: two literals and a match
-// of 258 bytes, whose word-wise copy may write up to 7 bytes beyond it.
-constexpr ptrdiff_t fast_out_room = 2 + 258 + 8;
+// of 258 bytes, whose word-wise copy may write up to 15 bytes beyond it.
+constexpr ptrdiff_t fast_out_room = 2 + 258 + 16;
 // Input the fast loop needs: two refills of at most 8 bytes each.
 constexpr ptrdiff_t fast_in_room = 16;
 // Bits a match takes after its length code: length extra bits, distance
@@ -41,6 +41,17 @@ inline uint64_t load64(const uint8_t *p)
 }
 
 inline void copy8(uint8_t *dst, const uint8_t *src) { memcpy(dst, src, 8); }
+
+// 16 bytes, both halves loaded before either is stored.
+struct bytes16 {
+    uint64_t a, b;
+};
+inline void copy16(uint8_t *dst, const uint8_t *src)
+{
+    bytes16 t;
+    memcpy(&t, src, 16);
+    memcpy(dst, &t, 16);
+}
 
 // The bit buffer and input cursor.  Bits are taken from the bottom of buf
 // (RFC 1951 packs them from each byte's least significant bit); left of
@@ -79,11 +90,18 @@ bool grow_out(out_cursor *w, size_t extra)
     return true;
 }
 
-// Counts bytes into the buffer until at least need bits are held (need at
-// most 57); false when the input ends first.  Only the bytes the caller
-// needs are read, so near the end of the input nothing beyond it is.
+// Counts input into the buffer until at least need bits are held (need
+// at most 56); false when the input ends first.  A word at a time while 8
+// bytes are left, then byte by byte, so nothing beyond in_end is read.
 inline bool pull(bit_reader *r, unsigned need)
 {
+    if (r->left >= need) return true;
+    if (r->in_end - r->in >= 8) {
+        r->buf |= load64(r->in) << r->left;
+        r->in += (63 - r->left) >> 3;
+        r->left |= 56;
+        return true;
+    }
     while (r->left < need) {
         if (r->in == r->in_end) return false;
         r->buf |= static_cast<uint64_t>(*r->in++) << r->left;
@@ -134,10 +152,11 @@ inline bool careful_entry(bit_reader *r, const uint32_t *t, unsigned tb, uint32_
 
 // One lookup of the fast loop, which has made sure that the bits of the
 // longest code are held.
-inline uint32_t fast_entry(const uint32_t *t, uint64_t mask, uint64_t &buf, unsigned &left)
+template <int Bits>
+inline uint32_t fast_entry(const uint32_t *t, uint64_t &buf, unsigned &left)
 {
-    uint32_t e = t[buf & mask];
-    if (e & e_link) {
+    uint32_t e = t[buf & low_mask(Bits)];
+    if (e & e_link) [[unlikely]] {
         buf >>= e_bits(e);
         left -= e_bits(e);
         e = t[e_value(e) + (buf & low_mask(e_extra(e)))];
@@ -147,27 +166,36 @@ inline uint32_t fast_entry(const uint32_t *t, uint64_t mask, uint64_t &buf, unsi
     return e;
 }
 
-// Copies a match of len bytes from dist bytes back, a word at a time.  A
-// distance shorter than the length repeats the last dist bytes; for
-// distances under 8 the first whole periods of at least 8 bytes are
+// Copies a match of len bytes from dist bytes back, 16 or 8 bytes at a
+// time.  A distance shorter than the length repeats the last dist bytes;
+// for distances under 8 the first whole periods of at least 8 bytes are
 // copied byte by byte, and the rest a word at a time from that many bytes
-// back.  May write up to 7 bytes past the match (the fast loop keeps that
-// room); those bytes are overwritten by what follows or never counted.
+// back.  May write up to 15 bytes past the match (the fast loop keeps
+// that room); those bytes are overwritten by what follows or never
+// counted.
 inline void copy_match_fast(uint8_t *dst, size_t dist, size_t len)
 {
     uint8_t *const end = dst + len;
     const uint8_t *src = dst - dist;
-    if (dist >= 8) {
+    if (dist >= 16) {
+        do {
+            copy16(dst, src);
+            dst += 16;
+            src += 16;
+        } while (dst < end);
+    } else if (dist >= 8) {
         do {
             copy8(dst, src);
-            dst += 8;
-            src += 8;
+            copy8(dst + 8, src + 8);
+            dst += 16;
+            src += 16;
         } while (dst < end);
     } else if (dist == 1) {
         const uint64_t v = 0x0101010101010101ull * *src;
         do {
             memcpy(dst, &v, 8);
-            dst += 8;
+            memcpy(dst + 8, &v, 8);
+            dst += 16;
         } while (dst < end);
     } else {
         const size_t period = dist * ((8 + dist - 1) / dist);
@@ -183,44 +211,43 @@ inline void copy_match_fast(uint8_t *dst, size_t dist, size_t len)
     }
 }
 
-// Decodes literals and matches until end-of-block with the given tables.
-// The output is the window, so a match may reach back only into what
-// this call has written.
-inflate_status decode_huffman(bit_reader *r, out_cursor *w, const uint32_t *lt, unsigned lbits, const uint32_t *dt,
-                              unsigned dbits)
+// Decodes literals and matches until end-of-block with tables of LB and
+// DB primary bits.  The output is the window, so a match may reach back
+// only into what this call has written.
+template <int LB, int DB>
+inflate_status decode_huffman(bit_reader *r, out_cursor *w, const uint32_t *lt, const uint32_t *dt)
 {
-    const uint64_t lmask = low_mask(lbits), dmask = low_mask(dbits);
     for (;;) {
         // Fast loop: every bit looked at is counted input, and every write
         // lies within the output.
-        {
+        if (r->in_end - r->in >= fast_in_room && w->end - w->pos >= fast_out_room) {
             const uint8_t *in = r->in;
-            const uint8_t *const in_end = r->in_end;
+            const uint8_t *const in_last = r->in_end - fast_in_room;
             uint64_t buf = r->buf;
             unsigned left = r->left;
             uint8_t *out = w->pos;
-            uint8_t *const out_end = w->end;
+            uint8_t *const out_last = w->end - fast_out_room;
             uint8_t *const out_start = w->start;
             inflate_status fault = inflate_status::ok;
             bool block_end = false;
-            while (in_end - in >= fast_in_room && out_end - out >= fast_out_room) {
+            do {
                 buf |= load64(in) << left;
                 in += (63 - left) >> 3;
                 left |= 56;
-                uint32_t e = fast_entry(lt, lmask, buf, left);
+                uint32_t e = fast_entry<LB>(lt, buf, left);
                 if (e & e_lit) {
                     *out++ = static_cast<uint8_t>(e_value(e));
-                    e = fast_entry(lt, lmask, buf, left);
+                    e = fast_entry<LB>(lt, buf, left);
                     if (e & e_lit) {
                         *out++ = static_cast<uint8_t>(e_value(e));
-                        e = fast_entry(lt, lmask, buf, left);
+                        e = fast_entry<LB>(lt, buf, left);
                         if (e & e_lit) {
                             *out++ = static_cast<uint8_t>(e_value(e));
                             continue;
                         }
                     }
                 }
-                if (e & (e_eob | e_bad)) {
+                if (e & (e_eob | e_bad)) [[unlikely]] {
                     if (e & e_bad) fault = inflate_status::bad_data;
                     else block_end = true;
                     break;
@@ -233,21 +260,21 @@ inflate_status decode_huffman(bit_reader *r, out_cursor *w, const uint32_t *lt, 
                 const size_t len = e_value(e) + static_cast<size_t>(buf & low_mask(e_extra(e)));
                 buf >>= e_extra(e);
                 left -= e_extra(e);
-                const uint32_t d = fast_entry(dt, dmask, buf, left);
-                if (d & e_bad) {
+                const uint32_t d = fast_entry<DB>(dt, buf, left);
+                if (d & e_bad) [[unlikely]] {
                     fault = inflate_status::bad_data;
                     break;
                 }
                 const size_t dist = e_value(d) + static_cast<size_t>(buf & low_mask(e_extra(d)));
                 buf >>= e_extra(d);
                 left -= e_extra(d);
-                if (dist > static_cast<size_t>(out - out_start)) {
+                if (dist > static_cast<size_t>(out - out_start)) [[unlikely]] {
                     fault = inflate_status::bad_data;
                     break;
                 }
                 copy_match_fast(out, dist, len);
                 out += len;
-            }
+            } while (in <= in_last && out <= out_last);
             r->in = in;
             r->buf = buf;
             r->left = left;
@@ -259,7 +286,7 @@ inflate_status decode_huffman(bit_reader *r, out_cursor *w, const uint32_t *lt, 
         // Careful step: one symbol, input read only as far as it needs,
         // output grown or refused before anything is written.
         uint32_t e;
-        if (!careful_entry(r, lt, lbits, &e)) return inflate_status::bad_data;
+        if (!careful_entry(r, lt, LB, &e)) return inflate_status::bad_data;
         if (e & e_lit) {
             if (w->pos == w->end && !grow_out(w, 1)) return inflate_status::out_full;
             *w->pos++ = static_cast<uint8_t>(e_value(e));
@@ -271,7 +298,7 @@ inflate_status decode_huffman(bit_reader *r, out_cursor *w, const uint32_t *lt, 
         if (!take(r, e_extra(e), &extra)) return inflate_status::bad_data;
         const size_t len = e_value(e) + extra;
         uint32_t d;
-        if (!careful_entry(r, dt, dbits, &d) || (d & e_bad)) return inflate_status::bad_data;
+        if (!careful_entry(r, dt, DB, &d) || (d & e_bad)) return inflate_status::bad_data;
         if (!take(r, e_extra(d), &extra)) return inflate_status::bad_data;
         const size_t dist = e_value(d) + extra;
         if (dist > static_cast<size_t>(w->pos - w->start)) return inflate_status::bad_data;
@@ -338,15 +365,13 @@ inflate_status block_dynamic(bit_reader *r, out_cursor *w)
         lens[cl_order[k]] = static_cast<uint8_t>(v);
     }
     uint32_t cl_table[cl_cap];
-    int cl_bits = 0;
-    if (!build_table(cl_table, cl_cap, cl_primary, lens, max_cl, table_kind::cl, &cl_bits))
-        return inflate_status::bad_data;
+    if (!build_table(cl_table, cl_cap, cl_primary, lens, max_cl, table_kind::cl)) return inflate_status::bad_data;
 
     const unsigned total = hlit + hdist;
     unsigned i = 0;
     while (i < total) {
         uint32_t e;
-        if (!careful_entry(r, cl_table, static_cast<unsigned>(cl_bits), &e) || (e & e_bad))
+        if (!careful_entry(r, cl_table, cl_primary, &e) || (e & e_bad))
             return inflate_status::bad_data;
         const unsigned sym = e_value(e);
         if (sym < 16) {
@@ -373,13 +398,10 @@ inflate_status block_dynamic(bit_reader *r, out_cursor *w)
 
     uint32_t lit_table[lit_cap];
     uint32_t dist_table[dist_cap];
-    int lit_bits = 0, dist_bits = 0;
-    if (!build_table(lit_table, lit_cap, lit_primary, lens, static_cast<int>(hlit), table_kind::lit, &lit_bits) ||
-        !build_table(dist_table, dist_cap, dist_primary, lens + hlit, static_cast<int>(hdist), table_kind::dist,
-                     &dist_bits))
+    if (!build_table(lit_table, lit_cap, lit_primary, lens, static_cast<int>(hlit), table_kind::lit) ||
+        !build_table(dist_table, dist_cap, dist_primary, lens + hlit, static_cast<int>(hdist), table_kind::dist))
         return inflate_status::bad_data;
-    return decode_huffman(r, w, lit_table, static_cast<unsigned>(lit_bits), dist_table,
-                          static_cast<unsigned>(dist_bits));
+    return decode_huffman<lit_primary, dist_primary>(r, w, lit_table, dist_table);
 }
 
 } // namespace
@@ -403,7 +425,7 @@ inflate_status inflate_run(const uint8_t *in, size_t in_len, inflate_out *out, s
         }
         switch (header >> 1) {
         case 0: st = block_stored(&r, &w); break;
-        case 1: st = decode_huffman(&r, &w, fixed.lit.data(), fixed.lit_bits, fixed.dist.data(), fixed.dist_bits); break;
+        case 1: st = decode_huffman<fixed_lit_bits, fixed_dist_bits>(&r, &w, fixed.lit.data(), fixed.dist.data()); break;
         case 2: st = block_dynamic(&r, &w); break;
         default: st = inflate_status::bad_data; break;
         }

@@ -10,6 +10,7 @@
 // code decodes what it has and refuses its free patterns.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -87,25 +88,43 @@ constexpr uint32_t symbol_entry(table_kind kind, int s)
     return kind == table_kind::lit ? lit_symbol_entry(s) : kind == table_kind::dist ? dist_symbol_entry(s) : cl_symbol_entry(s);
 }
 
-// The low n bits of code in reverse order: Huffman codes are sent most
-// significant bit first, while the table is indexed by bits as they
-// arrive.
+// Each byte's bits in reverse order.
+constexpr std::array<uint8_t, 256> make_byte_reverse()
+{
+    std::array<uint8_t, 256> t{};
+    for (unsigned b = 0; b < 256; b++) {
+        unsigned r = 0;
+        for (int i = 0; i < 8; i++) r |= ((b >> i) & 1) << (7 - i);
+        t[b] = static_cast<uint8_t>(r);
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> byte_reverse = make_byte_reverse();
+
+// The low n bits (n at most 16) of code in reverse order: Huffman codes
+// are sent most significant bit first, while the table is indexed by
+// bits as they arrive.
 constexpr unsigned reverse_bits(unsigned code, int n)
 {
-    unsigned r = 0;
-    for (int i = 0; i < n; i++) r = r << 1 | ((code >> i) & 1);
-    return r;
+    const unsigned r16 = static_cast<unsigned>(byte_reverse[code & 0xFF]) << 8 | byte_reverse[(code >> 8) & 0xFF];
+    return r16 >> (16 - n);
 }
 
 // Builds the table for n code lengths (0 = the symbol has no code) into
-// table (cap entries).  *bits receives the primary index bits: the
-// longest code, but at most primary and at least 1.  Returns 0 when the
+// table (cap entries), indexed by primary bits (so the decoder's masks are
+// constants), with subtables for codes longer than that.  Returns 0 when the
 // lengths over-subscribe the code (no prefix code has them); an
 // incomplete code is accepted, its free patterns decoding as bad.
 // Codes are canonical (RFC 1951 3.2.2): consecutive integers within a
 // length, lengths ascending, symbols in increasing order within a length.
-constexpr int build_table(uint32_t *table, size_t cap, int primary, const uint8_t *lens, int n, table_kind kind,
-                          int *bits)
+//
+// The symbols are taken in code order (sorted by length).  The primary
+// table is filled as it doubles: while the codes of length L are entered
+// it has 2^L entries, one per code, and it is doubled (copied onto its
+// own upper half) before the next length, so a code ends up at every
+// index whose low bits are its reversed code - with one write per code
+// and block copies for the rest.
+constexpr int build_table(uint32_t *table, size_t cap, int primary, const uint8_t *lens, int n, table_kind kind)
 {
     int count[max_bits + 1] = {};
     int longest = 0;
@@ -119,53 +138,70 @@ constexpr int build_table(uint32_t *table, size_t cap, int primary, const uint8_
         left = 2 * left - count[len];
         if (left < 0) return 0;
     }
-    const int tb = longest < 1 ? 1 : longest < primary ? longest : primary;
-    const size_t size = size_t{1} << tb;
-    for (size_t i = 0; i < size; i++) table[i] = e_bad | static_cast<uint32_t>(tb);
+    int offs[max_bits + 2] = {};
+    for (int len = 1; len <= max_bits; len++) offs[len + 1] = offs[len] + count[len];
+    uint16_t sorted[max_lit] = {};
+    for (int s = 0; s < n; s++)
+        if (lens[s] > 0) sorted[offs[lens[s]]++] = static_cast<uint16_t>(s);
+    // offs[len] now ends the codes of length len.
 
-    unsigned next_code[max_bits + 1] = {};
+    const int tb = primary;
+    const size_t size = size_t{1} << tb;
+    table[0] = table[1] = e_bad | static_cast<uint32_t>(tb);
+    size_t cur = 2; // entries filled so far
     unsigned code = 0;
-    for (int len = 1; len <= max_bits; len++) {
-        code = (code + static_cast<unsigned>(count[len - 1])) << 1;
-        next_code[len] = code;
+    int i = 0;
+    for (int len = 1; len <= tb; len++) {
+        for (; i < offs[len]; i++) {
+            table[reverse_bits(code, len)] = symbol_entry(kind, sorted[i]) | static_cast<uint32_t>(len);
+            code++;
+        }
+        code <<= 1;
+        if (len < tb) {
+            std::copy_n(table, cur, table + cur);
+            cur *= 2;
+        }
     }
-    const int sub_bits = longest - tb; // > 0 only when some code is longer than tb
+    code >>= 1;
+
+    // Longer codes: a subtable of 2^(longest - tb) entries per distinct
+    // first tb bits.  Codes sharing those bits are consecutive in code
+    // order, so a new subtable starts whenever the first bits change.
+    const int sub_bits = longest - tb;
+    const size_t sub_size = size_t{1} << (sub_bits > 0 ? sub_bits : 0);
     size_t used = size;
-    for (int s = 0; s < n; s++) {
-        const int len = lens[s];
-        if (len == 0) continue;
-        const unsigned rev = reverse_bits(next_code[len]++, len);
-        const uint32_t value = symbol_entry(kind, s);
-        if (len <= tb) {
-            for (size_t i = rev; i < size; i += size_t{1} << len) table[i] = value | static_cast<uint32_t>(len);
-            continue;
+    size_t open_first = size; // the first bits of the open subtable; none yet
+    for (int len = tb + 1; len <= longest; len++) {
+        code <<= 1;
+        for (; i < offs[len]; i++) {
+            const unsigned rev = reverse_bits(code, len);
+            code++;
+            const size_t first = rev & (size - 1);
+            if (first != open_first) {
+                if (used + sub_size > cap) return 0; // cannot happen within the capacities above
+                for (size_t k = 0; k < sub_size; k++) table[used + k] = e_bad | static_cast<uint32_t>(sub_bits);
+                table[first] = e_link | static_cast<uint32_t>(used) << 16 | static_cast<uint32_t>(sub_bits) << 8 |
+                               static_cast<uint32_t>(tb);
+                open_first = first;
+                used += sub_size;
+            }
+            uint32_t *sub = table + e_value(table[first]);
+            const int rest = len - tb;
+            const uint32_t e = symbol_entry(kind, sorted[i]) | static_cast<uint32_t>(rest);
+            for (size_t k = rev >> tb; k < sub_size; k += size_t{1} << rest) sub[k] = e;
         }
-        const size_t first = rev & (size - 1);
-        if (!(table[first] & e_link)) {
-            const size_t sub_size = size_t{1} << sub_bits;
-            if (used + sub_size > cap) return 0; // cannot happen within the capacities above
-            for (size_t i = 0; i < sub_size; i++) table[used + i] = e_bad | static_cast<uint32_t>(sub_bits);
-            table[first] = e_link | static_cast<uint32_t>(used) << 16 | static_cast<uint32_t>(sub_bits) << 8 |
-                           static_cast<uint32_t>(tb);
-            used += sub_size;
-        }
-        uint32_t *sub = table + e_value(table[first]);
-        const int rest = len - tb;
-        for (size_t i = rev >> tb; i < (size_t{1} << sub_bits); i += size_t{1} << rest)
-            sub[i] = value | static_cast<uint32_t>(rest);
     }
-    *bits = tb;
     return 1;
 }
 
 // The fixed codes of RFC 1951 3.2.6: literal/length lengths 8, 9, 7, 8 for
 // 0-143, 144-255, 256-279, 280-287, and 30 distance codes of 5 bits (the
 // patterns of 30 and 31 are thus outside the code and decode as bad).
+constexpr int fixed_lit_bits = 9;
+constexpr int fixed_dist_bits = 5;
 struct fixed_tables {
-    std::array<uint32_t, 512> lit;
-    std::array<uint32_t, 32> dist;
-    int lit_bits;
-    int dist_bits;
+    std::array<uint32_t, size_t{1} << fixed_lit_bits> lit;
+    std::array<uint32_t, size_t{1} << fixed_dist_bits> dist;
 };
 
 constexpr fixed_tables make_fixed_tables()
@@ -173,14 +209,13 @@ constexpr fixed_tables make_fixed_tables()
     fixed_tables t{};
     uint8_t lens[max_lit] = {};
     for (int s = 0; s < max_lit; s++) lens[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    build_table(t.lit.data(), t.lit.size(), lit_primary, lens, max_lit, table_kind::lit, &t.lit_bits);
+    build_table(t.lit.data(), t.lit.size(), fixed_lit_bits, lens, max_lit, table_kind::lit);
     uint8_t dlens[max_dist] = {};
     for (uint8_t &l : dlens) l = 5;
-    build_table(t.dist.data(), t.dist.size(), dist_primary, dlens, max_dist, table_kind::dist, &t.dist_bits);
+    build_table(t.dist.data(), t.dist.size(), fixed_dist_bits, dlens, max_dist, table_kind::dist);
     return t;
 }
 
-constexpr fixed_tables fixed = make_fixed_tables();
-static_assert(fixed.lit_bits == 9 && fixed.dist_bits == 5);
+inline constexpr fixed_tables fixed = make_fixed_tables();
 
 } // namespace flate

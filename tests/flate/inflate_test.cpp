@@ -121,6 +121,49 @@ BitWriter dynamic_header(const std::vector<int> &lit, const std::vector<int> &di
     return w;
 }
 
+// Canonical codes (RFC 1951 3.2.2) for a list of code lengths.
+std::vector<unsigned> canonical_codes(const std::vector<int> &lens)
+{
+    int count[16] = {};
+    for (int l : lens) count[l]++;
+    count[0] = 0;
+    unsigned next[16] = {}, code = 0;
+    for (int len = 1; len < 16; len++) {
+        code = (code + static_cast<unsigned>(count[len - 1])) << 1;
+        next[len] = code;
+    }
+    std::vector<unsigned> codes(lens.size());
+    for (size_t s = 0; s < lens.size(); s++)
+        if (lens[s] > 0) codes[s] = next[lens[s]]++;
+    return codes;
+}
+
+// Length and distance as symbol plus extra bits (RFC 1951 3.2.5).
+struct Coded {
+    unsigned sym, nbits, extra;
+};
+
+Coded code_length(unsigned len)
+{
+    static const unsigned base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const unsigned bits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    unsigned i = 28;
+    while (base[i] > len) i--;
+    return {257 + i, bits[i], len - base[i]};
+}
+
+Coded code_distance(unsigned dist)
+{
+    static const unsigned base[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                      33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                      1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    static const unsigned bits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    unsigned i = 29;
+    while (base[i] > dist) i--;
+    return {i, bits[i], dist - base[i]};
+}
+
 TEST(InflateZlib, MatchesZlibAtEveryLevelAndStrategy)
 {
     const std::vector<std::pair<const char *, std::string>> inputs = {
@@ -440,6 +483,29 @@ TEST(InflateBits, HandMadeStreams)
         cases.push_back({"dynamic block ends after its header", w.out, -1, ""});
     }
 
+    {
+        // Code-length code of three 2-bit symbols, 0 = 00, 1 = 01 and
+        // 18 = 10, so 11 is free.  The first length uses 11; the rest
+        // would make a valid block for "A" if 11 were taken for 0.
+        constexpr int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        BitWriter w;
+        w.put(1, 1);
+        w.put(2, 2);
+        w.put(0, 5);  // HLIT 257
+        w.put(0, 5);  // HDIST 1
+        w.put(14, 4); // HCLEN 18
+        for (int k = 0; k < 18; k++) w.put(order[k] == 0 || order[k] == 1 || order[k] == 18 ? 2 : 0, 3);
+        w.code(3, 2);                // the free pattern, for length 0
+        w.code(2, 2), w.put(53, 7);  // 64 zeros: 1..64
+        w.code(1, 2);                // 'A': 1
+        w.code(2, 2), w.put(127, 7); // 138 zeros: 66..203
+        w.code(2, 2), w.put(41, 7);  // 52 zeros: 204..255
+        w.code(1, 2);                // end-of-block: 1
+        w.code(0, 2);                // distance 0: none
+        w.code(0, 1), w.code(1, 1);  // 'A', end of block
+        cases.push_back({"incomplete code-length code, free pattern used", w.out, -1, ""});
+    }
+
     for (const Case &c : cases) {
         Inflated r = inflate_bytes(c.in);
         EXPECT_EQ(r.rc, c.rc) << c.name;
@@ -478,6 +544,91 @@ TEST(InflateBits, RepeatAcrossLiteralDistanceBorder)
     Inflated r = inflate_bytes(w.out);
     EXPECT_EQ(r.rc, 4);
     EXPECT_EQ(r.out, "AAAA");
+}
+
+// Every short distance and many lengths, each match followed by more
+// literals (the word-wise copy may write past a match; what follows must
+// replace it).  With room to spare the match is copied by the fast loop,
+// with the exact capacity the last ones by the careful end.
+TEST(InflateBits, MatchesAtEveryShortDistance)
+{
+    const std::string head = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGH";
+    const std::string tail = "The quick brown fox jumps over the lazy dog 0123456789.";
+    for (unsigned dist = 1; dist <= 40; dist++) {
+        for (unsigned len : {3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 64u, 100u, 257u, 258u}) {
+            BitWriter w;
+            w.put(1, 1);
+            w.put(1, 2);
+            std::string want = head;
+            for (char c : head) w.fixed_lit(static_cast<uint8_t>(c));
+            const Coded l = code_length(len), d = code_distance(dist);
+            w.fixed_lit(l.sym);
+            w.put(l.extra, static_cast<int>(l.nbits));
+            w.fixed_dist(d.sym);
+            w.put(d.extra, static_cast<int>(d.nbits));
+            for (unsigned k = 0; k < len; k++) want += want[want.size() - dist];
+            for (char c : tail) w.fixed_lit(static_cast<uint8_t>(c));
+            want += tail;
+            w.fixed_lit(256);
+            for (size_t cap : {want.size(), want.size() + 1000}) {
+                Inflated r = inflate_bytes(w.out, cap);
+                ASSERT_EQ(r.rc, static_cast<int64_t>(want.size())) << "distance " << dist << " length " << len;
+                ASSERT_EQ(r.out, want) << "distance " << dist << " length " << len;
+            }
+        }
+    }
+}
+
+// Codes of up to 15 bits, beyond the first table level: a complete
+// literal/length code of lengths 1..15 and a distance code like it, every
+// symbol used; then the same literal code with its last 15-bit pattern
+// left free, which must fail when met, after the literals before it.
+TEST(InflateBits, LongCodesInSubtables)
+{
+    std::vector<int> lit(258, 0), dist(16, 0);
+    for (int i = 0; i < 14; i++) lit['a' + i] = i + 1;
+    lit[256] = 15;
+    lit[257] = 15;
+    for (int i = 0; i < 15; i++) dist[i] = i + 1;
+    dist[15] = 15;
+    const std::vector<unsigned> lc = canonical_codes(lit), dc = canonical_codes(dist);
+
+    BitWriter w = dynamic_header(lit, dist);
+    std::string want;
+    for (int round = 0; round < 20; round++) {
+        for (int i = 0; i < 14; i++) {
+            w.code(lc['a' + i], lit['a' + i]);
+            want += static_cast<char>('a' + i);
+        }
+    }
+    for (unsigned d = 0; d < 16; d++) {
+        // Length 3 (symbol 257, no extra bits) at the base distance of d.
+        static const unsigned base[16] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193};
+        static const int extra[16] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
+        w.code(lc[257], lit[257]);
+        w.code(dc[d], dist[d]);
+        w.put(0, extra[d]);
+        for (int k = 0; k < 3; k++) want += want[want.size() - base[d]];
+    }
+    w.code(lc[256], lit[256]);
+    Inflated r = inflate_bytes(w.out, 4096);
+    EXPECT_EQ(r.rc, static_cast<int64_t>(want.size()));
+    EXPECT_EQ(r.out, want);
+
+    std::vector<int> incomplete = lit;
+    incomplete[257] = 0;
+    const std::vector<unsigned> ic = canonical_codes(incomplete);
+    BitWriter f = dynamic_header(incomplete, dist);
+    for (int i = 0; i < 14; i++) f.code(ic['a' + i], incomplete['a' + i]);
+    f.code(0x7FFF, 15); // the free pattern
+    f.code(ic[256], 15);
+    f.put(0, 32);
+    std::vector<uint8_t> buf(4096);
+    inflate_out o = {buf.data(), buf.size(), nullptr};
+    size_t written = 0;
+    EXPECT_EQ(inflate_run(f.out.data(), f.out.size(), &o, &written), inflate_status::bad_data);
+    EXPECT_EQ(written, 14u);
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + 14), "abcdefghijklmn");
 }
 
 } // namespace
