@@ -23,9 +23,10 @@ namespace {
 
 using namespace flate;
 
-// Output room the fast loop needs for one round: two literals and a match
-// of 258 bytes, whose word-wise copy may write up to 15 bytes beyond it.
-constexpr ptrdiff_t fast_out_room = 2 + 258 + 16;
+// Output room the fast loop keeps: three literals per round, and a match
+// copied a word at a time may write up to 15 bytes beyond itself (a
+// match without that room is copied byte by byte).
+constexpr ptrdiff_t fast_out_room = 16;
 // Input the fast loop needs: two refills of at most 8 bytes each.
 constexpr ptrdiff_t fast_in_room = 16;
 // Bits a match takes after its length code: length extra bits, distance
@@ -226,8 +227,9 @@ inflate_status decode_huffman(bit_reader *r, out_cursor *w, const uint32_t *lt, 
             uint64_t buf = r->buf;
             unsigned left = r->left;
             uint8_t *out = w->pos;
-            uint8_t *const out_last = w->end - fast_out_room;
-            uint8_t *const out_start = w->start;
+            uint8_t *out_end = w->end;
+            uint8_t *out_last = out_end - fast_out_room;
+            uint8_t *out_start = w->start;
             inflate_status fault = inflate_status::ok;
             bool block_end = false;
             do {
@@ -272,7 +274,24 @@ inflate_status decode_huffman(bit_reader *r, out_cursor *w, const uint32_t *lt, 
                     fault = inflate_status::bad_data;
                     break;
                 }
-                copy_match_fast(out, dist, len);
+                if (len + fast_out_room <= static_cast<size_t>(out_end - out)) [[likely]] {
+                    copy_match_fast(out, dist, len);
+                } else {
+                    // Near the end of the output: grow it, or copy exactly.
+                    if (len > static_cast<size_t>(out_end - out)) {
+                        w->pos = out;
+                        if (!grow_out(w, len)) {
+                            fault = inflate_status::out_full;
+                            break;
+                        }
+                        out_start = w->start;
+                        out = w->pos;
+                        out_end = w->end;
+                        out_last = out_end - fast_out_room;
+                    }
+                    const uint8_t *src = out - dist;
+                    for (size_t k = 0; k < len; k++) out[k] = src[k];
+                }
                 out += len;
             } while (in <= in_last && out <= out_last);
             r->in = in;

@@ -126,13 +126,23 @@ constexpr unsigned reverse_bits(unsigned code, int n)
 // and block copies for the rest.
 constexpr int build_table(uint32_t *table, size_t cap, int primary, const uint8_t *lens, int n, table_kind kind)
 {
+    // Counted in four interleaved histograms: runs of equal lengths (long
+    // ones are common) would otherwise wait on one counter.
+    int count4[4][max_bits + 1] = {};
+    int s = 0;
+    for (; s + 4 <= n; s += 4) {
+        count4[0][lens[s]]++;
+        count4[1][lens[s + 1]]++;
+        count4[2][lens[s + 2]]++;
+        count4[3][lens[s + 3]]++;
+    }
+    for (; s < n; s++) count4[0][lens[s]]++;
     int count[max_bits + 1] = {};
     int longest = 0;
-    for (int s = 0; s < n; s++) {
-        count[lens[s]]++;
-        if (lens[s] > longest) longest = lens[s];
+    for (int len = 1; len <= max_bits; len++) {
+        count[len] = count4[0][len] + count4[1][len] + count4[2][len] + count4[3][len];
+        if (count[len] > 0) longest = len;
     }
-    count[0] = 0;
     int left = 1;
     for (int len = 1; len <= max_bits; len++) {
         left = 2 * left - count[len];
@@ -141,8 +151,8 @@ constexpr int build_table(uint32_t *table, size_t cap, int primary, const uint8_
     int offs[max_bits + 2] = {};
     for (int len = 1; len <= max_bits; len++) offs[len + 1] = offs[len] + count[len];
     uint16_t sorted[max_lit] = {};
-    for (int s = 0; s < n; s++)
-        if (lens[s] > 0) sorted[offs[lens[s]]++] = static_cast<uint16_t>(s);
+    for (int k = 0; k < n; k++)
+        if (lens[k] > 0) sorted[offs[lens[k]]++] = static_cast<uint16_t>(k);
     // offs[len] now ends the codes of length len.
 
     const int tb = primary;
