@@ -1,8 +1,9 @@
 // fuzz_filters.cpp - libFuzzer target for the stream filters.  The first
 // six input bytes choose what runs: byte 0 the filter (and whether the
-// whole input is also decoded as a stream object through stream_decode),
-// bytes 1-5 the PNG predictor parameters (Predictor, Colors,
-// BitsPerComponent, Columns as two bytes) applied to the filter's output.
+// whole input is also decoded as a stream object through stream_decode,
+// whose dictionary may name a chain of filters), bytes 1-5 the PNG
+// predictor parameters (Predictor, Colors, BitsPerComponent, Columns as
+// two bytes) applied to the filter's output.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,10 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     size_t len = 0;
     uint8_t *out = nullptr;
-    switch (sel % 4) {
+    switch (sel % 6) {
     case 0: out = filter_flate(in, n, &len); break;
     case 1: out = filter_ascii_hex(in, n, &len); break;
     case 2: out = filter_ascii85(in, n, &len); break;
+    case 3: out = filter_lzw(in, n, sel & 0x40, size_t{1} << 22, &len); break;
+    case 4: out = filter_run_length(in, n, size_t{1} << 22, &len); break;
     default:
         out = static_cast<uint8_t *>(malloc(n > 0 ? n : 1));
         if (out) memcpy(out, in, n);

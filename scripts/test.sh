@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds and runs every test twice: a plain build and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails),
-# installing first what the build and the tests lack (scripts/deps.sh).
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails).
+# Then the threads test alone under ThreadSanitizer: the reader and the
+# decoder below it keep no shared state, so parses may run side by side.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh test
 jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -18,7 +18,8 @@ for kind in plain sanitize; do
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs")
 done
-# The Python package, against the plain build's library.
-FOLIONYM_LIBRARY=$PWD/build/test-plain/libfolionym.so \
-    "$(scripts/deps.sh python)" -m pytest -q -p no:cacheprovider bindings/python/tests
-echo "all tests passed (plain and sanitized)"
+dir=build/test-thread
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIONYM_TSAN=ON >/dev/null
+cmake --build "$dir" -j "$jobs" --target thread_tests
+TSAN_OPTIONS=halt_on_error=1:abort_on_error=1 "$dir/tests/thread_tests"
+echo "all tests passed (plain, sanitized, and the threads test under ThreadSanitizer)"

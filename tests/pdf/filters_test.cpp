@@ -1,6 +1,7 @@
 // filters_test.cpp - the stream filters on plain buffers: the FlateDecode
-// capacity rule and its retry, ASCIIHex and ASCII85 text, and the PNG
-// predictors against a reference encoder.
+// capacity rule, its growing output and what it keeps of broken data,
+// ASCIIHex and ASCII85 text, and the PNG predictors against a reference
+// encoder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -91,10 +92,10 @@ TEST(Ascii85, Cases)
 }
 
 // The first capacity for a small stream is 8192 bytes; output that does
-// not fit is inflated again at twice the capacity, as often as needed, so
-// data that compresses far better than 4:1 still decodes, while the
-// caller's limit (max_out) bounds every attempt.
-TEST(FlateFilter, RetryDoublesTheCapacity)
+// not fit grows the buffer, as often as needed, so data that compresses
+// far better than 4:1 still decodes, while the caller's limit (max_out)
+// bounds the growth.
+TEST(FlateFilter, OutputGrowsPastTheFirstCapacity)
 {
     for (size_t size : {size_t{8192}, size_t{8193}, size_t{16385}, size_t{1} << 20}) {
         const std::string data(size, 'x');
@@ -126,7 +127,9 @@ TEST(FlateFilter, LargeInputRaisesTheFirstCapacity)
     EXPECT_TRUE(r.bytes == text);
 }
 
-TEST(FlateFilter, ShortOrBrokenDataFails)
+// Data that breaks or ends early keeps what was decoded before the fault;
+// with nothing decoded it fails.
+TEST(FlateFilter, BrokenDataKeepsWhatCameBefore)
 {
     EXPECT_FALSE(run(filter_flate, "").ok);
     EXPECT_FALSE(run(filter_flate, "\x03").ok);
@@ -134,6 +137,22 @@ TEST(FlateFilter, ShortOrBrokenDataFails)
     Out empty = run(filter_flate, std::string("\x03\x00", 2));
     ASSERT_TRUE(empty.ok);
     EXPECT_EQ(empty.bytes, "");
+    std::string text;
+    for (int i = 0; text.size() < 40000; i++) text += "(line " + std::to_string(i) + ") Tj\n";
+    const std::string z = pdftest::deflate_raw(text, 9);
+    // Cut short: the start of the text.  Garbage after the cut decodes
+    // as whatever it seems to be until it fails, so there only the bytes
+    // well before it are the text.
+    Out cut = run(filter_flate, z.substr(0, z.size() / 2));
+    ASSERT_TRUE(cut.ok);
+    EXPECT_GT(cut.bytes.size(), text.size() / 3);
+    EXPECT_EQ(text.compare(0, cut.bytes.size(), cut.bytes), 0);
+    Out garbage = run(filter_flate, z.substr(0, z.size() / 2) + std::string(64, '\xFF'));
+    ASSERT_TRUE(garbage.ok);
+    EXPECT_EQ(garbage.bytes.compare(0, text.size() / 3, text, 0, text.size() / 3), 0);
+    // Past the limit is no partial result: the stream fails.
+    size_t len = 0;
+    EXPECT_EQ(filter_flate_max(reinterpret_cast<const uint8_t *>(z.data()), z.size(), text.size() - 1, &len), nullptr);
 }
 
 TEST(FlateFilter, BoundedVariantHoldsBothCapacities)

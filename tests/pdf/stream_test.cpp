@@ -200,8 +200,8 @@ TEST(StreamDecode, Predictors)
 }
 
 // 8192 bytes is the first capacity of a small FlateDecode stream; larger
-// output is inflated again at doubled capacities until it fits.
-TEST(StreamDecode, RetryAtDoubledCapacities)
+// output grows the buffer until it fits.
+TEST(StreamDecode, OutputGrowsPastTheFirstCapacity)
 {
     const std::string twelve(12000, 'a'), big(200000, 'a');
     EXPECT_EQ(decode_obj(with_len(" /Filter /FlateDecode", pdftest::zlib_compress(twelve, 9))), twelve);
