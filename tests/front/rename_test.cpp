@@ -27,20 +27,6 @@ std::string titled(const std::string &title, const std::string &body = "Body")
                                "/Title (" + title + ")");
 }
 
-// A PDF whose trailer names an /Encrypt dictionary (the title stays
-// readable, as with many real encrypted files).
-std::string encrypted(const std::string &title)
-{
-    pdftest::PdfBuilder b;
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-    b.set(5, "<< /Title (" + title + ") >>");
-    b.set(7, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>");
-    b.trailer_extra = "/Root 1 0 R /Info 5 0 R /Encrypt 7 0 R";
-    return b.build();
-}
-
 struct RenameTest : ::testing::Test {
     TempDir t;
     std::string at(const std::string &name) const { return t.path + "/" + name; }
@@ -75,7 +61,7 @@ TEST_F(RenameTest, SuggestNames)
 
 TEST_F(RenameTest, SuggestFailures)
 {
-    const std::string enc = t.write("enc.pdf", encrypted("Secret"));
+    const std::string enc = t.write("enc.pdf", pdftest::encrypted_pdf("Secret"));
     const std::string stars = t.write("stars.pdf", titled("***"));
     const std::string bare = t.write("bare.pdf", pdftest::simple_pdf(""));
     const struct {
@@ -235,7 +221,7 @@ TEST_F(RenameTest, BatchCountsAndSummaries)
          "renamed 1 file(s), 1 failed"},
         {"a title ending in .pdf", {{"x.pdf", titled("Report.pdf")}}, 1, "renamed 1 file(s)"},
         {"only corrupt and encrypted",
-         {{"broken.pdf", "not a pdf"}, {"enc.pdf", encrypted("Secret")}}, 0,
+         {{"broken.pdf", "not a pdf"}, {"enc.pdf", pdftest::encrypted_pdf("Secret")}}, 0,
          "no PDFs could be renamed in %s"},
     };
     int n = 0;

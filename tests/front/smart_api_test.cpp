@@ -90,14 +90,7 @@ TEST_F(SmartApi, NoNameLeavesTheFile)
 
 TEST_F(SmartApi, EncryptedStaysRefused)
 {
-    pdftest::PdfBuilder b;
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-    b.set(5, "<< /Title (Secret Plans) >>");
-    b.set(7, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>");
-    b.trailer_extra = "/Root 1 0 R /Info 5 0 R /Encrypt 7 0 R";
-    std::string p = t.write("enc.pdf", b.build());
+    std::string p = t.write("enc.pdf", pdftest::encrypted_pdf("Secret Plans"));
     EXPECT_STREQ(folionym_suggest(p.c_str(), FOLIONYM_SMART), "");
     EXPECT_EQ(std::string(folionym_last_error()), "PDF is encrypted and needs a password: " + p);
 }

@@ -51,6 +51,11 @@ struct PdfBuilder {
 // between << and >>, e.g. "/Title (Report)"), font 6 named /F1.
 std::string simple_pdf(const std::string &content, const std::string &info = "");
 
+// A one-page document whose trailer names an /Encrypt dictionary that no
+// password opens; the Info title stays readable, as in many real
+// encrypted files.
+std::string encrypted_pdf(const std::string &title);
+
 // A file under a fresh temporary directory that the test removes.
 struct TempDir {
     TempDir();
