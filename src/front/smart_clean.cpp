@@ -341,19 +341,30 @@ bool is_syllabic(uint32_t cp)
 // Counted over the characters that are not white space: letters, digits
 // and everything else.  Digits are neutral ("ISO 9001:2015" is a name),
 // other characters must not outnumber the letters, and one word at least
-// has two letters in a row (labels of a drawing, "R R R", name nothing).
+// has two letters in a row (labels of a drawing, "R R R", name nothing);
+// numbers may not outnumber the words by far.
 // An ideograph counts as two letters.
 const char *smart_refusal(const char *cleaned)
 {
     if (!cleaned || !*cleaned) return "empty";
     int letters = 0, digits = 0, other = 0, run = 0, longest = 0;
+    int words = 0, numbers = 0;
+    bool token_letter = false, token_digit = false;
     size_t i = 0;
-    while (cleaned[i]) {
-        uint32_t cp = utf8_next(cleaned, &i);
+    for (;;) {
+        uint32_t cp = cleaned[i] ? utf8_next(cleaned, &i) : 0;
+        if (cp == ' ' || cp == 0) {
+            words += token_letter;
+            numbers += token_digit && !token_letter;
+            token_letter = token_digit = false;
+            if (cp == 0) break;
+        }
         if (cp == 0xFFFD) return "undecodable characters";
         bool letter = cp_is_letter(cp);
         run = letter ? run + 1 : 0;
         if (run > longest) longest = run;
+        token_letter = token_letter || letter;
+        token_digit = token_digit || cp_is_digit(cp);
         if (cp == ' ') continue;
         if (letter) letters += is_syllabic(cp) ? 2 : 1;
         else if (cp_is_digit(cp)) digits++;
@@ -362,5 +373,8 @@ const char *smart_refusal(const char *cleaned)
     if (letters < 3) return "fewer than 3 letters";
     if (longest < 2) return "no word of two letters";
     if (other > letters) return "mostly not letters";
+    // "012 pandora 34567 348 972": codes of a font without text, read as
+    // digits around the one word that decoded.
+    if (numbers > 2 * words + 1) return "mostly numbers";
     return nullptr;
 }

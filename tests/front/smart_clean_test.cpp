@@ -116,6 +116,8 @@ TEST(SmartRefusal, Cases)
         {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82", false}, // Cyrillic
         {"C++ (3rd ed.)", false},
         {"A Tale of R", false},
+        {"012 pandora 34567 348 972 6100", true}, // codes read as digits
+        {"Report 2023 Q3 12", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(smart_refusal(c.text) != nullptr, c.refused) << c.text;
