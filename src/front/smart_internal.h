@@ -89,6 +89,16 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, const char *file_name,
 int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
                             int *distinct);
 
+// Mostly capitals (ASCII): a slide title set word by word, or a heading
+// where "TEX" may be an ordinary word.
+bool mostly_upper(const char *s);
+
+// Page text as a name: letters written a byte off read back, TeX logos
+// spelt as words, footnote marks after words dropped, a version-control
+// stamp reduced to its file name, and with strip_number a leading section
+// number left out.  Writes out (kNameBufSize bytes).
+void tidy_page_text(const char *raw, bool strip_number, char out[kNameBufSize]);
+
 // The first lines of page 1 in reading order, as candidates of the
 // first-line strategy.  Same contract as layout_title_candidates.
 int layout_first_lines(const lay_text *lay, char (*out)[kNameBufSize], int max);
