@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "pdf/pdf_internal.h"
 #include "pdf_builder.h"
@@ -167,6 +168,32 @@ TEST(Damage, HybridStreamFillsOnlyWhatTheTableLeavesFree)
     EXPECT_EQ(r.title, "From the table");
     EXPECT_EQ(r.pages, 3);
     EXPECT_EQ(r.stats.rebuilt, 0);
+}
+
+// The small files of real producers that the layout tests keep: shifted
+// offsets and wrong startxref values leave everything the reader finds
+// exactly as it is in the intact file.
+TEST(Damage, RealProducerFixtures)
+{
+    const std::string here = __FILE__;
+    const std::string dir = here.substr(0, here.find_last_of('/')) + "/../layout/fixtures/";
+    for (const char *name : {"cairo-memo.pdf", "chromium-report.pdf", "gropdf-man.pdf", "gropdf-memo.pdf",
+                             "libreoffice-report.pdf", "pdftex-plain.pdf", "pdftex-tounicode.pdf", "ps2pdf-memo.pdf"}) {
+        const std::string file = read_file(dir + name);
+        ASSERT_FALSE(file.empty()) << name;
+        const auto lines = [](const std::string &f) {
+            auto r = std::make_unique<ppdf_result>();
+            EXPECT_EQ(ppdf_parse_mem(reinterpret_cast<const uint8_t *>(f.data()), f.size(), r.get()), 1);
+            std::vector<std::string> out{r->title, std::to_string(r->page_count)};
+            for (int i = 0; i < r->line_count; i++) out.emplace_back(r->lines[i].text);
+            return out;
+        };
+        const auto want = lines(file);
+        ASSERT_GT(want.size(), 2u) << name << " has text";
+        EXPECT_EQ(lines(shifted(file)), want) << name;
+        EXPECT_EQ(lines(wrong_startxref(file)), want) << name;
+        EXPECT_EQ(lines(zero_startxref(file)), want) << name;
+    }
 }
 
 // A page left out of the tree on purpose (its parent was walked) is not
