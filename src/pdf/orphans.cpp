@@ -73,9 +73,13 @@ void inherit_resources(ppdf_ctx *ctx, size_t pos)
 // reach.  Runs only for files whose table had to be rebuilt.
 void ctx_orphan_pages(ppdf_ctx *ctx)
 {
+    // Objects that only object stream headers list join the table when
+    // their streams are expanded; the loop below looks at table entries.
+    if (ctx->objstm_left) objstm_expand_all(ctx);
     page_spot *spots = nullptr;
     size_t n = 0, cap = 0;
     for (int64_t j = 0; j < ctx->obj_cap; j++) {
+        if (ctx->objs[j].offset < 0 && !ctx->objs[j].in_objstm) continue;
         char type[64];
         if (!ctx_obj_type(ctx, j, type) || strcasecmp(type, "Page") != 0) continue;
         if (n == cap) {

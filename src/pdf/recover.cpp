@@ -244,9 +244,13 @@ void read_spots(ppdf_ctx *ctx, const found_lists *fl)
 // says /Type /Catalog.
 void find_catalog(ppdf_ctx *ctx)
 {
+    // Objects that only object stream headers list join the table when
+    // their streams are expanded; the loop below looks at table entries.
+    if (ctx->objstm_left) objstm_expand_all(ctx);
     int64_t best = -1;
     int64_t best_offset = -1;
     for (int64_t j = 0; j < ctx->obj_cap; j++) {
+        if (ctx->objs[j].offset < 0 && !ctx->objs[j].in_objstm) continue;
         char type[64];
         if (!ctx_obj_type(ctx, j, type) || strcasecmp(type, "Catalog") != 0) continue;
         const int64_t off = ctx->objs[j].offset;
@@ -282,9 +286,13 @@ void info_cb(const char *key, size_t, void *user)
 // short.)
 void find_info(ppdf_ctx *ctx)
 {
+    // Objects that only object stream headers list join the table when
+    // their streams are expanded; the loop below looks at table entries.
+    if (ctx->objstm_left) objstm_expand_all(ctx);
     int64_t best = -1;
     int64_t best_offset = -1;
     for (int64_t j = 0; j < ctx->obj_cap; j++) {
+        if (ctx->objs[j].offset < 0 && !ctx->objs[j].in_objstm) continue;
         const int64_t off = ctx->objs[j].offset;
         size_t pos;
         if (off <= best_offset || !ctx_obj_dict(ctx, j, &pos)) continue;
