@@ -199,6 +199,21 @@ int convert_string(str_src *s, char *out, size_t cap)
     return static_cast<int>(len);
 }
 
+// A source over the string token at p: a literal "(" or a hex "<" (not
+// "<<").  False when no string starts there.
+bool open_token(const ppdf_ctx *ctx, size_t p, str_src *s)
+{
+    if (p >= ctx->size) return false;
+    *s = str_src{ctx, lit_open(ctx->data, ctx->size, p), p + 1, false, false, 0};
+    if (ctx->data[p] == '<') {
+        if (p + 1 >= ctx->size || ctx->data[p + 1] == '<') return false;
+        s->hex = true;
+    } else if (ctx->data[p] != '(') {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Reads a literal "(...)" or hex "<...>" string as UTF-8 into out (at most
@@ -206,15 +221,8 @@ int convert_string(str_src *s, char *out, size_t cap)
 // the cursor unchanged when no string starts there or the data ends first.
 int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
 {
-    size_t p = *cur;
-    if (p >= ctx->size) return -1;
-    str_src s{ctx, lit_open(ctx->data, ctx->size, p), p + 1, false, false, 0};
-    if (ctx->data[p] == '<') {
-        if (p + 1 >= ctx->size || ctx->data[p + 1] == '<') return -1;
-        s.hex = true;
-    } else if (ctx->data[p] != '(') {
-        return -1;
-    }
+    str_src s;
+    if (!open_token(ctx, *cur, &s)) return -1;
     int len = convert_string(&s, out, cap);
     if (len < 0) {
         if (cap > 0) out[0] = '\0';
@@ -230,15 +238,8 @@ int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
 // unchanged when no string starts there or the data ends first.
 int rd_string_bytes(const ppdf_ctx *ctx, size_t *cur, uint8_t *out, size_t cap, int *hex)
 {
-    size_t p = *cur;
-    if (p >= ctx->size) return -1;
-    str_src s{ctx, lit_open(ctx->data, ctx->size, p), p + 1, false, false, 0};
-    if (ctx->data[p] == '<') {
-        if (p + 1 >= ctx->size || ctx->data[p + 1] == '<') return -1;
-        s.hex = true;
-    } else if (ctx->data[p] != '(') {
-        return -1;
-    }
+    str_src s;
+    if (!open_token(ctx, *cur, &s)) return -1;
     size_t n = 0;
     uint8_t c;
     src_result r;

@@ -9,26 +9,12 @@
 #include <vector>
 
 #include "crypt/crypt.h"
+#include "hex.h"
 
 namespace {
 
-std::string hex(const uint8_t *p, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; i++) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
-
-std::vector<uint8_t> unhex(const std::string &s)
-{
-    std::vector<uint8_t> v;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) v.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
-    return v;
-}
+using crypttest::hex;
+using crypttest::unhex;
 
 const uint8_t *bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
 

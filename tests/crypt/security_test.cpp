@@ -14,17 +14,13 @@
 #include "crypt/std_handler.h"
 #include "pdf/pdf_internal.h"
 #include "pdf_builder.h"
+#include "hex.h"
 
 namespace {
 
-using pdftest::PdfBuilder;
+using crypttest::unhex;
 
-std::vector<uint8_t> unhex(const std::string &s)
-{
-    std::vector<uint8_t> v;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) v.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
-    return v;
-}
+using pdftest::PdfBuilder;
 
 // The file key of qpdf's 40-bit fixture (R2, empty user password) and of
 // its 128-bit ones (R3 and R4 with the same /O and /U), with what opens

@@ -11,26 +11,12 @@
 
 #include "crypt/crypt.h"
 #include "crypt/std_handler.h"
+#include "hex.h"
 
 namespace {
 
-std::vector<uint8_t> unhex(const std::string &s)
-{
-    std::vector<uint8_t> v;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) v.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
-    return v;
-}
-
-std::string hex(const uint8_t *p, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; i++) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
+using crypttest::hex;
+using crypttest::unhex;
 
 const char *const static_id = "31415926535897932384626433832795";
 
