@@ -223,7 +223,9 @@ void crypt_note_trailer_key(ppdf_ctx *ctx, const char *key, size_t value_pos)
 void crypt_setup(ppdf_ctx *ctx)
 {
     pdf_crypt *c = &ctx->crypt;
-    if (!ctx->encrypted || c->state == 1) return;
+    // Once the password has been tried on the dictionary it stays tried:
+    // each try of an R6 file costs two password hashes.
+    if (!ctx->encrypted || c->state == 1 || c->encrypt_dict) return;
     c->state = 2;
     size_t pos;
     if (!c->encrypt_pos || !resolve_dict(ctx, c->encrypt_pos, &pos)) return;
