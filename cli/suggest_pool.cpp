@@ -74,13 +74,8 @@ void suggest_one(const std::string &path, int strategy, suggestion &s)
     s.reason = failure_reason(path, strategy, folionym_last_error());
 }
 
-// The reader below the library's front keeps static state of its own
-// until it is made re-entrant; until then one thread reads at a time.
-constexpr bool kReaderReentrant = false;
-
 int job_count(int requested, size_t files)
 {
-    if (!kReaderReentrant) return 1;
     int n = requested;
     if (n <= 0) {
         unsigned cores = std::thread::hardware_concurrency();

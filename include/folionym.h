@@ -1,10 +1,18 @@
 /* folionym.h - suggest meaningful names for PDF files and rename them.
  *
- * All results come back through two static text buffers owned by the
- * library: folionym_last_error() and folionym_last_result_path().  A
- * pointer returned by one call shows the text of the next call.  The
- * library is not re-entrant: make one call at a time per process, from a
- * thread with a stack of comfortably more than 200 KB.
+ * All results come back through two text buffers owned by the library:
+ * folionym_last_error() and folionym_last_result_path().  A pointer
+ * returned by one call shows the text of the next call on the same thread.
+ *
+ * Threads: the buffers, like all the library's working state, are kept
+ * per thread, so several threads may call folionym_suggest, ppdf_parse and
+ * ppdf_parse_smart at the same time, each reading its own results; a host
+ * with one thread sees exactly one pair of buffers.  Renames from several
+ * threads into one directory may choose the same free name at once: the
+ * later move then fails (nothing is ever replaced), so a host that renames
+ * in parallel should suggest in parallel and move from one thread, as the
+ * folionym command does.  Each calling thread needs a stack of comfortably
+ * more than 200 KB.
  *
  * Naming strategies: FOLIONYM_TITLE (0), FOLIONYM_FIRST_LINE (1) and
  * FOLIONYM_DATE_TITLE (2), optionally OR-ed with FOLIONYM_SMART. */
