@@ -237,6 +237,14 @@ int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos)
     return 1;
 }
 
+bool ctx_obj_exists(const ppdf_ctx *ctx, int64_t num)
+{
+    size_t pos;
+    if (num < 0) return false;
+    if (ctx->objstm_hold && num < ctx->obj_cap && ctx->objs[num].offset < 0 && ctx->objs[num].in_objstm) return true;
+    return ctx_obj_dict(ctx, num, &pos) != 0;
+}
+
 // The dictionary a value stands for: a direct dictionary, or the one an
 // indirect reference points at.
 int resolve_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos)

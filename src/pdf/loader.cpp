@@ -279,7 +279,9 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
     const int64_t startxref = find_startxref(&ctx);
     if (startxref >= 0) read_xref_chain(&ctx, startxref);
     // Object streams are encrypted like any stream, so the key must be
-    // known before the first lookup expands one.
+    // known before the first lookup expands one: until then they are not
+    // expanded (nor taken for broken), and a rebuild reads them later.
+    ctx.objstm_hold = smart && ctx.encrypted;
     if (smart) crypt_setup(&ctx);
     // Cross-reference data that places fewer than 3 objects is missing or
     // unreadable, and a chain that yields no catalog is no use either:
@@ -287,8 +289,11 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
     // do not hold their objects rebuild it when they are looked up.)
     size_t pos;
     if (ctx.obj_known + ctx.obj_compressed < 3) ctx_rebuild(&ctx);
-    if (ctx.root < 0 || !ctx_obj_dict(&ctx, ctx.root, &pos)) ctx_rebuild(&ctx);
+    if (!ctx_obj_exists(&ctx, ctx.root)) ctx_rebuild(&ctx);
     if (smart) crypt_setup(&ctx); // a rebuild may have found the /Encrypt only now
+    ctx.objstm_hold = 0;
+    if (ctx.rebuild_pending) ctx_rebuild_finish(&ctx);
+    if (!ctx_obj_exists(&ctx, ctx.root)) ctx_rebuild(&ctx);
 
     if (ctx.info >= 0 && ctx_obj_dict(&ctx, ctx.info, &pos)) read_info(&ctx, pos);
     result->encrypted = ctx.crypt.state == 1 ? 2 : ctx.encrypted;

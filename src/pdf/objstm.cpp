@@ -188,7 +188,7 @@ void expand_one(ppdf_ctx *ctx, int64_t s, size_t dict_pos)
 // further compressed entry naming it.
 void objstm_expand(ppdf_ctx *ctx, int64_t s)
 {
-    if (s < 0 || s >= ctx->obj_cap || ctx->objs[s].expanded) return;
+    if (ctx->objstm_hold || s < 0 || s >= ctx->obj_cap || ctx->objs[s].expanded) return;
     ctx->objs[s].expanded = 1;
     size_t dict_pos = 0;
     if (!ctx_obj_dict(ctx, s, &dict_pos)) return;
@@ -200,6 +200,7 @@ void objstm_expand(ppdf_ctx *ctx, int64_t s)
 // beyond its end may grow while it runs.
 void objstm_expand_all(ppdf_ctx *ctx)
 {
+    if (ctx->objstm_hold) return;
     ctx->objstm_left = 0;
     for (int64_t j = 0; j < ctx->obj_cap; j++) {
         // Copies, not references: expanding may reallocate the table.

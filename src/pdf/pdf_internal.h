@@ -90,6 +90,8 @@ struct ppdf_ctx {
     int32_t rebuilt;         // the recovery scan has rebuilt the table
     int32_t objstm_left;     // some object stream named by the table is not expanded yet
     int64_t obj_compressed;  // entries that cross-reference streams place in object streams
+    int32_t objstm_hold;     // object streams are not expanded yet (their key is not known)
+    int32_t rebuild_pending; // the rebuild's object-stream part waits for objstm_hold
     int64_t xrefstm;         // a classic trailer's /XRefStm offset; -1 none
     struct font_cache *font_cache; // fonts and /Font dictionaries read once per parse
     pdf_read_stats stats;    // what this parse did, for pdf_read_opts.stats
@@ -194,6 +196,9 @@ int obj_header_at(const ppdf_ctx *ctx, int64_t off, int64_t num, size_t *after);
 // (positions stay valid, pointers into data do not).
 int ctx_obj_value(const ppdf_ctx *ctx, int64_t num, size_t *pos);
 int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos);
+// Whether object num has a dictionary, or is stored in an object stream
+// that is held back (objstm_hold) and so cannot be looked at yet.
+bool ctx_obj_exists(const ppdf_ctx *ctx, int64_t num);
 int resolve_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos);
 
 // ------------------------------------------------------ document loader
@@ -223,6 +228,9 @@ void objstm_register(ppdf_ctx *ctx, int64_t s, int64_t at);
 // catalog or Info is unknown they are taken from the last trailer or
 // cross-reference stream dictionary, else from the last catalog object.
 void ctx_rebuild(ppdf_ctx *ctx);
+// The part of the rebuild that reads object streams and picks the catalog
+// and Info; ctx_rebuild runs it at once unless objstm_hold defers it.
+void ctx_rebuild_finish(ppdf_ctx *ctx);
 // The /Type name of object j's dictionary (at most 63 bytes); false when
 // it has none.
 bool ctx_obj_type(ppdf_ctx *ctx, int64_t j, char (&out)[64]);

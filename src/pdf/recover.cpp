@@ -211,8 +211,8 @@ struct spot_rec {
     int64_t info;
 };
 
-// /Root, /Info and /Encrypt of one trailer or cross-reference stream
-// dictionary.
+// /Root, /Info, /Encrypt and /ID of one trailer or cross-reference stream
+// dictionary (read from the last one in the file to the first).
 void spot_cb(const char *key, size_t value_pos, void *user)
 {
     spot_rec *rec = static_cast<spot_rec *>(user);
@@ -233,10 +233,10 @@ void read_spots(ppdf_ctx *ctx, const found_lists *fl)
 {
     for (size_t k = fl->n_spots; k-- > 0;) {
         spot_rec rec{ctx, -1, -1};
-        size_t cur = fl->spots[k].pos, pos;
+        size_t cur = fl->spots[k].pos;
         rd_dict(ctx, &cur, spot_cb, &rec);
-        if (ctx->root < 0 && rec.root >= 0 && ctx_obj_dict(ctx, rec.root, &pos)) ctx->root = rec.root;
-        if (ctx->info < 0 && rec.info >= 0 && ctx_obj_dict(ctx, rec.info, &pos)) ctx->info = rec.info;
+        if (ctx->root < 0 && ctx_obj_exists(ctx, rec.root)) ctx->root = rec.root;
+        if (ctx->info < 0 && ctx_obj_exists(ctx, rec.info)) ctx->info = rec.info;
     }
 }
 
@@ -325,15 +325,38 @@ void ctx_rebuild(ppdf_ctx *ctx)
     ctx->stats.rebuilt = 1;
     drop_bad_offsets(ctx);
     scan_headers(ctx);
+    // The object streams of an encrypted file can be read only once its
+    // key is known; their part of the rebuild waits for that.  A trailer
+    // that only the scan finds may be the one that names /Encrypt.
+    found_lists fl;
+    collect(ctx, &fl);
+    for (size_t k = fl.n_spots; k-- > 0;) { // the newest first, as the chain reads them
+        size_t cur = fl.spots[k].pos;
+        spot_rec rec{ctx, -1, -1};
+        rd_dict(ctx, &cur, spot_cb, &rec);
+    }
+    free(fl.objstms);
+    free(fl.spots);
+    if (ctx->smart && ctx->encrypted && ctx->crypt.state == 0) ctx->objstm_hold = 1;
+    if (ctx->objstm_hold)
+        ctx->rebuild_pending = 1;
+    else
+        ctx_rebuild_finish(ctx);
+}
+
+// The rebuild's second part: the objects of the object streams found,
+// then the catalog and Info.
+void ctx_rebuild_finish(ppdf_ctx *ctx)
+{
+    ctx->rebuild_pending = 0;
     found_lists fl;
     collect(ctx, &fl);
     for (size_t k = 0; k < fl.n_objstms; k++) {
         const int64_t s = fl.objstms[k];
         objstm_register(ctx, s, ctx->objs[s].offset);
     }
-    size_t pos;
-    if (ctx->root >= 0 && !ctx_obj_dict(ctx, ctx->root, &pos)) ctx->root = -1;
-    if (ctx->info >= 0 && !ctx_obj_dict(ctx, ctx->info, &pos)) ctx->info = -1;
+    if (ctx->root >= 0 && !ctx_obj_exists(ctx, ctx->root)) ctx->root = -1;
+    if (ctx->info >= 0 && !ctx_obj_exists(ctx, ctx->info)) ctx->info = -1;
     read_spots(ctx, &fl);
     if (ctx->root < 0) find_catalog(ctx);
     if (ctx->info < 0) find_info(ctx);

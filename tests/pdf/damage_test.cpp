@@ -196,6 +196,30 @@ TEST(Damage, RealProducerFixtures)
     }
 }
 
+// Encrypted files that open with the empty password (best-name mode):
+// their object streams can be read only once the key is known, also when
+// the table has to be rebuilt first or the trailer naming /Encrypt is found
+// only by the scan.
+TEST(Damage, EncryptedFilesInBestNameMode)
+{
+    const std::string here = __FILE__;
+    const std::string dir = here.substr(0, here.find_last_of('/')) + "/../crypt/fixtures/";
+    for (const char *name : {"rc4-40-objstm.pdf", "rc4-128-objstm.pdf", "rc4-128-v4-objstm.pdf", "aes-128-objstm.pdf",
+                             "aes-256-objstm.pdf", "aes-256-r5-objstm.pdf", "rc4-128-classic.pdf"}) {
+        const std::string file = read_file(dir + name);
+        ASSERT_FALSE(file.empty()) << name;
+        const Read want = read(file, true);
+        ASSERT_FALSE(want.title.empty()) << name;
+        for (const std::string &damaged :
+             {shifted(file), wrong_startxref(file), file.substr(0, file.rfind("startxref"))}) {
+            const Read r = read(damaged, true);
+            EXPECT_EQ(r.title, want.title) << name;
+            EXPECT_EQ(r.first_line, want.first_line) << name;
+            EXPECT_EQ(r.pages, want.pages) << name;
+        }
+    }
+}
+
 // A page left out of the tree on purpose (its parent was walked) is not
 // counted when the table is rebuilt; one whose parent is gone is.
 TEST(Damage, OrphanedPagesOnlyWhenTheirParentIsGone)
