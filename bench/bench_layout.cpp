@@ -7,8 +7,9 @@
 // plain suggestion (folionym_suggest, strategy 0), the reader alone
 // (pdf_read without layout, as the suggestion reads) and the reader with
 // the layout reading.  After the benchmarks a summary gives the layout
-// reading's share: (with layout - without) / suggest, the best of five
-// rounds of each in processor time.  The target is at most 10 %.
+// reading's share: (with layout - without) / suggest, each the sum over
+// the files of the best of seven rounds in processor time.  The target is
+// at most 10 %.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -93,17 +94,6 @@ double cpu_ms()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-template <class F> double best_of(int rounds, F f)
-{
-    double best = 1e300;
-    for (int i = 0; i < rounds; i++) {
-        double t0 = cpu_ms();
-        f();
-        best = std::min(best, cpu_ms() - t0);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,10 +118,29 @@ int main(int argc, char **argv)
     }
     folionym_init();
     benchmark::RunSpecifiedBenchmarks();
+    // Per file, the three in turn for seven rounds and the best of each:
+    // a busy spell of the machine then spoils one round of one file, not
+    // a whole measurement.  The sums over the files count.
     records rec;
-    double suggest = best_of(5, suggest_all);
-    double without = best_of(5, [&] { read_all(rec, false); });
-    double with = best_of(5, [&] { read_all(rec, true); });
+    double suggest = 0, without = 0, with = 0;
+    for (const auto &f : g_files) {
+        double s = 1e300, a = 1e300, b = 1e300;
+        for (int round = 0; round < 7; round++) {
+            double t0 = cpu_ms();
+            benchmark::DoNotOptimize(folionym_suggest(f.c_str(), 0));
+            double t1 = cpu_ms();
+            benchmark::DoNotOptimize(pdf_read(f.c_str(), nullptr, rec.r.get(), nullptr));
+            double t2 = cpu_ms();
+            benchmark::DoNotOptimize(pdf_read(f.c_str(), nullptr, rec.r.get(), rec.t.get()));
+            double t3 = cpu_ms();
+            s = std::min(s, t1 - t0);
+            a = std::min(a, t2 - t1);
+            b = std::min(b, t3 - t2);
+        }
+        suggest += s;
+        without += a;
+        with += b;
+    }
     printf("files: %zu\nsuggest: %.1f ms, read: %.1f ms, read with layout: %.1f ms\n", g_files.size(), suggest, without,
            with);
     printf("layout reading adds %.1f %% to suggest (target: at most 10 %%)\n", 100.0 * (with - without) / suggest);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/chars.h"
 #include "font/font_internal.h"
 #include "pdf/pdf_internal.h"
 
@@ -90,6 +91,14 @@ int32_t load_tounicode(lay_reader *rd, size_t dict, pf_font **out)
 }
 
 // ------------------------------------------------------- simple fonts
+
+// Whether the font's /Encoding is a dictionary with /Differences.
+bool has_differences(const ppdf_ctx *ctx, size_t dict)
+{
+    size_t ev, enc, dv;
+    return dict_find(ctx, dict, "Encoding", &ev) && resolve_dict(ctx, ev, &enc) &&
+           dict_find(ctx, enc, "Differences", &dv);
+}
 
 // The elements of a /Differences array: a number sets the next code, each
 // name takes the next code.
@@ -194,10 +203,9 @@ void simple_names(lay_reader *rd, lay_font *f, size_t dict, int std14)
 // Whether the font's ToUnicode maps code c, and to what.
 bool tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char *t)
 {
-    if (f->map_index < 0) return false;
-    const pf_font *tu = &rd->maps.items[f->map_index];
+    const pf_font *tu = lay_table(rd, f);
     char scratch[16];
-    const char *m = tu->has_map ? pf_lookup(tu, c, scratch) : nullptr;
+    const char *m = tu && tu->has_map ? pf_lookup(tu, c, scratch) : nullptr;
     if (!m || !m[0]) return false;
     memcpy(t, m, strlen(m) + 1);
     return true;
@@ -213,7 +221,7 @@ const char *simple_text(lay_reader *rd, lay_font *f, uint8_t c)
     f->ready[c] = 1;
     t[0] = 0;
     if (tounicode_text(rd, f, c, t)) return t;
-    if (!f->names[c][0] && f->builtin_pending) load_builtin(rd, f);
+    if (!f->names[c][0] && f->builtin_pending && !(f->alnum_ascii && ch_alnum(c))) load_builtin(rd, f);
     uint32_t cps[kGlyphMaxCps];
     int n = f->names[c][0] ? glyph_unicode(f->names[c], cps) : 0;
     size_t pos = 0;
@@ -292,8 +300,21 @@ void load_simple(lay_reader *rd, lay_font *f, size_t dict)
         if (dict_find(ctx, dict, "FontMatrix", &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
     }
     simple_names(rd, f, dict, builtin14);
+    // The Computer Modern text and math fonts (all but the extension font)
+    // have their letters and digits at their ASCII codes: a title set in
+    // them needs no font program read.
+    f->alnum_ascii = strncmp(f->base, "CM", 2) == 0 && strncmp(f->base, "CMEX", 4) != 0;
     pf_font *tu = nullptr;
-    f->map_index = load_tounicode(rd, dict, &tu);
+    const pf_font *pt = has_differences(ctx, dict) ? nullptr : font_cached(ctx, dict);
+    if (pt) {
+        // The plain reading has read this font's ToUnicode already: without
+        // /Differences (whose entries its table would mix in) that table is
+        // the ToUnicode map, and it answers per code whatever its width.
+        f->shared = *pt;
+        f->has_shared = 1;
+    } else {
+        f->map_index = load_tounicode(rd, dict, &tu);
+    }
     if (tu) {
         // One byte per code whatever the CMap's code space says: gropdf
         // writes <0000> <FFFF> for its one-byte fonts.
@@ -384,8 +405,18 @@ void load_type0(lay_reader *rd, lay_font *f, size_t dict)
     // embedded CMap leaves it to a one-byte ToUnicode code space.
     char key[24];
     snprintf(key, sizeof key, "#%d", rd->nfonts);
-    tu = fm_add(&rd->maps, key);
-    if (tu) {
+    if (const pf_font *pt = font_cached(ctx, dict)) {
+        // The plain reading's table of a Type0 font is built by the same
+        // rules: code width, encoding and ToUnicode.
+        f->shared = *pt;
+        f->has_shared = 1;
+        f->code_bytes = pt->code_bytes > 1 ? 2 : 1;
+        tu = nullptr;
+    } else {
+        tu = fm_add(&rd->maps, key);
+    }
+    if (f->has_shared) {
+    } else if (tu) {
         f->map_index = rd->maps.count - 1;
         tu->code_bytes = 2;
         if (dict_find(ctx, dict, "Encoding", &v)) font_load_encoding(ctx, tu, v);
@@ -416,10 +447,11 @@ void load_type0(lay_reader *rd, lay_font *f, size_t dict)
         }
     }
     f->space = kUnknownSpace;
-    if (tu && f->cid_is_code)
-        for (int32_t i = 0; i < tu->nchars; i++)
-            if (strcmp(tu->chars[i].text, " ") == 0) {
-                float w = cid_width(f, tu->chars[i].code);
+    const pf_font *table = lay_table(rd, f);
+    if (table && f->cid_is_code)
+        for (int32_t i = 0; i < table->nchars; i++)
+            if (strcmp(table->chars[i].text, " ") == 0) {
+                float w = cid_width(f, table->chars[i].code);
                 if (w > 0.05f) f->space = w;
                 break;
             }
@@ -450,6 +482,12 @@ int32_t lay_font_get(lay_reader *rd, size_t dict_pos)
     return rd->nfonts++;
 }
 
+const pf_font *lay_table(const lay_reader *rd, const lay_font *f)
+{
+    if (f->has_shared) return &f->shared;
+    return f->map_index >= 0 ? &rd->maps.items[f->map_index] : nullptr;
+}
+
 void lay_fonts_free(lay_reader *rd)
 {
     for (int32_t i = 0; i < rd->nfonts; i++) {
@@ -469,15 +507,13 @@ int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, char 
         if (f->text) memcpy(text, simple_text(rd, f, c), 16);
         *w = f->kind != lay_type0 ? f->widths[c] : f->cid_is_code ? cid_width(f, c) : f->dw;
         *is_space = c == 32;
-        if (f->kind == lay_type0 && f->map_index >= 0) pf_decode(&rd->maps.items[f->map_index], s, 1, text, 16);
+        if (f->kind == lay_type0 && lay_table(rd, f)) pf_decode(lay_table(rd, f), s, 1, text, 16);
         return 1;
     }
     int k = n >= 2 ? 2 : 1;
     uint32_t code = k == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];
-    if (f->map_index >= 0) {
-        const pf_font *pf = &rd->maps.items[f->map_index];
-        if (pf->has_map) pf_decode(pf, s, static_cast<size_t>(k), text, 16);
-    }
+    const pf_font *pf = lay_table(rd, f);
+    if (pf && pf->has_map) pf_decode(pf, s, static_cast<size_t>(k), text, 16);
     *w = f->cid_is_code ? cid_width(f, code) : f->dw;
     *is_space = 0;
     return k;

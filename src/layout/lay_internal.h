@@ -45,12 +45,15 @@ struct lay_font {
     size_t dict;              // position of the font dictionary (cache key)
     int32_t kind;
     int32_t code_bytes;       // 1 for every font that is not Type0
-    int32_t map_index;        // decoding table in the reading's fm_map, -1 none
+    int32_t map_index;        // decoding table in the reading's fm_map, -1 none ...
+    pf_font shared;           // ... or the plain reading's table of the font, a
+    int32_t has_shared;       // shallow copy whose arrays belong to its cache
     char base[64];            // /BaseFont without a subset prefix
     char (*text)[16];         // simple fonts: text of each code (heap) ...
     uint8_t ready[256];       // ... once worked out
     char (*names)[kType1NameCap]; // simple fonts: glyph name of each code (heap, 256)
     int32_t builtin_pending;  // the font program's own encoding is still to be read
+    int32_t alnum_ascii;      // letters and digits are at their ASCII codes
     size_t descriptor;        // /FontDescriptor, 0 none
     float widths[256];        // simple fonts: advance of each code
     lay_cidw *cidw;           // Type0: /W entries sorted by lo (heap)
@@ -117,6 +120,9 @@ bool lay_resource(const ppdf_ctx *ctx, size_t res_pos, const char *category, con
 // The font whose dictionary opens at dict_pos, loaded once per reading;
 // -1 when the reading holds kLayMaxFonts fonts already.
 int32_t lay_font_get(lay_reader *rd, size_t dict_pos);
+// The decoding table of a font (ToUnicode, and for a Type0 font its code
+// width), or null.
+const pf_font *lay_table(const lay_reader *rd, const lay_font *f);
 // Frees what the fonts own.
 void lay_fonts_free(lay_reader *rd);
 // The next code of s[0, n) in font f: its byte count (at least 1), its

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The walk keeps the decoded streams of as many pages as this reading reads.
+static_assert(LAY_MAX_PAGES <= PPDF_MEMO_PAGES);
+
 constexpr int kMaxTreeDepth = 32;
 constexpr int kMaxNodes = 4096;   // page tree nodes looked at in all
 constexpr int kMaxKids = 10000;   // kids taken from one Kids array

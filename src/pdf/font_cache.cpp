@@ -255,6 +255,13 @@ void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos)
 
 // Clears the page's font map, leaving the tables that its fonts share with
 // the cache to the cache.
+const pf_font *font_cached(ppdf_ctx *ctx, size_t fd)
+{
+    font_cache *fc = cache_of(ctx);
+    const int32_t k = fc ? font_of(ctx, fc, fd) : -1;
+    return k < 0 ? nullptr : &fc->fonts[k].font;
+}
+
 void ctx_fonts_clear(ppdf_ctx *ctx)
 {
     fm_map *map = &ctx->fonts;

@@ -270,8 +270,10 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
 uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len);
 
 // Decoded streams kept by dictionary position (stream_memo.cpp): while a
-// context has a memo, stream_decode keeps what it decodes (within bounds)
-// and answers a stream decoded before with a copy.
+// context has a memo, stream_decode keeps what it decodes on the first
+// PPDF_MEMO_PAGES pages of the walk (the pages the layout reading reads
+// again; within bounds) and answers a stream decoded before with a copy.
+constexpr int32_t PPDF_MEMO_PAGES = 3;
 struct stream_memo;
 stream_memo *memo_new();
 void memo_free(stream_memo *m);
@@ -372,6 +374,11 @@ void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos);
 // Clears the page's font map (fonts shared with the cache keep their tables).
 void ctx_fonts_clear(ppdf_ctx *ctx);
 void font_cache_free(ppdf_ctx *ctx);
+// The decoding table the parse keeps for the font dictionary at fd (read
+// on first use), or null when the cache cannot hold it.  The pointer lasts
+// until the next font is read; the tables it points to, until the parse
+// ends.
+const pf_font *font_cached(ppdf_ctx *ctx, size_t fd);
 void fontdict_cb(const char *name, size_t value_pos, void *user);
 // Fills font (fresh from fm_add) from the font dictionary at fd.
 void font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd);

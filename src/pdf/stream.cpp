@@ -390,7 +390,7 @@ uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t 
     uint8_t *out = decode_filters(raw, len, &chain, left, head, &got);
     if (!out) return nullptr;
     ctx->decoded_total += got;
-    if (ctx->memo && whole) memo_put(ctx->memo, dict_pos, out, got);
+    if (ctx->memo && whole && ctx->page_count < PPDF_MEMO_PAGES) memo_put(ctx->memo, dict_pos, out, got);
     *out_len = got;
     return out;
 }
