@@ -82,32 +82,6 @@ struct interp {
     char spaced[kRunText];
 };
 
-// Numbers as content streams write them: an optional sign, digits, a
-// point and digits.  The whole run of number characters is consumed;
-// what follows a malformed start ("1.2.3", "--4") is ignored.
-double read_number(const uint8_t *t, size_t n, size_t *p)
-{
-    size_t i = *p;
-    double sign = 1;
-    while (i < n && (t[i] == '+' || t[i] == '-')) {
-        if (t[i] == '-') sign = -sign;
-        i++;
-    }
-    double v = 0;
-    while (i < n && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
-    if (i < n && t[i] == '.') {
-        i++;
-        double scale = 0.1;
-        while (i < n && t[i] >= '0' && t[i] <= '9') {
-            v += (t[i++] - '0') * scale;
-            scale *= 0.1;
-        }
-    }
-    while (i < n && ch_num(t[i])) i++;
-    *p = i;
-    return sign * v;
-}
-
 void push_num(operands *op, double v)
 {
     if (op->nnum == kNums) {
@@ -383,7 +357,7 @@ void show_array(interp *ip)
             if (k < 0) break;
             show_bytes(ip, ip->scratch, static_cast<size_t>(k));
         } else if (ch_num(c)) {
-            adjust(ip, read_number(t, end, &i));
+            adjust(ip, lay_number(t, end, &i));
         } else {
             i++;
         }
@@ -601,7 +575,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
         } else if (c == '%') {
             while (p < n && t[p] != '\n' && t[p] != '\r') p++;
         } else if (ch_num(c)) {
-            push_num(&ip->op, read_number(t, n, &p));
+            push_num(&ip->op, lay_number(t, n, &p));
         } else if (c == '/') {
             size_t s = ++p;
             while (p < n && !ch_ps_delim(t[p])) p++;
@@ -629,6 +603,32 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     }
     close_run(ip);
     free(ip);
+}
+
+// Numbers as content streams write them: an optional sign, digits, a
+// point and digits.  The whole run of number characters is consumed;
+// what follows a malformed start ("1.2.3", "--4") is ignored.
+double lay_number(const uint8_t *t, size_t n, size_t *p)
+{
+    size_t i = *p;
+    double sign = 1;
+    while (i < n && (t[i] == '+' || t[i] == '-')) {
+        if (t[i] == '-') sign = -sign;
+        i++;
+    }
+    double v = 0;
+    while (i < n && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
+    if (i < n && t[i] == '.') {
+        i++;
+        double scale = 0.1;
+        while (i < n && t[i] >= '0' && t[i] <= '9') {
+            v += (t[i++] - '0') * scale;
+            scale *= 0.1;
+        }
+    }
+    while (i < n && ch_num(t[i])) i++;
+    *p = i;
+    return sign * v;
 }
 
 lay_mat lay_mul(const lay_mat &m, const lay_mat &n)

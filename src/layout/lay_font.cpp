@@ -40,6 +40,18 @@ bool num_at(const ppdf_ctx *ctx, size_t pos, double *v)
     return rd_number(ctx, &pos, v) != 0;
 }
 
+// The number at *cur in a width array: widths are plain decimals, read in
+// place (the token reader's locale-proof strtod costs more than the rest of
+// a font); anything else goes to the token reader.
+bool width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
+{
+    if (*cur < ctx->size && ch_num(ctx->data[*cur])) {
+        *v = lay_number(ctx->data, ctx->size, cur);
+        return true;
+    }
+    return rd_number(ctx, cur, v) != 0;
+}
+
 // The decoded bytes of the stream a value refers to (a Type 1 program:
 // only its cleartext part, /Length1 bytes); null if none.
 uint8_t *ref_stream(ppdf_ctx *ctx, size_t value_pos, size_t *n, bool cleartext = false)
@@ -136,7 +148,10 @@ void fill_names(base_encoding e, glyph_names &names)
     for (int c = 0; c < 256; c++) {
         const char *g = base_encoding_glyph(e, static_cast<uint8_t>(c));
         names[c][0] = 0;
-        if (g) snprintf(names[c], kType1NameCap, "%s", g);
+        if (!g) continue;
+        size_t k = strnlen(g, kType1NameCap - 1);
+        memcpy(names[c], g, k);
+        names[c][k] = 0;
     }
 }
 
@@ -255,7 +270,7 @@ void simple_widths(lay_reader *rd, lay_font *f, size_t dict, int std14, double x
         for (int guard = 0; guard < 65536 && code < 256; guard++, code++) {
             rd_skip_ws(ctx, &cur);
             double w;
-            if (cur >= ctx->size || ctx->data[cur] == ']' || !rd_number(ctx, &cur, &w)) break;
+            if (cur >= ctx->size || ctx->data[cur] == ']' || !width_at(ctx, &cur, &w)) break;
             if (code >= 0) f->widths[code] = static_cast<float>(w * xscale);
         }
     }
@@ -358,22 +373,22 @@ void read_cid_widths(const ppdf_ctx *ctx, lay_font *f, size_t pos)
     for (int guard = 0; guard < 1 << 20 && f->ncidw < kMaxCidW; guard++) {
         rd_skip_ws(ctx, &cur);
         double c1, c2, w;
-        if (cur >= ctx->size || ctx->data[cur] == ']' || !rd_number(ctx, &cur, &c1)) break;
+        if (cur >= ctx->size || ctx->data[cur] == ']' || !width_at(ctx, &cur, &c1)) break;
         rd_skip_ws(ctx, &cur);
         if (cur < ctx->size && ctx->data[cur] == '[') {
             cur++;
             for (double c = c1;; c++) {
                 rd_skip_ws(ctx, &cur);
-                if (cur >= ctx->size || !rd_number(ctx, &cur, &w)) break;
+                if (cur >= ctx->size || !width_at(ctx, &cur, &w)) break;
                 add_cidw(f, &cap, c, c, w);
             }
             rd_skip_ws(ctx, &cur);
             if (cur < ctx->size && ctx->data[cur] == ']') cur++;
             continue;
         }
-        if (!rd_number(ctx, &cur, &c2)) break;
+        if (!width_at(ctx, &cur, &c2)) break;
         rd_skip_ws(ctx, &cur);
-        if (!rd_number(ctx, &cur, &w)) break;
+        if (!width_at(ctx, &cur, &w)) break;
         add_cidw(f, &cap, c1, c2, w);
     }
     if (f->ncidw > 1) qsort(f->cidw, static_cast<size_t>(f->ncidw), sizeof(lay_cidw), cidw_cmp);

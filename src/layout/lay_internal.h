@@ -131,6 +131,10 @@ void lay_fonts_free(lay_reader *rd);
 // applies) in *is_space.
 int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, char text[16], float *w, int *is_space);
 
+// The number at *p in t[0, n) as content streams write numbers (sign,
+// digits, point, digits); *p moves past the run of number characters.
+double lay_number(const uint8_t *t, size_t n, size_t *p);
+
 // Interprets one content stream with the resources at res_pos (0: none)
 // under the matrix ctm; form XObjects nest below it up to depth.
 void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos, const lay_mat &ctm, int depth);

@@ -44,6 +44,8 @@ struct lay_text {
     int32_t page_count;  // pages read (page 1, then more until text, at most 3)
 };
 
-// Reads the first pages of the loaded document ctx into *out (zeroed
-// first).  Returns the number of lines.
+// Reads the first pages of the loaded document ctx into *out: its counts
+// and pages are reset first, lines[0, line_count) are written (every field
+// set, the rest of each text zero) and the lines beyond are left as they
+// were.  Returns the number of lines.
 int layout_read(ppdf_ctx *ctx, lay_text *out);

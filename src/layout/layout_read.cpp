@@ -236,7 +236,11 @@ bool lay_resource(const ppdf_ctx *ctx, size_t res_pos, const char *category, con
 // most LAY_MAX_PAGES of them.
 int layout_read(ppdf_ctx *ctx, lay_text *out)
 {
-    memset(out, 0, sizeof *out);
+    // The record is some 450 KB: only its counts and pages are reset here,
+    // and each line is cleared as it is written.
+    out->line_count = 0;
+    out->page_count = 0;
+    memset(out->pages, 0, sizeof out->pages);
     size_t cat, v, root;
     int64_t num;
     if (ctx->root < 0 || !ctx_obj_dict(ctx, ctx->root, &cat) || !dict_find(ctx, cat, "Pages", &v)) return 0;
@@ -249,7 +253,7 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     lay_reader rd{};
     rd.ctx = ctx;
     fm_init(&rd.maps);
-    rd.fonts = static_cast<lay_font *>(calloc(kLayMaxFonts, sizeof(lay_font)));
+    rd.fonts = static_cast<lay_font *>(malloc(kLayMaxFonts * sizeof(lay_font)));
     rd.pool = static_cast<char *>(malloc(kLayMaxPool));
     rd.pool_cap = kLayMaxPool;
     if (rd.fonts && rd.pool) {
