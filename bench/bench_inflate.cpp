@@ -3,7 +3,8 @@
 //
 // Files: the non-option arguments, else the colon-separated list in
 // FOLIONYM_BENCH_PDFS, else up to eight PDFs spread over those found under
-// /usr/share/doc and /usr/share/R.  Streams are found with a plain scan
+// /usr/share/doc and /usr/share/R (all of them when FOLIONYM_BENCH_ALL is
+// set).  Streams are found with a plain scan
 // for "stream" ... "endstream" and kept when zlib inflates them to the
 // end; each is checked to decode to the same bytes with both decoders
 // before anything is timed.  Page content streams and all other streams
@@ -120,7 +121,7 @@ size_t extract(const std::string &file, size_t *mismatches)
     return found;
 }
 
-std::vector<std::string> default_files()
+std::vector<std::string> default_files(bool every)
 {
     std::vector<std::string> all;
     for (const char *root : {"/usr/share/doc", "/usr/share/R"}) {
@@ -130,10 +131,11 @@ std::vector<std::string> default_files()
             if (it->path().extension() != ".pdf") continue;
             std::error_code sec;
             const auto size = std::filesystem::file_size(it->path(), sec);
-            if (!sec && size > 20000 && size < (size_t{30} << 20)) all.push_back(it->path().string());
+            if (!sec && (every || (size > 20000 && size < (size_t{30} << 20)))) all.push_back(it->path().string());
         }
     }
     std::sort(all.begin(), all.end());
+    if (every) return all;
     std::vector<std::string> picked;
     const size_t want = std::min<size_t>(8, all.size());
     for (size_t i = 0; i < want; i++) picked.push_back(all[i * all.size() / want]);
@@ -208,7 +210,7 @@ int main(int argc, char **argv)
             }
         }
     }
-    if (files.empty()) files = default_files();
+    if (files.empty()) files = default_files(getenv("FOLIONYM_BENCH_ALL") != nullptr);
     size_t mismatches = 0;
     for (const std::string &f : files) {
         const size_t n = extract(read_all(f), &mismatches);
@@ -230,13 +232,23 @@ int main(int argc, char **argv)
     }
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Per set, and over all streams: the time each decoder needs for
+    // both sets, as the bytes of each at its rate.
+    double sx_time = 0, z_time = 0, bytes = 0;
     for (const auto &[name, set] : sets) {
         const double sx = reporter.rate[std::string("sx_inflate/") + name];
         const double z = reporter.rate[std::string("zlib/") + name];
-        if (sx > 0 && z > 0)
-            printf("%-8s sx_inflate %8.1f MB/s   zlib %8.1f MB/s   zlib/sx_inflate %.2fx\n", name, sx / 1e6, z / 1e6,
-                   z / sx);
+        if (sx > 0 && z > 0) {
+            printf("%-8s sx_inflate %8.1f MB/s   zlib %8.1f MB/s   sx_inflate/zlib %.2fx\n", name, sx / 1e6, z / 1e6,
+                   sx / z);
+            sx_time += set->out_total / sx;
+            z_time += set->out_total / z;
+            bytes += set->out_total;
+        }
     }
+    if (sx_time > 0 && z_time > 0)
+        printf("%-8s sx_inflate %8.1f MB/s   zlib %8.1f MB/s   sx_inflate/zlib %.2fx\n", "all", bytes / sx_time / 1e6,
+               bytes / z_time / 1e6, z_time / sx_time);
     benchmark::Shutdown();
     return mismatches == 0 ? 0 : 2;
 }

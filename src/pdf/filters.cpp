@@ -104,9 +104,10 @@ uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *o
         free(buf);
         return nullptr;
     }
-    // Content streams usually inflate to far less than the generous
-    // capacity; give the slack back when it is large.
-    if (got < sink.out.cap / 2) {
+    // Content streams usually inflate to far less than the generous first
+    // capacity, and a grown buffer may be up to half empty; give back any
+    // slack beyond an eighth (shrinking in place costs no copy).
+    if (got < sink.out.cap - sink.out.cap / 8) {
         void *shrunk = realloc(buf, got > 0 ? got : 1);
         if (shrunk) buf = static_cast<uint8_t *>(shrunk);
     }
