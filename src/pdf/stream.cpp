@@ -98,6 +98,24 @@ void read_parms_array(const ppdf_ctx *ctx, size_t from, size_t to, stream_params
     }
 }
 
+// The length held by object num, when the table already places it in the
+// file (it is read where it stands, nothing is expanded or rebuilt for
+// it): 0 otherwise.  Taking the reference's number instead would be
+// wrong, and is confirmed more often than it seems: ASCII85 text holds
+// "%", which makes the rest of its line look like a comment before
+// "endstream".
+int referenced_length(const ppdf_ctx *ctx, int64_t num, int64_t *out)
+{
+    if (num < 0 || num >= ctx->obj_cap || ctx->objs[num].offset < 0 || ctx->objs[num].in_objstm) return 0;
+    size_t p;
+    if (!obj_header_at(ctx, ctx->objs[num].offset, num, &p)) return 0;
+    rd_skip_ws(ctx, &p);
+    double v;
+    if (!rd_number(ctx, &p, &v) || v < 0) return 0;
+    *out = to_i64(v);
+    return 1;
+}
+
 // A /Filter given as a dictionary (seen in damaged or odd files): the end
 // is found by counting "<<" and ">>", and the text is searched for one of
 // the three filter names we decode, as a whole name.
@@ -160,11 +178,16 @@ void read_stream_dict(const ppdf_ctx *ctx, size_t pos, size_t end, stream_params
         size_t q = after;
         rd_skip_ws(ctx, &q);
         if (strcasecmp(key, "Length") == 0) {
-            // Only the number: "12 0 R" gives 12, which must then be
-            // confirmed by "endstream" like any stated length.
+            // A reference "12 0 R" gives the number its object holds when
+            // that object is already in the table, else 12; either way the
+            // length must then be confirmed by "endstream".
             double v;
+            const size_t at = q;
             if (rd_number(ctx, &q, &v)) {
                 sp->length = to_i64(v);
+                size_t r = at;
+                int64_t num, held;
+                if (rd_ref(ctx, &r, &num) && referenced_length(ctx, num, &held)) sp->length = held;
                 p = q;
             }
         } else if (strcasecmp(key, "DecodeParms") == 0 || strcasecmp(key, "DP") == 0) {

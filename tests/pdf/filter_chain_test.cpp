@@ -289,6 +289,31 @@ std::string page_pdf(const std::string &stream_text, const std::string &tounicod
     return b.build();
 }
 
+// A page whose ASCII85 content stream gives its /Length as a reference
+// to an object whose number is where a "%" of the data stands: read as a
+// number, the reference would be "confirmed" (the rest of the line looks
+// like a comment before "endstream") and cut the stream before the text,
+// which comes after drawing operators.
+std::string indirect_length_pdf(const std::string &shown)
+{
+    std::string content;
+    for (int i = 0; i < 300; i++) content += std::to_string(i * 7 % 97) + " " + std::to_string(i) + " m 10 0 l S\n";
+    content += "BT /F1 14 Tf 72 700 Td (" + shown + ") Tj ET\n";
+    const std::string a85 = ascii85_encode(zlib_compress(content));
+    const size_t k = a85.find('%', 10);
+    EXPECT_LT(k, a85.size() / 2);
+    pdftest::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 6 0 R >> >> /Contents 4 0 R >>");
+    b.set(4, "<< /Length " + std::to_string(k) + " 0 R /Filter [/ASCII85Decode /FlateDecode] >>\nstream\n" + a85 +
+                 "\nendstream");
+    b.set(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.set(static_cast<int>(k), std::to_string(a85.size()));
+    b.trailer_extra = "/Root 1 0 R";
+    return b.build();
+}
+
 // Drawing operators after the text, as real pages have, so that a cut
 // through the back of the stream leaves the text whole.
 std::string page_content(const std::string &shown)
@@ -326,6 +351,7 @@ TEST(ParseStreams, PageTextSurvivesChainsAndCuts)
         {"ASCIIHex then Flate, cut",
          page_pdf(stream("/Filter [/ASCIIHexDecode /FlateDecode]", ascii_hex_encode(z).substr(0, z.size()))),
          "Quarterly report"},
+        {"ASCII85 with an indirect length", indirect_length_pdf("Quarterly report"), "Quarterly report"},
         {"LZW", page_pdf(stream("/Filter /LZWDecode", lzw_encode(content))), "Quarterly report"},
         {"RunLength", page_pdf(stream("/Filter /RunLengthDecode", run_length_encode(content))), "Quarterly report"},
         {"ToUnicode cut short", page_pdf(stream("/Filter /FlateDecode", zlib_compress("BT /F1 14 Tf 72 700 Td <010203> Tj ET")),
