@@ -20,6 +20,10 @@ namespace {
 
 // Beyond these the cache stops growing and fonts load per page as before.
 constexpr int32_t kMaxCachedFonts = 65536;
+// Tables of cached fonts beyond this many bytes are not kept: a hostile
+// file with thousands of distinct large CMaps loads them per page instead,
+// so memory stays what one page needs.
+constexpr size_t kMaxCachedBytes = size_t{64} << 20;
 constexpr uint32_t kMaxEntries = 1u << 22;
 
 struct cached_font {
@@ -107,6 +111,7 @@ bool grow(void **items, size_t n, size_t *cap, size_t sz)
 } // namespace
 
 struct font_cache {
+    size_t table_bytes = 0; // the cached fonts' code tables
     cached_font *fonts = nullptr;
     size_t nfonts = 0, cap_fonts = 0;
     pos_index font_by_dict;
@@ -121,6 +126,15 @@ struct font_cache {
 
 namespace {
 
+// The heap bytes of a font's code tables.
+size_t table_bytes(const pf_font &f)
+{
+    size_t n = static_cast<size_t>(f.cap_chars) * sizeof(pf_char) + static_cast<size_t>(f.cap_ranges) * sizeof(pf_range);
+    for (int32_t r = 0; r < f.nranges; r++)
+        if (f.ranges[r].texts) n += (static_cast<size_t>(f.ranges[r].hi - f.ranges[r].lo) + 1) * 16;
+    return n;
+}
+
 font_cache *cache_of(ppdf_ctx *ctx)
 {
     if (!ctx->font_cache) ctx->font_cache = new (std::nothrow) font_cache;
@@ -133,7 +147,7 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
 {
     int32_t k = pi_find(&fc->font_by_dict, fd);
     if (k >= 0) return k;
-    if (fc->nfonts >= static_cast<size_t>(kMaxCachedFonts)) return -1;
+    if (fc->nfonts >= static_cast<size_t>(kMaxCachedFonts) || fc->table_bytes > kMaxCachedBytes) return -1;
     void *items = fc->fonts;
     if (!grow(&items, fc->nfonts, &fc->cap_fonts, sizeof(cached_font))) return -1;
     fc->fonts = static_cast<cached_font *>(items);
@@ -144,6 +158,7 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     cf->dict = fd;
     cf->font.code_bytes = 1;
     font_load_dict(ctx, &cf->font, fd);
+    fc->table_bytes += table_bytes(cf->font);
     return k;
 }
 
