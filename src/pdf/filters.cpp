@@ -7,6 +7,7 @@
 // Malformed text is never an error: the decoders stop at or skip what
 // they cannot read, as viewers do.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,18 +22,6 @@ constexpr size_t flate_min_cap = 8192;
 constexpr size_t flate_first_max = size_t{128} << 20;
 constexpr size_t flate_retry_max = size_t{256} << 20;
 constexpr uint64_t png_row_max = uint64_t{256} << 20;
-
-// White space of the ASCII filters: the C locale's isspace set, which
-// (unlike the PDF token rules) includes the vertical tab.
-constexpr bool is_filter_ws(uint8_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
-constexpr int hex_digit(uint8_t c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The FlateDecode output: the decoder's buffer and how far it may grow.
 // out comes first, so the grow callback finds the limit beside it.
@@ -156,8 +145,8 @@ uint8_t *filter_ascii_hex(const uint8_t *in, size_t n, size_t *out_len)
     for (size_t i = 0; i < n; i++) {
         const uint8_t c = in[i];
         if (c == '>') break;
-        if (is_filter_ws(c)) continue;
-        const int v = hex_digit(c);
+        if (ch_space(c)) continue;
+        const int v = ch_hex_val(c);
         if (v < 0) break;
         if (high < 0) {
             high = v;
@@ -187,7 +176,7 @@ uint8_t *filter_ascii85(const uint8_t *in, size_t n, size_t *out_len)
     int pending = 0;
     for (size_t i = 0; i < n; i++) {
         const uint8_t c = in[i];
-        if (is_filter_ws(c)) continue;
+        if (ch_space(c)) continue;
         if (c == 'z') {
             if (pending == 0 && count + 4 < cap) {
                 memset(out + count, 0, 4);

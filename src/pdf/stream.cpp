@@ -7,6 +7,7 @@
 // without /Filter), so the dictionary is read flat and leniently and the
 // stated length is trusted only when "endstream" follows it.
 #include "pdf/pdf_internal.h"
+#include "common/chars.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,11 +35,6 @@ struct stream_params {
 };
 
 constexpr filter_parms default_parms = {{1, 1, 8, 1}, 1};
-
-constexpr bool is_alnum(uint8_t c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // Reads the filter parameters anywhere inside [from, to) of a
 // /DecodeParms value: every name followed by a number counts, at any
@@ -124,19 +120,8 @@ void read_filter_dict(const ppdf_ctx *ctx, size_t pos, size_t dict_limit, stream
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size;
     const size_t stop = dict_limit < n ? dict_limit : n;
-    size_t p = pos;
-    int depth = 0;
-    while (p < stop) {
-        if (p + 1 < stop && d[p] == '<' && d[p + 1] == '<') {
-            depth++;
-            p += 2;
-        } else if (p + 1 < stop && d[p] == '>' && d[p + 1] == '>') {
-            p += 2;
-            if (--depth == 0) break;
-        } else {
-            p++;
-        }
-    }
+    const size_t close = dict_close(ctx, pos, stop, false);
+    const size_t p = close == SIZE_MAX ? stop : close;
     const size_t extent = p - pos;
     if (extent <= 10) return;
     constexpr const char *names[] = {"FlateDecode", "ASCIIHexDecode", "ASCII85Decode"};
@@ -146,7 +131,7 @@ void read_filter_dict(const ppdf_ctx *ctx, size_t pos, size_t dict_limit, stream
         for (const char *name : names) {
             const size_t len = strlen(name);
             if (len + 2 > n - i) continue; // the name and one byte after it
-            if (memcmp(d + i + 1, name, len) != 0 || is_alnum(d[i + 1 + len])) continue;
+            if (memcmp(d + i + 1, name, len) != 0 || ch_alnum(d[i + 1 + len])) continue;
             memcpy(filter, name, len + 1);
             sp->filter_count = 1;
             return;
