@@ -20,14 +20,29 @@ namespace {
 // or modification time differ, or that is another file (same device,
 // other inode) has changed and stays.  After a move across file systems
 // the inode is new, so only size and time count there.
+// The file recorded in m is the one examined as now: same size and
+// modification time, and the same inode on the same device.
+bool is_recorded_file(const journal_move &m, const struct stat &now)
+{
+    return now.st_size == m.size && now.st_mtim.tv_sec == m.mtime_s &&
+           now.st_mtim.tv_nsec == m.mtime_ns && (now.st_dev != m.dev || now.st_ino == m.ino);
+}
+
+// A move announced in the journal that never happened (the run was
+// interrupted between the record and the move): the file still stands at
+// its old name and nothing stands at the new one.
+bool never_moved(const journal_move &m)
+{
+    struct stat at_new, at_old;
+    return lstat(m.new_path.c_str(), &at_new) != 0 && stat(m.old_path.c_str(), &at_old) == 0 &&
+           is_recorded_file(m, at_old);
+}
+
 std::string cannot_restore(const journal_move &m)
 {
     struct stat now;
     if (stat(m.new_path.c_str(), &now) != 0) return std::string("no longer there: ") + strerror(errno);
-    bool same = now.st_size == m.size && now.st_mtim.tv_sec == m.mtime_s &&
-                now.st_mtim.tv_nsec == m.mtime_ns &&
-                (now.st_dev != m.dev || now.st_ino == m.ino);
-    if (!same) return "changed since it was renamed";
+    if (!is_recorded_file(m, now)) return "changed since it was renamed";
     struct stat old;
     if (lstat(m.old_path.c_str(), &old) == 0) return m.old_path + " exists now";
     return "";
@@ -89,7 +104,7 @@ int cmd_undo(int argc, char **argv)
     // run is restored in the right order.
     for (size_t i = run->moves.size(); ok && i-- > 0;) {
         const journal_move &m = run->moves[i];
-        if (m.failed) continue;
+        if (m.failed || never_moved(m)) continue;
         std::string why = cannot_restore(m);
         if (why.empty() && !o.dry_run && !folionym_move(m.new_path.c_str(), m.old_path.c_str()))
             why = strerror(errno);

@@ -4,6 +4,7 @@
 // overwriting a file or taking back one that changed.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/mount.h>
@@ -213,6 +214,22 @@ TEST(Runs, UndoNeverOverwritesAndSkipsChangedFiles)
     EXPECT_TRUE(pdftest::exists(t.at("Beta Report.pdf")));
     EXPECT_TRUE(pdftest::exists(t.at("c.pdf")));
     EXPECT_FALSE(pdftest::exists(t.at("Gamma Report.pdf")));
+}
+
+// A move that the journal announced but that never happened (a run cut
+// off between its record and the move) is no failure of undo: the file
+// stands at its old name already.
+TEST(Runs, UndoPassesOverMovesThatNeverHappened)
+{
+    tree t;
+    t.files.write("a.pdf", titled("Alpha Report"));
+    t.files.write("b.pdf", titled("Beta Report"));
+    ASSERT_EQ(t.run({"batch", t.files.path}).status, 0);
+    ASSERT_EQ(rename(t.at("Alpha Report.pdf").c_str(), t.at("a.pdf").c_str()), 0);
+    clitest::result u = t.run({"undo"});
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(u.err, "");
+    EXPECT_EQ(u.out, t.at("Beta Report.pdf") + " -> " + t.at("b.pdf") + "\nrestored 1, skipped 0\n");
 }
 
 } // namespace
