@@ -20,9 +20,11 @@ extern "C" {
 #endif
 
 /* Inflates in_len bytes of raw DEFLATE data (no zlib header) into out,
-   never writing past out_cap bytes.  Returns the number of bytes written
-   once the final block is decoded, or -1 on any failure.  Allocates
-   nothing; keeps static state, so calls must not overlap. */
+   never writing past out_cap bytes and never reading past in_len bytes
+   (bytes after the final block may be read, but never change the
+   result).  Returns the number of bytes written once the final block is
+   decoded, or -1 on any failure.  Allocates nothing and keeps no state
+   between calls, so calls may run at the same time in several threads. */
 FOLIONYM_API int64_t sx_inflate(const uint8_t *in, size_t in_len, uint8_t *out,
                                 size_t out_cap);
 
