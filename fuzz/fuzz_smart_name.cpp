@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     char out[kNameBufSize];
     for (int strategy = 0; strategy < 3; strategy++) {
-        if (smart_stem(&r, &lay, "in.pdf", strategy, out)) check(out, true);
+        if (smart_stem(&r, &lay, strategy, out)) check(out, true);
         else if (out[0]) __builtin_trap();
     }
     smart_clean(r.title, out);

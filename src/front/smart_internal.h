@@ -64,10 +64,12 @@ const char *smart_refusal(const char *cleaned);
 // Why an Info title is no title: nullptr when it is a usable title.  When
 // it is a producer prefix ("Microsoft Word - X.docx"), *rest receives the
 // part X (without its extension) as a late candidate.
-const char *info_title_junk(const char *title, const char *file_name, char rest[kNameBufSize]);
+const char *info_title_junk(const char *title, char rest[kNameBufSize]);
 
-// The reason info_title_junk gives for a file name or a path.
+// The reason info_title_junk gives for a file name or a path, and the one
+// smart_title gives an Info title of one word.
 extern const char kJunkFileName[];
+extern const char kJunkOneWord[];
 
 // An Info title as it was meant: UTF-8 that was read as Latin-1 and
 // encoded again ("RÃ©sumÃ©") read back ("Résumé"), and TeX spacing that
@@ -76,10 +78,11 @@ void tidy_info_title(const char *title, char out[kNameBufSize]);
 
 // The smart stem of one document for the plain strategy 0, 1 or 2: the
 // best candidate that is meaningful after cleaning.  lay may be null or
-// empty; file_name is the file's own name (no directory), may be null.
+// empty.  The file's current name plays no part, so a file that bears its
+// name keeps it on the next run.
 // Writes out (kNameBufSize bytes, cleaned) and returns 1, or returns 0
 // with the message in g_last_error.
-int smart_stem(const ppdf_result *r, const lay_text *lay, const char *file_name, int strategy,
+int smart_stem(const ppdf_result *r, const lay_text *lay, int strategy,
                char out[kNameBufSize]);
 
 // The layout title candidates of page 1, best first: writes up to max

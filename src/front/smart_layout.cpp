@@ -271,7 +271,7 @@ bool ends_in_file_name(const char *s)
 {
     const char *word = strrchr(s, ' ');
     char rest[kNameBufSize];
-    return info_title_junk(word ? word + 1 : s, nullptr, rest) != nullptr &&
+    return info_title_junk(word ? word + 1 : s, rest) != nullptr &&
            strchr(word ? word + 1 : s, '.') != nullptr;
 }
 

@@ -55,7 +55,7 @@ int first_meaningful(const candidates *c, int from, int to, bool title_rules,
 {
     char rest[kNameBufSize];
     for (int i = from; i < to && i < c->count; i++) {
-        if (title_rules && info_title_junk(c->text[i], nullptr, rest)) continue;
+        if (title_rules && info_title_junk(c->text[i], rest)) continue;
         smart_clean(c->text[i], out);
         if (!smart_refusal(out)) return 1;
     }
@@ -80,13 +80,21 @@ bool same_words(const char *a, const char *b)
 // set larger than the body text, then the file name that a producer put
 // after its own name in /Title, then the other blocks, the plain title
 // heuristic and the first lines.
-int smart_title(const ppdf_result *r, const lay_text *lay, const char *file_name,
+int smart_title(const ppdf_result *r, const lay_text *lay,
                 char out[kNameBufSize], const char **why_info)
 {
     char rest[kNameBufSize];
     char title[kNameBufSize];
     tidy_info_title(r->title, title);
-    const char *junk = info_title_junk(title, file_name, rest);
+    const char *junk = info_title_junk(title, rest);
+    // One word ("luatex", "hyph-utf8") is as often the name of the file the
+    // document was made from as its title: it comes after a title that the
+    // page sets apart.  The choice never depends on what the file is called
+    // now, so a renamed file keeps its name on the next run.
+    if (!junk && !strchr(title, ' ')) {
+        junk = kJunkOneWord;
+        snprintf(rest, kNameBufSize, "%s", title);
+    }
     *why_info = title[0] ? junk : nullptr;
     g_name_source = "info";
     if (!junk) {
@@ -97,9 +105,9 @@ int smart_title(const ppdf_result *r, const lay_text *lay, const char *file_name
     candidates c{0, g_cands};
     int distinct = 0;
     c.count = lay ? layout_title_candidates(lay, g_cands, kMaxCandidates, &distinct) : 0;
-    // A path that the page shows as its title is the title the author
-    // gave ("CTAN:macros/latex/contrib/oberdiek/").
-    if (junk && strcmp(junk, kJunkFileName) == 0 && distinct > 0 && same_words(c.text[0], title)) {
+    // A path or a word that the page shows as its title is the title the
+    // author gave ("CTAN:macros/latex/contrib/oberdiek/", "Babel").
+    if ((junk == kJunkFileName || junk == kJunkOneWord) && distinct > 0 && same_words(c.text[0], title)) {
         smart_clean(title, out);
         if (!smart_refusal(out)) return 1;
     }
@@ -127,7 +135,7 @@ void title_failure(const char *why_info)
 
 } // namespace
 
-int smart_stem(const ppdf_result *r, const lay_text *lay, const char *file_name, int strategy,
+int smart_stem(const ppdf_result *r, const lay_text *lay, int strategy,
                char out[kNameBufSize])
 {
     out[0] = '\0';
@@ -145,7 +153,7 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, const char *file_name,
         char date[kDateSize] = "";
         bool has_date = parse_pdf_date(r->creation_date, date) || parse_pdf_date(r->mod_date, date);
         char title[kNameBufSize];
-        bool has_title = smart_title(r, lay, file_name, title, &why_info);
+        bool has_title = smart_title(r, lay, title, &why_info);
         if (!has_date && !has_title) {
             set_error("no meaningful name: the PDF has no date and no usable title");
             return 0;
@@ -158,7 +166,7 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, const char *file_name,
         else if (has_date) g_name_source = strcmp(g_name_source, "info") ? "date+page" : "date+info";
         return 1;
     }
-    if (smart_title(r, lay, file_name, out, &why_info)) return 1;
+    if (smart_title(r, lay, out, &why_info)) return 1;
     title_failure(why_info);
     return 0;
 }
@@ -178,9 +186,8 @@ int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
     } else if (result->encrypted == 1) {
         set_error("PDF is encrypted and needs a password: %s", path);
     } else {
-        const char *slash = strrchr(path, '/');
         char stem[kNameBufSize];
-        if (smart_stem(result, layout, slash ? slash + 1 : path, strategy, stem)) {
+        if (smart_stem(result, layout, strategy, stem)) {
             snprintf(out, kNameBufSize, ends_in_pdf(stem) ? "%s" : "%s.pdf", stem);
             ok = 1;
         }

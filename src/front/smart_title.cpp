@@ -75,16 +75,29 @@ bool is_file_name(const char *s, size_t n)
     return !memchr(s, ' ', n) || memchr(s, '/', n) || memchr(s, '\\', n);
 }
 
-// The file's own name, with or without its ".pdf": a producer that copied
-// the file name.  Compared exactly: "Babel" in babel.pdf is the author's
-// title, which the file was named after.
-bool is_own_name(const char *s, size_t n, const char *file_name)
+// A stem a program or a download made rather than a person: no space,
+// and an underscore ("budget_final_v3"), a run of three digits
+// ("scan0001", "IMG1234") or a copy number in parentheses
+// ("download(3)").  Such a title is the name of the file it was made
+// from.  The test looks at the title alone, never at the file's current
+// name: a rule that passed over a title because the file already bears it
+// would rename the file away from it on the next run and back on the one
+// after.
+bool is_machine_stem(const char *s, size_t n)
 {
-    if (!file_name || !*file_name) return false;
-    size_t fn = strlen(file_name);
-    if (n == fn && strncmp(s, file_name, n) == 0) return true;
-    return fn > 4 && ends_with_ci(file_name, fn, ".pdf") && n == fn - 4 &&
-           strncmp(s, file_name, n) == 0;
+    if (n == 0 || memchr(s, ' ', n)) return false;
+    if (memchr(s, '_', n)) return true;
+    int digits = 0;
+    for (size_t i = 0; i < n; i++) {
+        digits = ch_digit(static_cast<uint8_t>(s[i])) ? digits + 1 : 0;
+        if (digits >= 3) return true;
+    }
+    if (n >= 3 && s[n - 1] == ')') {
+        size_t k = n - 1;
+        while (k > 0 && ch_digit(static_cast<uint8_t>(s[k - 1]))) k--;
+        return k < n - 1 && k > 0 && s[k - 1] == '(';
+    }
+    return false;
 }
 
 bool is_placeholder(const char *s, size_t n)
@@ -181,6 +194,7 @@ size_t tex_length(const char *p)
 } // namespace
 
 const char kJunkFileName[] = "a file name";
+const char kJunkOneWord[] = "a single word, as file names are";
 
 void tidy_info_title(const char *title, char out[kNameBufSize])
 {
@@ -198,7 +212,7 @@ void tidy_info_title(const char *title, char out[kNameBufSize])
     out[len] = '\0';
 }
 
-const char *info_title_junk(const char *title, const char *file_name, char rest[kNameBufSize])
+const char *info_title_junk(const char *title, char rest[kNameBufSize])
 {
     rest[0] = '\0';
     const char *s = nullptr;
@@ -212,12 +226,13 @@ const char *info_title_junk(const char *title, const char *file_name, char rest[
     if (!visible) return "empty";
     if (is_mojibake(s, n)) return "wrongly decoded";
     if (producer_rest(s, n, rest)) {
-        // "Microsoft Word - Document1.docx" names no file worth keeping.
+        // "Microsoft Word - Document1.docx" names no file worth keeping;
+        // "budget_final_v3" is a file name, which is what this fallback is.
         char inner[kNameBufSize];
-        if (info_title_junk(rest, file_name, inner)) rest[0] = '\0';
+        if (info_title_junk(rest, inner) && !is_machine_stem(rest, strlen(rest))) rest[0] = '\0';
         return "an application's name and a file name";
     }
-    if (is_file_name(s, n) || is_own_name(s, n, file_name)) return kJunkFileName;
+    if (is_file_name(s, n) || is_machine_stem(s, n)) return kJunkFileName;
     if (is_placeholder(s, n)) return "a placeholder";
     return nullptr;
 }

@@ -106,4 +106,22 @@ TEST_F(SmartApi, ParseSmart)
     EXPECT_EQ(ppdf_parse_smart((t.path + "/missing.pdf").c_str(), r.get()), 0);
 }
 
+// A file that bears its name keeps it: the second run finds the name the
+// first gave, so names never swing between the Info title and the page.
+TEST_F(SmartApi, SecondRunKeepsTheName)
+{
+    const std::string titles[] = {"Dvipdfm User's Manual", "encTeX", "Server Migration Plan"};
+    for (const std::string &title : titles) {
+        SCOPED_TRACE(title);
+        TempDir d;
+        std::string p = d.write("scan0001.pdf", titled(title, "A Heading Set Apart From The Title"));
+        ASSERT_EQ(folionym_rename(p.c_str(), FOLIONYM_SMART, nullptr), 1);
+        const std::string first = folionym_last_result_path();
+        EXPECT_EQ(first, d.path + "/" + title + ".pdf");
+        EXPECT_EQ(std::string(folionym_suggest(first.c_str(), FOLIONYM_SMART)), title + ".pdf");
+        ASSERT_EQ(folionym_rename(first.c_str(), FOLIONYM_SMART, nullptr), 1);
+        EXPECT_EQ(std::string(folionym_last_result_path()), first);
+    }
+}
+
 } // namespace

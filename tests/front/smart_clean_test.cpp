@@ -126,44 +126,51 @@ TEST(SmartRefusal, Cases)
 TEST(SmartTitleJunk, InfoTitles)
 {
     const struct {
-        const char *title, *file;
+        const char *title;
         bool junk;
         const char *rest;
     } cases[] = {
-        {"", "a.pdf", true, ""},
-        {"   \t ", "a.pdf", true, ""},
-        {"\xE2\x80\x8B\xC2\xA0\xEF\xBB\xBF", "a.pdf", true, ""},
-        {"dvips.dvi", "a.pdf", true, ""},
-        {"samplepdf.pdf", "a.pdf", true, ""},
-        {"page-3.html", "a.pdf", true, ""},
-        {"C:\\My Documents\\thesis final.doc", "a.pdf", true, ""},
-        {"https://example.org/page", "a.pdf", true, ""},
-        {"scan001", "scan001.pdf", true, ""},
-        {"scan001.pdf", "scan001.pdf", true, ""},
-        {"Untitled", "a.pdf", true, ""},
-        {"untitled-2", "a.pdf", true, ""},
-        {"Document1", "a.pdf", true, ""},
-        {"Slide 1", "a.pdf", true, ""},
-        {"PowerPoint Presentation", "a.pdf", true, ""},
-        {"Microsoft Word - budget_final_v3.docx", "a.pdf", true, "budget_final_v3"},
-        {"Microsoft PowerPoint - Q3 review.pptx", "a.pdf", true, "Q3 review"},
-        {"Tit\x01le", "a.pdf", true, ""},
-        {"R\xEF\xBF\xBDsum\xEF\xBF\xBD", "a.pdf", true, ""},
-        {"R\xC3\x83\xC2\xA9sum\xC3\x83\xC2\xA9", "a.pdf", true, ""}, // UTF-8 read as Latin-1
-        {"#$%&'()*+,-./", "a.pdf", true, ""},
-        {"CTAN:macros/latex/contrib/oberdiek/", "a.pdf", true, ""},
-        {"TCP/IP Illustrated", "a.pdf", false, ""},
+        {"", true, ""},
+        {"   \t ", true, ""},
+        {"\xE2\x80\x8B\xC2\xA0\xEF\xBB\xBF", true, ""},
+        {"dvips.dvi", true, ""},
+        {"samplepdf.pdf", true, ""},
+        {"page-3.html", true, ""},
+        {"C:\\My Documents\\thesis final.doc", true, ""},
+        {"https://example.org/page", true, ""},
+        // Stems a program or a download made, whatever the file is called now.
+        {"scan001", true, ""},
+        {"scan001.pdf", true, ""},
+        {"IMG_2024", true, ""},
+        {"budget_final_v3", true, ""},
+        {"download(3)", true, ""},
+        {"Untitled", true, ""},
+        {"untitled-2", true, ""},
+        {"Document1", true, ""},
+        {"Slide 1", true, ""},
+        {"PowerPoint Presentation", true, ""},
+        {"Microsoft Word - budget_final_v3.docx", true, "budget_final_v3"},
+        {"Microsoft PowerPoint - Q3 review.pptx", true, "Q3 review"},
+        {"Tit\x01le", true, ""},
+        {"R\xEF\xBF\xBDsum\xEF\xBF\xBD", true, ""},
+        {"R\xC3\x83\xC2\xA9sum\xC3\x83\xC2\xA9", true, ""}, // UTF-8 read as Latin-1
+        {"#$%&'()*+,-./", true, ""},
+        {"CTAN:macros/latex/contrib/oberdiek/", true, ""},
+        {"TCP/IP Illustrated", false, ""},
         // Real titles.
-        {"Babel", "babel.pdf", false, ""},
-        {"Annual Report 2023", "a.pdf", false, ""},
-        {"Using the .pdf format", "a.pdf", false, ""},
-        {"Document Engineering", "a.pdf", false, ""},
-        {"R\xC3\xA9sum\xC3\xA9", "a.pdf", false, ""},
-        {"Slides on Go", "a.pdf", false, ""},
+        {"RFC 2616", false, ""},
+        {"Chapter (2)", false, ""},
+        {"Babel", false, ""},
+        {"encTeX", false, ""},
+        {"Annual Report 2023", false, ""},
+        {"Using the .pdf format", false, ""},
+        {"Document Engineering", false, ""},
+        {"R\xC3\xA9sum\xC3\xA9", false, ""},
+        {"Slides on Go", false, ""},
     };
     for (const auto &c : cases) {
         char rest[kNameBufSize];
-        EXPECT_EQ(info_title_junk(c.title, c.file, rest) != nullptr, c.junk) << c.title;
+        EXPECT_EQ(info_title_junk(c.title, rest) != nullptr, c.junk) << c.title;
         EXPECT_STREQ(rest, c.rest) << c.title;
     }
 }

@@ -60,11 +60,10 @@ std::unique_ptr<ppdf_result> result(const std::string &title, const Page &lines 
     return r;
 }
 
-std::string stem(const ppdf_result &r, const lay_text *lay, int strategy,
-                 const char *file = "scan.pdf")
+std::string stem(const ppdf_result &r, const lay_text *lay, int strategy)
 {
     char out[kNameBufSize];
-    if (!smart_stem(&r, lay, file, strategy, out)) return "FAIL: " + std::string(folionym_last_error());
+    if (!smart_stem(&r, lay, strategy, out)) return "FAIL: " + std::string(folionym_last_error());
     return out;
 }
 
@@ -116,7 +115,7 @@ TEST(SmartStem, InfoTitleAgainstPage)
         {"dvips.dvi", paper.get(), "Typesetting Tables with Many Columns"},
         {"   ", paper.get(), "Typesetting Tables with Many Columns"},
         {"Untitled", book.get(), "A Field Guide to Mosses of the Northern Woods"},
-        {"scan", book.get(), "A Field Guide to Mosses of the Northern Woods"},
+        {"scan0001", book.get(), "A Field Guide to Mosses of the Northern Woods"},
         {"Tit\xEF\xBF\xBDle", book.get(), "A Field Guide to Mosses of the Northern Woods"},
         // A path that the page shows as its title is the title.
         {"CTAN:macros/latex/contrib/oberdiek/", oberdiek.get(), "CTAN-macros-latex-contrib-oberdiek"},
@@ -125,6 +124,10 @@ TEST(SmartStem, InfoTitleAgainstPage)
         {"Microsoft Word - budget_v3.docx", paper.get(), "Typesetting Tables with Many Columns"},
         {"Microsoft Word - budget_v3.docx", none.get(), "budget_v3"},
         {"Microsoft Word - Document1.docx", none.get(), "FAIL: no meaningful name: the Info title is an application's name and a file name and the first page shows no usable title"},
+        // One word: the page's title first, the word when the page shows
+        // none or shows that word.
+        {"luatex", paper.get(), "Typesetting Tables with Many Columns"},
+        {"luatex", none.get(), "luatex"},
         // UTF-8 that was read as Latin-1 once more is read as meant.
         {"R\xC3\x83\xC2\xA9sum\xC3\x83\xC2\xA9 of Work", none.get(), "R\xC3\xA9sum\xC3\xA9 of Work"},
         // A real title that cleans to nothing meaningful gives way too.
