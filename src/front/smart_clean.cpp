@@ -39,7 +39,8 @@ bool is_space_like(uint32_t cp)
 }
 
 // Compatibility forms that fonts and word processors leave in text: the
-// Latin ligatures, fullwidth ASCII, dot leaders.  Returns the ASCII text
+// Latin ligatures, fullwidth ASCII, dot leaders, and the minus sign that
+// groff and troff set for a hyphen typed in a manual page ("ls \- list").  Returns the ASCII text
 // the character folds to, or nullptr to keep the character.
 const char *fold(uint32_t cp, char one[2])
 {
@@ -55,6 +56,7 @@ const char *fold(uint32_t cp, char one[2])
     case 0x0133: return "ij";
     case 0x2010: return "-";
     case 0x2011: return "-";
+    case 0x2212: return "-";
     case 0x2024: return ".";
     case 0x2025: return "..";
     case 0x2026: return "...";

@@ -39,6 +39,7 @@ TEST(SmartClean, Cases)
         // Compatibility forms folded.
         {"\xEF\xAC\x81nal e\xEF\xAC\x83" "cient", "final efficient"},
         {"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3\xEF\xBC\x91", "ABC1"},
+        {"ls \xE2\x88\x92 list directory contents", "ls - list directory contents"},
         // A folded character is judged as what it folds to.
         {"50\xEF\xBC\x85 off\xEF\xBC\x9A Sale\xEF\xBC\x8F", "50 off - Sale"},
         {"Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC", "Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC"},
