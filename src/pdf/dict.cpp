@@ -190,9 +190,12 @@ int obj_header_at(const ppdf_ctx *ctx, int64_t off, int64_t num, size_t *after)
 // - an object the table does not know at all is looked for in the object
 //   streams not yet expanded (they may list objects the cross-reference
 //   data leaves out);
-// - an offset that does not hold "num G obj" means the cross-reference
-//   data is damaged: the table is rebuilt by the recovery scan (once per
-//   parse) and the object looked up again.
+// - an offset that does not hold "num G obj", an object stream that is
+//   not where the table says (or not in it at all) or that does not list
+//   the object, or an unknown object in a file whose cross-reference
+//   stream ended before its entries, means the cross-reference data is
+//   damaged: the table is rebuilt by the recovery scan (once per parse)
+//   and the object looked up again.
 // Callers may pass a const context; every context is a parse's own
 // object, so completing its table here is sound.  The buffer may move (it
 // grows by appended objects): callers hold positions, never pointers.
@@ -207,14 +210,18 @@ int ctx_obj_value(const ppdf_ctx *cctx, int64_t num, size_t *pos)
             // of expanding it: the rebuild may itself need its objects.
             const int64_t s = ctx->objs[num].objstm;
             size_t at;
-            if (!ctx->rebuilt && s >= 0 && s < ctx->obj_cap && !ctx->objs[s].in_objstm &&
-                !obj_header_at(ctx, ctx->objs[s].offset, s, &at))
+            if (!ctx->rebuilt && (s < 0 || s >= ctx->obj_cap ||
+                                  (!ctx->objs[s].in_objstm && !obj_header_at(ctx, ctx->objs[s].offset, s, &at))))
                 ctx_rebuild(ctx);
-            objstm_expand(ctx, ctx->objs[num].objstm);
+            if (num < ctx->obj_cap && ctx->objs[num].in_objstm) objstm_expand(ctx, ctx->objs[num].objstm);
         }
         const bool unknown = num >= ctx->obj_cap || (ctx->objs[num].offset < 0 && !ctx->objs[num].in_objstm);
         if (unknown && ctx->objstm_left) objstm_expand_all(ctx);
-        if (num >= ctx->obj_cap || ctx->objs[num].offset < 0) return 0;
+        if (num >= ctx->obj_cap || ctx->objs[num].offset < 0) {
+            if (ctx->rebuilt || (unknown && !ctx->xref_short)) return 0;
+            ctx_rebuild(ctx);
+            continue;
+        }
         size_t p;
         if (obj_header_at(ctx, ctx->objs[num].offset, num, &p)) {
             rd_skip_ws(ctx, &p);

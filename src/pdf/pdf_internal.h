@@ -88,6 +88,7 @@ struct ppdf_ctx {
     int32_t smart;           // pdf_read_opts.smart
     size_t file_size;        // bytes of the file itself; appended objects follow
     int32_t rebuilt;         // the recovery scan has rebuilt the table
+    int32_t xref_short;      // a cross-reference stream's data ended before its entries
     int32_t objstm_left;     // some object stream named by the table is not expanded yet
     int64_t obj_compressed;  // entries that cross-reference streams place in object streams
     int32_t objstm_hold;     // object streams are not expanded yet (their key is not known)
@@ -222,7 +223,8 @@ void objstm_expand_all(ppdf_ctx *ctx);
 // copy.
 void objstm_register(ppdf_ctx *ctx, int64_t s, int64_t at);
 // Rebuilds the object table from the file's own objects, once per parse:
-// offsets that do not hold their object are dropped, every "N G obj"
+// offsets that do not hold their object and places in object streams
+// that are none are dropped, every "N G obj"
 // header of the file and the objects of every object stream found are
 // entered where the cross-reference data left them unknown, and when the
 // catalog or Info is unknown they are taken from the last trailer or

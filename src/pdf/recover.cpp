@@ -139,6 +139,35 @@ void drop_bad_offsets(ppdf_ctx *ctx)
     }
 }
 
+// Drops every place in an object stream that the cross-reference data
+// gave and that does not hold the object (a row of a damaged stream): the
+// stream named is no object stream (a direct object whose dictionary says
+// /Type /ObjStm), or it does not list the object.  The scan can then place
+// the object instead.  Returns whether any was dropped.
+bool drop_bad_streams(ppdf_ctx *ctx)
+{
+    bool dropped = false;
+    int64_t good = -1; // the last stream found good; rows mostly name one stream in turn
+    for (int64_t j = 0; j < ctx->obj_cap; j++) {
+        const xref_entry e = ctx->objs[j]; // a copy: the lookups below may grow the table
+        if (!e.in_objstm || e.from_scan || e.offset >= 0) continue;
+        const int64_t s = e.objstm;
+        char type[64];
+        if (s != good && s >= 0 && s < ctx->obj_cap && s != j && ctx->objs[s].offset >= 0 &&
+            !ctx->objs[s].in_objstm && ctx_obj_type(ctx, s, type) && strcasecmp(type, "ObjStm") == 0)
+            good = s;
+        if (s == good) {
+            objstm_expand(ctx, s); // once per stream; places what it lists
+            if (ctx->objs[j].offset >= 0) continue;
+        }
+        ctx->objs[j].in_objstm = 0;
+        ctx->objs[j].objstm = 0;
+        ctx->obj_compressed--;
+        dropped = true;
+    }
+    return dropped;
+}
+
 // A place that may name the catalog: a trailer dictionary or the
 // dictionary of a cross-reference stream, by its position in the file.
 struct trailer_spot {
@@ -317,7 +346,7 @@ bool ctx_obj_type(ppdf_ctx *ctx, int64_t j, char (&out)[64])
 
 // The rebuild keeps what the cross-reference data got right: entries
 // whose offsets hold their objects, and objects it places in object
-// streams.  A catalog or Info that no longer resolves is looked for again.
+// streams that are there.  A catalog or Info that no longer resolves is looked for again.
 void ctx_rebuild(ppdf_ctx *ctx)
 {
     if (ctx->rebuilt) return;
@@ -325,6 +354,9 @@ void ctx_rebuild(ppdf_ctx *ctx)
     ctx->stats.rebuilt = 1;
     drop_bad_offsets(ctx);
     scan_headers(ctx);
+    // A damaged row may also have made a direct object look compressed:
+    // the headers are looked at again for what was dropped.
+    if (drop_bad_streams(ctx)) scan_headers(ctx);
     // The object streams of an encrypted file can be read only once its
     // key is known; their part of the rebuild waits for that.  A trailer
     // that only the scan finds may be the one that names /Encrypt.

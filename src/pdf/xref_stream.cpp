@@ -166,17 +166,25 @@ void parse_xref_stream(ppdf_ctx *ctx, int64_t offset)
     }
 
     field_reader rd{std::span<const uint8_t>(bytes, len), 0, false};
+    int64_t width = 0;
+    for (int32_t w : xi.w) width += w > 0 ? w : 0;
     bool exhausted = false;
     for (int p = 0; p < npairs && !exhausted; p++) {
         const int64_t start = pairs[p][0];
         const int64_t count = pairs[p][1];
         for (int64_t i = 0; i < count; i++) {
+            const size_t entry_start = rd.pos;
             rd.took = false;
             const uint64_t type = rd.field(xi.w[0]);
             const uint64_t f2 = rd.field(xi.w[1]);
             const uint64_t f3 = rd.field(xi.w[2]);
             // An entry that takes no byte (data exhausted, or all widths
             // empty) reads as type 0, and so would every entry after it.
+            // Data that runs out before the entries do was cut, or decoded
+            // only as far as a fault in its FlateDecode data: the objects
+            // it leaves unknown are looked for by the recovery scan when
+            // they are needed.
+            if (static_cast<int64_t>(rd.pos - entry_start) < width) ctx->xref_short = 1;
             if (!rd.took) {
                 exhausted = true;
                 break;

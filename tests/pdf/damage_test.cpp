@@ -1,7 +1,7 @@
 // damage_test.cpp - real-world damage applied to one small document: the
 // title, the text of the first page and every page that is still present
-// survive shifted offsets, a wrong startxref, a cut-off tail and hybrid
-// tables; the best-name mode's own leniencies (a header after other data,
+// survive shifted offsets, a wrong startxref, a cut-off tail, hybrid
+// tables and damaged cross-reference stream rows; the best-name mode's own leniencies (a header after other data,
 // indirect Info values, the catalog's /Version) leave plain reading as it
 // is.
 #include <gtest/gtest.h>
@@ -102,6 +102,51 @@ std::string hybrid()
     return b.build();
 }
 
+// The three pages listed by one cross-reference stream, the catalog, the
+// page tree and Info packed in object stream 1 (as pdfTeX writes them),
+// with the stream's rows as edit leaves them.  A damaged FlateDecode
+// stream gives its rows up to the fault, cut or wrong beyond it.
+std::string xref_stream_pages(const std::function<void(std::vector<XrefRow> &, std::string &)> &edit)
+{
+    XrefStreamPdf b;
+    b.set(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const char *texts[] = {"First page", "Second page", "Third page"};
+    for (int i = 0; i < 3; i++) {
+        b.set(5 + 2 * i, "<< /Type /Page /Parent 3 0 R /Resources << /Font << /F1 4 0 R >> >> /Contents " +
+                             std::to_string(6 + 2 * i) + " 0 R >>");
+        b.set(6 + 2 * i, flate_stream_obj(std::string("BT /F1 12 Tf 72 700 Td (") + texts[i] + ") Tj ET"));
+    }
+    b.set(13, objstm_obj({{14, "<< /Unused true >>"}}));
+    b.pack(1, {{2, "<< /Type /Catalog /Pages 3 0 R >>"},
+               {3, "<< /Type /Pages /Kids [5 0 R 7 0 R 9 0 R] /Count 3 >>"},
+               {11, "<< /Title (Damaged report) /Producer (test) >>"}});
+    b.xref_num = 12;
+    const std::string file = b.build();
+    std::vector<XrefRow> rows;
+    for (int i = 0; i < 15; i++) {
+        if (i == 12)
+            rows.push_back({1, b.xref_offset(), 0});
+        else if (auto o = b.offsets().find(i); o != b.offsets().end())
+            rows.push_back({1, o->second, 0});
+        else if (auto q = b.packed.find(i); q != b.packed.end())
+            rows.push_back({2, static_cast<uint64_t>(q->second.first), static_cast<uint64_t>(q->second.second)});
+        else
+            rows.push_back({0, 0, 0});
+    }
+    std::string packed;
+    edit(rows, packed);
+    if (packed.empty()) packed = pack_rows(rows, {1, 4, 2});
+    return file.substr(0, b.xref_offset()) + "12 0 obj\n" +
+           xref_stream_obj(packed, "/Size 15 /W [1 4 2] /Root 2 0 R /Info 11 0 R") + "\nendobj\nstartxref\n" +
+           std::to_string(b.xref_offset()) + "\n%%EOF\n";
+}
+
+// Info's row names object stream s at index i.
+std::function<std::string()> info_row(uint64_t type, uint64_t s, uint64_t i)
+{
+    return [=] { return xref_stream_pages([=](std::vector<XrefRow> &rows, std::string &) { rows[11] = {type, s, i}; }); };
+}
+
 struct Fault {
     const char *name;
     std::function<std::string()> file;
@@ -146,7 +191,28 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"TruncatedInsideTheLastPage", [] { return cut_before(intact, 8); }, "Damaged report", "First page",
               3, true},
         Fault{"Hybrid", hybrid, "Damaged report", "First page", 3, false},
-        Fault{"HybridShifted", [] { return shifted(hybrid()); }, "Damaged report", "First page", 3, true}),
+        Fault{"HybridShifted", [] { return shifted(hybrid()); }, "Damaged report", "First page", 3, true},
+        Fault{"XrefStream", [] { return xref_stream_pages([](auto &, auto &) {}); }, "Damaged report",
+              "First page", 3, false},
+        // The rows end inside the font's: the pages, their contents and
+        // Info are left unknown, though the catalog and tree are found.
+        Fault{"XrefStreamEndsEarly",
+              [] {
+                  return xref_stream_pages([](std::vector<XrefRow> &rows, std::string &packed) {
+                      packed = pack_rows(rows, {1, 4, 2}).substr(0, 4 * 7 + 3);
+                  });
+              },
+              "Damaged report", "First page", 3, true},
+        // Info's row names a page, an object stream that does not hold it,
+        // a number beyond the table, or a stream for a direct object.
+        Fault{"InfoInAPage", info_row(2, 5, 2), "Damaged report", "First page", 3, true},
+        Fault{"InfoInAnotherObjectStream", info_row(2, 13, 0), "Damaged report", "First page", 3, true},
+        Fault{"InfoInAStreamBeyondTheTable", info_row(2, 5000000, 2), "Damaged report", "First page", 3, true},
+        Fault{"DirectObjectInAStream",
+              [] {
+                  return xref_stream_pages([](std::vector<XrefRow> &rows, std::string &) { rows[9] = {2, 5000000, 0}; });
+              },
+              "Damaged report", "First page", 3, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // In a hybrid section the table's entries come first: the stream fills
