@@ -205,7 +205,9 @@ void push(T **items, size_t *n, size_t *cap, T v, bool *failed)
 void collect(ppdf_ctx *ctx, found_lists *fl)
 {
     for (int64_t j = 0; j < ctx->obj_cap; j++) {
-        if (ctx->objs[j].offset < 0) continue;
+        // Streams are never stored in object streams: the objects
+        // appended from them are passed over unread.
+        if (ctx->objs[j].offset < 0 || static_cast<uint64_t>(ctx->objs[j].offset) >= ctx->file_size) continue;
         char type[64];
         if (!ctx_obj_type(ctx, j, type)) continue;
         size_t dict_pos = 0;
