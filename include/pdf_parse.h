@@ -73,9 +73,10 @@ typedef struct ppdf_layout_line {
 
 /* Reads the PDF file at path and writes up to max_lines lines of its first
    pages (page 1, then the following pages until one shows text, at most 3)
-   in reading order into lines.  Returns the number written, or -1 when the
-   file cannot be read or is not a PDF (or the arguments are unusable).
-   Writes no message. */
+   in reading order into lines.  An encrypted file that opens with the
+   empty password is decrypted first.  Returns the number written, or -1
+   when the file cannot be read or is not a PDF (or the arguments are
+   unusable).  Writes no message. */
 FOLIONYM_API int ppdf_layout(const char *path, ppdf_layout_line *lines, int max_lines);
 
 #ifdef __cplusplus

@@ -8,14 +8,17 @@
 #include "pdf_parse.h"
 
 // Both records are large (the parse result some 200 KB, the layout reading
-// some 450 KB): they live on the heap for the call.
+// some 450 KB): they live on the heap for the call.  The file is read with
+// the best-name mode's reader options, the reading this shows the lines of:
+// so an encrypted file that opens with the empty password is decrypted.
 int ppdf_layout(const char *path, ppdf_layout_line *lines, int max_lines)
 {
     if (!path || max_lines < 0 || (max_lines > 0 && !lines)) return -1;
     ppdf_result *r = new (std::nothrow) ppdf_result;
     lay_text *t = new (std::nothrow) lay_text;
     int n = -1;
-    if (r && t && pdf_read(path, nullptr, r, t)) {
+    const pdf_read_opts smart{1, nullptr};
+    if (r && t && pdf_read(path, &smart, r, t)) {
         n = t->line_count < max_lines ? t->line_count : max_lines;
         for (int i = 0; i < n; i++) {
             const lay_line &s = t->lines[i];
