@@ -27,6 +27,48 @@ using glyph_names = char[256][kType1NameCap];
 constexpr size_t kCleartextGuess = 16384;
 constexpr double kCleartextMax = 262144;
 
+// The entries of a font dictionary that this reading looks at, found in
+// one walk over it.  Font dictionaries often hold /Widths or /Differences
+// in place, hundreds of numbers long, and each lookup of a key on its own
+// would step over all of them again.
+enum font_key { fk_base_font, fk_subtype, fk_descriptor, fk_widths, fk_first_char, fk_encoding,
+                fk_tounicode, fk_font_matrix, fk_descendants, fk_count };
+constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescriptor", "Widths", "FirstChar",
+                                             "Encoding", "ToUnicode", "FontMatrix", "DescendantFonts"};
+
+struct font_entries {
+    size_t value[fk_count];
+    bool found[fk_count];
+};
+
+// Takes each wanted key's first occurrence, ignoring case, as a lookup of
+// that key alone would.
+void entry_cb(const char *key, size_t value_pos, void *user)
+{
+    font_entries *e = static_cast<font_entries *>(user);
+    for (int k = 0; k < fk_count; k++)
+        if (!e->found[k] && strcasecmp(key, kFontKeys[k]) == 0) {
+            e->value[k] = value_pos;
+            e->found[k] = true;
+            return;
+        }
+}
+
+font_entries read_entries(const ppdf_ctx *ctx, size_t dict)
+{
+    font_entries e{};
+    rd_dict(ctx, &dict, entry_cb, &e);
+    return e;
+}
+
+// The value of entry k in *v; false when the dictionary has none.
+bool entry(const font_entries &e, font_key k, size_t *v)
+{
+    if (!e.found[k]) return false;
+    *v = e.value[k];
+    return true;
+}
+
 // Reads the name value at pos (after white space) into out; false if none.
 bool name_at(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap)
 {
@@ -69,11 +111,11 @@ uint8_t *ref_stream(ppdf_ctx *ctx, size_t value_pos, size_t *n, bool cleartext =
 }
 
 // /BaseFont without the six-letter subset tag (ABCDEF+Times-Roman).
-void base_font(const ppdf_ctx *ctx, size_t dict, char (&out)[64])
+void base_font(const ppdf_ctx *ctx, const font_entries &fe, char (&out)[64])
 {
     size_t v;
     out[0] = 0;
-    if (!dict_find(ctx, dict, "BaseFont", &v) || !name_at(ctx, v, out, sizeof out)) return;
+    if (!entry(fe, fk_base_font, &v) || !name_at(ctx, v, out, sizeof out)) return;
     size_t k = strlen(out);
     if (k > 7 && out[6] == '+') {
         bool tag = true;
@@ -84,14 +126,14 @@ void base_font(const ppdf_ctx *ctx, size_t dict, char (&out)[64])
 
 // A new decoding table in the reading's map, filled from the font's
 // ToUnicode stream; -1 when the font has none or the map is full.
-int32_t load_tounicode(lay_reader *rd, size_t dict, pf_font **out)
+int32_t load_tounicode(lay_reader *rd, const font_entries &fe, pf_font **out)
 {
     char key[24];
     snprintf(key, sizeof key, "#%d", rd->nfonts);
     pf_font *pf = fm_add(&rd->maps, key);
     if (!pf) return -1;
     size_t v, n = 0;
-    if (dict_find(rd->ctx, dict, "ToUnicode", &v)) {
+    if (entry(fe, fk_tounicode, &v)) {
         uint8_t *data = ref_stream(rd->ctx, v, &n);
         if (data) {
             pf_parse_tounicode(pf, data, n);
@@ -105,10 +147,10 @@ int32_t load_tounicode(lay_reader *rd, size_t dict, pf_font **out)
 // ------------------------------------------------------- simple fonts
 
 // Whether the font's /Encoding is a dictionary with /Differences.
-bool has_differences(const ppdf_ctx *ctx, size_t dict)
+bool has_differences(const ppdf_ctx *ctx, const font_entries &fe)
 {
     size_t ev, enc, dv;
-    return dict_find(ctx, dict, "Encoding", &ev) && resolve_dict(ctx, ev, &enc) &&
+    return entry(fe, fk_encoding, &ev) && resolve_dict(ctx, ev, &enc) &&
            dict_find(ctx, enc, "Differences", &dv);
 }
 
@@ -182,14 +224,14 @@ void load_builtin(lay_reader *rd, lay_font *f)
 // /Differences on top.  Without a named base encoding an embedded Type 1
 // program's own encoding stands under the differences instead, read when
 // first needed.
-void simple_names(lay_reader *rd, lay_font *f, size_t dict, int std14)
+void simple_names(lay_reader *rd, lay_font *f, const font_entries &fe, int std14)
 {
     ppdf_ctx *ctx = rd->ctx;
     glyph_names &names = *reinterpret_cast<glyph_names *>(f->names);
     size_t ev, enc = 0, bv;
     char ename[64];
     base_encoding e = base_encoding::none;
-    bool has_enc = dict_find(ctx, dict, "Encoding", &ev);
+    bool has_enc = entry(fe, fk_encoding, &ev);
     if (has_enc && name_at(ctx, ev, ename, sizeof ename)) {
         e = base_encoding_by_name(ename);
     } else if (has_enc && resolve_dict(ctx, ev, &enc) && dict_find(ctx, enc, "BaseEncoding", &bv) &&
@@ -205,7 +247,7 @@ void simple_names(lay_reader *rd, lay_font *f, size_t dict, int std14)
             // without an encoding are, in practice, written for WinAnsi.
             e = std14 >= 0 ? std14_builtin(std14) : base_encoding::standard;
             char sub[32];
-            if (std14 < 0 && dict_find(ctx, dict, "Subtype", &bv) && name_at(ctx, bv, sub, sizeof sub) &&
+            if (std14 < 0 && entry(fe, fk_subtype, &bv) && name_at(ctx, bv, sub, sizeof sub) &&
                 strcmp(sub, "TrueType") == 0)
                 e = base_encoding::winansi;
         }
@@ -251,14 +293,14 @@ const char *simple_text(lay_reader *rd, lay_font *f, uint8_t c)
 
 // Advances from /FirstChar and /Widths (scaled by the font matrix of a
 // Type 3 font), /MissingWidth elsewhere, or the standard 14 metrics.
-void simple_widths(lay_reader *rd, lay_font *f, size_t dict, int std14, double xscale)
+void simple_widths(lay_reader *rd, lay_font *f, const font_entries &fe, int std14, double xscale)
 {
     ppdf_ctx *ctx = rd->ctx;
     size_t v, cur;
     double first = 0, missing = -1;
     if (f->descriptor && dict_find(ctx, f->descriptor, "MissingWidth", &v)) num_at(ctx, v, &missing);
-    bool have = dict_find(ctx, dict, "Widths", &v) && lay_array(ctx, v, &cur);
-    if (dict_find(ctx, dict, "FirstChar", &v)) num_at(ctx, v, &first);
+    bool have = entry(fe, fk_widths, &v) && lay_array(ctx, v, &cur);
+    if (entry(fe, fk_first_char, &v)) num_at(ctx, v, &first);
     if (std14 >= 0 && f->builtin_pending) load_builtin(rd, f);
     for (int c = 0; c < 256; c++) {
         int w = std14 >= 0 && f->names[c][0] ? std14_width(std14, f->names[c]) : -1;
@@ -291,7 +333,7 @@ float simple_space(const lay_reader *rd, const lay_font *f, int std14)
     return w > 0 ? static_cast<float>(w / 1000.0) : kUnknownSpace;
 }
 
-void load_simple(lay_reader *rd, lay_font *f, size_t dict)
+void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
 {
     ppdf_ctx *ctx = rd->ctx;
     f->code_bytes = 1;
@@ -305,22 +347,22 @@ void load_simple(lay_reader *rd, lay_font *f, size_t dict)
         return;
     }
     size_t v;
-    if (dict_find(ctx, dict, "FontDescriptor", &v) && !resolve_dict(ctx, v, &f->descriptor)) f->descriptor = 0;
+    if (entry(fe, fk_descriptor, &v) && !resolve_dict(ctx, v, &f->descriptor)) f->descriptor = 0;
     // Standard metrics only for fonts that carry no widths of their own.
     int builtin14 = std14_font(f->base);
-    int std14 = dict_find(ctx, dict, "Widths", &v) ? -1 : builtin14;
+    int std14 = entry(fe, fk_widths, &v) ? -1 : builtin14;
     double xscale = 0.001;
     if (f->kind == lay_type3) {
         double m[6];
-        if (dict_find(ctx, dict, "FontMatrix", &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
+        if (entry(fe, fk_font_matrix, &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
     }
-    simple_names(rd, f, dict, builtin14);
+    simple_names(rd, f, fe, builtin14);
     // The Computer Modern text and math fonts (all but the extension font)
     // have their letters and digits at their ASCII codes: a title set in
     // them needs no font program read.
     f->alnum_ascii = strncmp(f->base, "CM", 2) == 0 && strncmp(f->base, "CMEX", 4) != 0;
     pf_font *tu = nullptr;
-    const pf_font *pt = has_differences(ctx, dict) ? nullptr : font_cached(ctx, dict);
+    const pf_font *pt = has_differences(ctx, fe) ? nullptr : font_cached(ctx, f->dict);
     if (pt) {
         // The plain reading has read this font's ToUnicode already: without
         // /Differences (whose entries its table would mix in) that table is
@@ -328,7 +370,7 @@ void load_simple(lay_reader *rd, lay_font *f, size_t dict)
         f->shared = *pt;
         f->has_shared = 1;
     } else {
-        f->map_index = load_tounicode(rd, dict, &tu);
+        f->map_index = load_tounicode(rd, fe, &tu);
     }
     if (tu) {
         // One byte per code whatever the CMap's code space says: gropdf
@@ -337,7 +379,7 @@ void load_simple(lay_reader *rd, lay_font *f, size_t dict)
         tu->code_bytes_fixed = 1;
         pf_finalize(tu);
     }
-    simple_widths(rd, f, dict, std14, xscale);
+    simple_widths(rd, f, fe, std14, xscale);
     f->space = simple_space(rd, f, std14 >= 0 ? std14 : builtin14);
 }
 
@@ -411,7 +453,7 @@ float cid_width(const lay_font *f, uint32_t cid)
     return f->dw;
 }
 
-void load_type0(lay_reader *rd, lay_font *f, size_t dict)
+void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
 {
     ppdf_ctx *ctx = rd->ctx;
     pf_font *tu = nullptr;
@@ -420,7 +462,7 @@ void load_type0(lay_reader *rd, lay_font *f, size_t dict)
     // embedded CMap leaves it to a one-byte ToUnicode code space.
     char key[24];
     snprintf(key, sizeof key, "#%d", rd->nfonts);
-    if (const pf_font *pt = font_cached(ctx, dict)) {
+    if (const pf_font *pt = font_cached(ctx, f->dict)) {
         // The plain reading's table of a Type0 font is built by the same
         // rules: code width, encoding and ToUnicode.
         f->shared = *pt;
@@ -434,8 +476,8 @@ void load_type0(lay_reader *rd, lay_font *f, size_t dict)
     } else if (tu) {
         f->map_index = rd->maps.count - 1;
         tu->code_bytes = 2;
-        if (dict_find(ctx, dict, "Encoding", &v)) font_load_encoding(ctx, tu, v);
-        if (dict_find(ctx, dict, "ToUnicode", &v)) {
+        if (entry(fe, fk_encoding, &v)) font_load_encoding(ctx, tu, v);
+        if (entry(fe, fk_tounicode, &v)) {
             size_t n = 0;
             uint8_t *data = ref_stream(ctx, v, &n);
             if (data) {
@@ -449,10 +491,10 @@ void load_type0(lay_reader *rd, lay_font *f, size_t dict)
         f->code_bytes = 2;
     }
     char ename[64];
-    f->cid_is_code = !(dict_find(ctx, dict, "Encoding", &v) && name_at(ctx, v, ename, sizeof ename)) ||
+    f->cid_is_code = !(entry(fe, fk_encoding, &v) && name_at(ctx, v, ename, sizeof ename)) ||
                      strncmp(ename, "Identity", 8) == 0;
     f->dw = 1.0f;
-    if (dict_find(ctx, dict, "DescendantFonts", &v) && lay_array(ctx, v, &cur)) {
+    if (entry(fe, fk_descendants, &v) && lay_array(ctx, v, &cur)) {
         cur++;
         rd_skip_ws(ctx, &cur);
         if (resolve_dict(ctx, cur, &desc)) {
@@ -485,15 +527,16 @@ int32_t lay_font_get(lay_reader *rd, size_t dict_pos)
     f->dict = dict_pos;
     f->map_index = -1;
     f->vscale = 1;
-    base_font(ctx, dict_pos, f->base);
+    const font_entries fe = read_entries(ctx, dict_pos);
+    base_font(ctx, fe, f->base);
     size_t v;
     char sub[32] = "";
-    if (dict_find(ctx, dict_pos, "Subtype", &v)) name_at(ctx, v, sub, sizeof sub);
+    if (entry(fe, fk_subtype, &v)) name_at(ctx, v, sub, sizeof sub);
     f->kind = strcasecmp(sub, "Type0") == 0 ? lay_type0 : strcmp(sub, "Type3") == 0 ? lay_type3 : lay_simple;
     if (f->kind == lay_type0)
-        load_type0(rd, f, dict_pos);
+        load_type0(rd, f, fe);
     else
-        load_simple(rd, f, dict_pos);
+        load_simple(rd, f, fe);
     return rd->nfonts++;
 }
 
