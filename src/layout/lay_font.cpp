@@ -27,14 +27,15 @@ using glyph_names = char[256][kType1NameCap];
 constexpr size_t kCleartextGuess = 16384;
 constexpr double kCleartextMax = 262144;
 
-// The entries of a font dictionary that this reading looks at, found in
-// one walk over it.  Font dictionaries often hold /Widths or /Differences
-// in place, hundreds of numbers long, and each lookup of a key on its own
-// would step over all of them again.
+// The entries of a font dictionary, or of its encoding dictionary, that
+// this reading looks at, found in one walk over it.  These dictionaries
+// often hold /Widths or /Differences in place, hundreds of numbers long,
+// and each lookup of a key on its own would step over all of them again.
 enum font_key { fk_base_font, fk_subtype, fk_descriptor, fk_widths, fk_first_char, fk_encoding,
-                fk_tounicode, fk_font_matrix, fk_descendants, fk_count };
-constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescriptor", "Widths", "FirstChar",
-                                             "Encoding", "ToUnicode", "FontMatrix", "DescendantFonts"};
+                fk_tounicode, fk_font_matrix, fk_descendants, fk_base_encoding, fk_differences, fk_count };
+constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescriptor", "Widths",
+                                             "FirstChar", "Encoding", "ToUnicode", "FontMatrix",
+                                             "DescendantFonts", "BaseEncoding", "Differences"};
 
 struct font_entries {
     size_t value[fk_count];
@@ -146,12 +147,13 @@ int32_t load_tounicode(lay_reader *rd, const font_entries &fe, pf_font **out)
 
 // ------------------------------------------------------- simple fonts
 
-// Whether the font's /Encoding is a dictionary with /Differences.
-bool has_differences(const ppdf_ctx *ctx, const font_entries &fe)
+// The entries of the font's /Encoding when that is a dictionary; none
+// when it is a name or missing.
+font_entries encoding_entries(const ppdf_ctx *ctx, const font_entries &fe)
 {
-    size_t ev, enc, dv;
-    return entry(fe, fk_encoding, &ev) && resolve_dict(ctx, ev, &enc) &&
-           dict_find(ctx, enc, "Differences", &dv);
+    size_t ev, enc;
+    if (entry(fe, fk_encoding, &ev) && resolve_dict(ctx, ev, &enc)) return read_entries(ctx, enc);
+    return font_entries{};
 }
 
 // The elements of a /Differences array: a number sets the next code, each
@@ -224,18 +226,17 @@ void load_builtin(lay_reader *rd, lay_font *f)
 // /Differences on top.  Without a named base encoding an embedded Type 1
 // program's own encoding stands under the differences instead, read when
 // first needed.
-void simple_names(lay_reader *rd, lay_font *f, const font_entries &fe, int std14)
+void simple_names(lay_reader *rd, lay_font *f, const font_entries &fe, const font_entries &ee, int std14)
 {
     ppdf_ctx *ctx = rd->ctx;
     glyph_names &names = *reinterpret_cast<glyph_names *>(f->names);
-    size_t ev, enc = 0, bv;
+    size_t ev, bv;
     char ename[64];
     base_encoding e = base_encoding::none;
     bool has_enc = entry(fe, fk_encoding, &ev);
     if (has_enc && name_at(ctx, ev, ename, sizeof ename)) {
         e = base_encoding_by_name(ename);
-    } else if (has_enc && resolve_dict(ctx, ev, &enc) && dict_find(ctx, enc, "BaseEncoding", &bv) &&
-               name_at(ctx, bv, ename, sizeof ename)) {
+    } else if (entry(ee, fk_base_encoding, &bv) && name_at(ctx, bv, ename, sizeof ename)) {
         e = base_encoding_by_name(ename);
     }
     if (e == base_encoding::none && f->kind != lay_type3) {
@@ -254,7 +255,7 @@ void simple_names(lay_reader *rd, lay_font *f, const font_entries &fe, int std14
     }
     if (e != base_encoding::none) fill_names(e, names);
     size_t dv;
-    if (enc && dict_find(ctx, enc, "Differences", &dv)) apply_differences(ctx, dv, names);
+    if (entry(ee, fk_differences, &dv)) apply_differences(ctx, dv, names);
 }
 
 // Whether the font's ToUnicode maps code c, and to what.
@@ -356,13 +357,14 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
         double m[6];
         if (entry(fe, fk_font_matrix, &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
     }
-    simple_names(rd, f, fe, builtin14);
+    const font_entries ee = encoding_entries(ctx, fe);
+    simple_names(rd, f, fe, ee, builtin14);
     // The Computer Modern text and math fonts (all but the extension font)
     // have their letters and digits at their ASCII codes: a title set in
     // them needs no font program read.
     f->alnum_ascii = strncmp(f->base, "CM", 2) == 0 && strncmp(f->base, "CMEX", 4) != 0;
     pf_font *tu = nullptr;
-    const pf_font *pt = has_differences(ctx, fe) ? nullptr : font_cached(ctx, f->dict);
+    const pf_font *pt = ee.found[fk_differences] ? nullptr : font_cached(ctx, f->dict);
     if (pt) {
         // The plain reading has read this font's ToUnicode already: without
         // /Differences (whose entries its table would mix in) that table is
