@@ -27,15 +27,18 @@ using glyph_names = char[256][kType1NameCap];
 constexpr size_t kCleartextGuess = 16384;
 constexpr double kCleartextMax = 262144;
 
-// The entries of a font dictionary, or of its encoding dictionary, that
-// this reading looks at, found in one walk over it.  These dictionaries
-// often hold /Widths or /Differences in place, hundreds of numbers long,
-// and each lookup of a key on its own would step over all of them again.
+// The entries of a font dictionary, of its encoding dictionary or of its
+// descriptor that this reading looks at, found in one walk over each.
+// These dictionaries often hold /Widths, /Differences or /CharSet in
+// place, hundreds of items long, and each lookup of a key on its own would
+// step over all of them again.
 enum font_key { fk_base_font, fk_subtype, fk_descriptor, fk_widths, fk_first_char, fk_encoding,
-                fk_tounicode, fk_font_matrix, fk_descendants, fk_base_encoding, fk_differences, fk_count };
+                fk_tounicode, fk_font_matrix, fk_descendants, fk_base_encoding, fk_differences,
+                fk_font_file, fk_font_file3, fk_missing_width, fk_count };
 constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescriptor", "Widths",
                                              "FirstChar", "Encoding", "ToUnicode", "FontMatrix",
-                                             "DescendantFonts", "BaseEncoding", "Differences"};
+                                             "DescendantFonts", "BaseEncoding", "Differences",
+                                             "FontFile", "FontFile3", "MissingWidth"};
 
 struct font_entries {
     size_t value[fk_count];
@@ -61,6 +64,12 @@ font_entries read_entries(const ppdf_ctx *ctx, size_t dict)
     rd_dict(ctx, &dict, entry_cb, &e);
     return e;
 }
+
+// A simple font's dictionaries: the font's own, its /Encoding when that is
+// a dictionary and its /FontDescriptor (no entries for those it lacks).
+struct simple_dicts {
+    font_entries font, encoding, descriptor;
+};
 
 // The value of entry k in *v; false when the dictionary has none.
 bool entry(const font_entries &e, font_key k, size_t *v)
@@ -207,10 +216,9 @@ void fill_names(base_encoding e, glyph_names &names)
 void load_builtin(lay_reader *rd, lay_font *f)
 {
     f->builtin_pending = 0;
-    size_t v, n = 0;
-    bool type1 = dict_find(rd->ctx, f->descriptor, "FontFile", &v) != 0;
-    if (!type1 && !dict_find(rd->ctx, f->descriptor, "FontFile3", &v)) return;
-    uint8_t *prog = ref_stream(rd->ctx, v, &n, type1);
+    size_t n = 0;
+    const bool type1 = f->program_type1 != 0;
+    uint8_t *prog = ref_stream(rd->ctx, f->program, &n, type1);
     if (!prog) return;
     glyph_names *b = static_cast<glyph_names *>(calloc(1, sizeof(glyph_names)));
     std::span<const uint8_t> program(prog, n);
@@ -226,8 +234,9 @@ void load_builtin(lay_reader *rd, lay_font *f)
 // /Differences on top.  Without a named base encoding an embedded Type 1
 // program's own encoding stands under the differences instead, read when
 // first needed.
-void simple_names(lay_reader *rd, lay_font *f, const font_entries &fe, const font_entries &ee, int std14)
+void simple_names(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14)
 {
+    const font_entries &fe = d.font, &ee = d.encoding;
     ppdf_ctx *ctx = rd->ctx;
     glyph_names &names = *reinterpret_cast<glyph_names *>(f->names);
     size_t ev, bv;
@@ -240,8 +249,7 @@ void simple_names(lay_reader *rd, lay_font *f, const font_entries &fe, const fon
         e = base_encoding_by_name(ename);
     }
     if (e == base_encoding::none && f->kind != lay_type3) {
-        if (f->descriptor &&
-            (dict_find(ctx, f->descriptor, "FontFile", &bv) || dict_find(ctx, f->descriptor, "FontFile3", &bv))) {
+        if (f->program) {
             f->builtin_pending = 1;
         } else {
             // Symbol and ZapfDingbats keep their own codes; TrueType fonts
@@ -294,12 +302,13 @@ const char *simple_text(lay_reader *rd, lay_font *f, uint8_t c)
 
 // Advances from /FirstChar and /Widths (scaled by the font matrix of a
 // Type 3 font), /MissingWidth elsewhere, or the standard 14 metrics.
-void simple_widths(lay_reader *rd, lay_font *f, const font_entries &fe, int std14, double xscale)
+void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14, double xscale)
 {
+    const font_entries &fe = d.font;
     ppdf_ctx *ctx = rd->ctx;
     size_t v, cur;
     double first = 0, missing = -1;
-    if (f->descriptor && dict_find(ctx, f->descriptor, "MissingWidth", &v)) num_at(ctx, v, &missing);
+    if (entry(d.descriptor, fk_missing_width, &v)) num_at(ctx, v, &missing);
     bool have = entry(fe, fk_widths, &v) && lay_array(ctx, v, &cur);
     if (entry(fe, fk_first_char, &v)) num_at(ctx, v, &first);
     if (std14 >= 0 && f->builtin_pending) load_builtin(rd, f);
@@ -348,7 +357,13 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
         return;
     }
     size_t v;
-    if (entry(fe, fk_descriptor, &v) && !resolve_dict(ctx, v, &f->descriptor)) f->descriptor = 0;
+    simple_dicts d{fe, encoding_entries(ctx, fe), {}};
+    size_t descriptor;
+    if (entry(fe, fk_descriptor, &v) && resolve_dict(ctx, v, &descriptor)) {
+        d.descriptor = read_entries(ctx, descriptor);
+        f->program_type1 = entry(d.descriptor, fk_font_file, &f->program);
+        if (!f->program_type1) entry(d.descriptor, fk_font_file3, &f->program);
+    }
     // Standard metrics only for fonts that carry no widths of their own.
     int builtin14 = std14_font(f->base);
     int std14 = entry(fe, fk_widths, &v) ? -1 : builtin14;
@@ -357,14 +372,13 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
         double m[6];
         if (entry(fe, fk_font_matrix, &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
     }
-    const font_entries ee = encoding_entries(ctx, fe);
-    simple_names(rd, f, fe, ee, builtin14);
+    simple_names(rd, f, d, builtin14);
     // The Computer Modern text and math fonts (all but the extension font)
     // have their letters and digits at their ASCII codes: a title set in
     // them needs no font program read.
     f->alnum_ascii = strncmp(f->base, "CM", 2) == 0 && strncmp(f->base, "CMEX", 4) != 0;
     pf_font *tu = nullptr;
-    const pf_font *pt = ee.found[fk_differences] ? nullptr : font_cached(ctx, f->dict);
+    const pf_font *pt = d.encoding.found[fk_differences] ? nullptr : font_cached(ctx, f->dict);
     if (pt) {
         // The plain reading has read this font's ToUnicode already: without
         // /Differences (whose entries its table would mix in) that table is
@@ -381,7 +395,7 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
         tu->code_bytes_fixed = 1;
         pf_finalize(tu);
     }
-    simple_widths(rd, f, fe, std14, xscale);
+    simple_widths(rd, f, d, std14, xscale);
     f->space = simple_space(rd, f, std14 >= 0 ? std14 : builtin14);
 }
 

@@ -54,7 +54,8 @@ struct lay_font {
     char (*names)[kType1NameCap]; // simple fonts: glyph name of each code (heap, 256)
     int32_t builtin_pending;  // the font program's own encoding is still to be read
     int32_t alnum_ascii;      // letters and digits are at their ASCII codes
-    size_t descriptor;        // /FontDescriptor, 0 none
+    size_t program;           // the descriptor's /FontFile (Type 1) or
+    int32_t program_type1;    // /FontFile3 value, 0 none
     float widths[256];        // simple fonts: advance of each code
     lay_cidw *cidw;           // Type0: /W entries sorted by lo (heap)
     int32_t ncidw;
