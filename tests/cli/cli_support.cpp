@@ -72,18 +72,6 @@ std::string titled(const std::string &title, const std::string &body)
                                title.empty() ? "" : "/Title (" + title + ")");
 }
 
-std::string encrypted(const std::string &title)
-{
-    pdftest::PdfBuilder b;
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.set(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-    b.set(5, "<< /Title (" + title + ") >>");
-    b.set(7, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>");
-    b.trailer_extra = "/Root 1 0 R /Info 5 0 R /Encrypt 7 0 R";
-    return b.build();
-}
-
 std::vector<std::pair<std::string, std::string>> listing(const std::string &dir)
 {
     std::vector<std::pair<std::string, std::string>> v;

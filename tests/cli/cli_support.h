@@ -22,8 +22,6 @@ result run(const std::vector<std::string> &args, const std::string &state = "",
 
 // A one-page PDF with this Info title (none when empty) and page text.
 std::string titled(const std::string &title, const std::string &body = "Body text of the page");
-// A PDF whose trailer names an /Encrypt dictionary.
-std::string encrypted(const std::string &title);
 
 // The names in dir, sorted, each with its content.
 std::vector<std::pair<std::string, std::string>> listing(const std::string &dir);

@@ -50,7 +50,7 @@ void make_entries(const tree &t)
         switch (c.what) {
         case PDF_TITLED: t.files.write(c.name, titled(c.title, c.name)); break;
         case NOT_PDF: t.files.write(c.name, "hello, not a PDF"); break;
-        case ENCRYPTED: t.files.write(c.name, clitest::encrypted(c.title)); break;
+        case ENCRYPTED: t.files.write(c.name, pdftest::encrypted_pdf(c.title)); break;
         case FIFO: ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); break;
         case SUBDIR: ASSERT_EQ(mkdir(p.c_str(), 0755), 0); break;
         case DANGLING: ASSERT_EQ(symlink("/nonexistent/target.pdf", p.c_str()), 0); break;
@@ -93,7 +93,7 @@ TEST(Command, RenameReasons)
 {
     tree t;
     t.files.write("text.pdf", "plain text");
-    t.files.write("locked.pdf", clitest::encrypted("Secret"));
+    t.files.write("locked.pdf", pdftest::encrypted_pdf("Secret"));
     ASSERT_EQ(mkdir(t.at("folder.pdf").c_str(), 0755), 0);
     t.files.write("private.pdf", titled("Private Notes"));
     chmod(t.at("private.pdf").c_str(), 0);

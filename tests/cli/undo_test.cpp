@@ -35,7 +35,7 @@ void fill(const tree &t)
     t.files.write("Report.pdf", titled("Summary Notes", "four"));
     t.files.write("z.pdf", titled("Report", "five"));
     t.files.write("broken.pdf", "not a PDF");
-    t.files.write("locked.pdf", clitest::encrypted("Locked"));
+    t.files.write("locked.pdf", pdftest::encrypted_pdf("Locked"));
     t.files.write("notes.txt", "stays");
 }
 
