@@ -30,7 +30,7 @@ void print_usage(FILE *f)
           "\n"
           "modes:\n"
           "  smart (default) the name a person would give: page 1's title over a junk one\n"
-          "  --plain         the strategies exactly as the library specifies them\n"
+          "  --plain         the plain strategies: what the file gives, without the smart rules\n"
           "\n"
           "options:\n"
           "  -s, --strategy S  naming strategy: title, first-line, date+title or 0, 1, 2\n"

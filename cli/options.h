@@ -19,7 +19,7 @@ enum option_bits : unsigned {
 
 struct options {
     int strategy = 0;      // 0 title, 1 first-line, 2 date+title
-    bool plain = false;    // --plain: the specified strategies exactly
+    bool plain = false;    // --plain: the plain strategies, without the best-name rules
     const char *output_dir = nullptr;
     bool dry_run = false;
     bool json = false;
