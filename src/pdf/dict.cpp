@@ -49,7 +49,7 @@ size_t dict_close(const ppdf_ctx *ctx, size_t pos, size_t limit, bool skip_strin
             p += 2;
             if (--depth == 0) return p;
         } else if (skip_strings && d[p] == '(') {
-            p = lit_skip(d, n, p);
+            p = n == ctx->size ? rd_skip_string(ctx, p) : lit_skip(d, n, p);
         } else {
             p++;
         }

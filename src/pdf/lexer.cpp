@@ -8,7 +8,6 @@
 // unknown input moves forward or stops at the end of the data.
 #include "pdf/pdf_internal.h"
 #include "common/chars.h"
-#include "common/literal.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -113,7 +112,7 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur)
     if (p >= n) return;
     uint8_t c = d[p];
     if (c == '(') {
-        p = lit_skip(ctx->data, ctx->size, p);
+        p = rd_skip_string(ctx, p);
     } else if (c == '/') {
         char name[256];
         size_t end;
@@ -131,7 +130,7 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur)
         while (p < n) {
             uint8_t b = d[p];
             if (b == '(' && c == '[') {
-                p = lit_skip(ctx->data, ctx->size, p);
+                p = rd_skip_string(ctx, p);
                 continue;
             }
             p++;

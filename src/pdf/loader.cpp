@@ -346,6 +346,7 @@ int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result 
     if (limit < decode_floor) limit = decode_floor;
     if (limit > decode_ceiling) limit = decode_ceiling;
     ctx->decode_limit = limit;
+    ctx->lit = runout_new();
     return 1;
 }
 
@@ -358,6 +359,8 @@ void ctx_release(ppdf_ctx *ctx)
     fm_free(&ctx->fonts);
     memo_free(ctx->memo);
     ctx->memo = nullptr;
+    runout_free(ctx->lit);
+    ctx->lit = nullptr;
     font_cache_free(ctx);
     free(ctx->objs);
     ctx->objs = nullptr;

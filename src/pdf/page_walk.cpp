@@ -2,7 +2,6 @@
 // counts them, loads each page's fonts and scans its content streams.
 #include "pdf/pdf_internal.h"
 #include "common/chars.h"
-#include "common/literal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -120,7 +119,7 @@ kid_kind classify(const ppdf_ctx *ctx, size_t pos)
             level--;
             i += 2;
         } else if (d[i] == '(') {
-            i = lit_skip(d, ctx->size, i);
+            i = rd_skip_string(ctx, i);
         } else if (d[i] == '<') {
             for (i++; i < ctx->size && d[i] != '>'; i++) {
             }

@@ -98,6 +98,7 @@ struct ppdf_ctx {
     pdf_read_stats stats;    // what this parse did, for pdf_read_opts.stats
     pdf_crypt crypt;         // decryption state (smart mode)
     struct stream_memo *memo; // decoded streams kept for a second reading; null none
+    struct lit_runout *lit;   // which literal strings in data run to its end; null none
 };
 
 // Sets up ctx over a heap buffer of cap bytes holding size file bytes
@@ -175,6 +176,15 @@ int rd_string_bytes(const ppdf_ctx *ctx, size_t *cur, uint8_t *out, size_t cap, 
 int text_bytes_utf8(const uint8_t *bytes, size_t n, int hex, char *out, size_t cap);
 size_t utf8_emit(char *out, size_t pos, size_t cap, uint32_t cp);
 void rd_skip_value(const ppdf_ctx *ctx, size_t *cur);
+// The position just after the literal string whose "(" stands at open in
+// ctx->data, or ctx->size when the data ends first: lit_skip over the whole
+// buffer, answered from ctx->lit for strings that run to the end.
+size_t rd_skip_string(const ppdf_ctx *ctx, size_t open);
+struct lit_runout;
+// The index of strings that run to the end of the data, empty until a walk
+// meets one (null when it cannot be had), and its release.
+lit_runout *runout_new();
+void runout_free(lit_runout *ix);
 int rd_ref(const ppdf_ctx *ctx, size_t *cur, int64_t *num);
 int dict_start(const ppdf_ctx *ctx, size_t pos);
 size_t dict_end(const ppdf_ctx *ctx, size_t pos);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/literal.h"
 #include "pdf/pdf_internal.h"
 
 using namespace std::string_literals;
@@ -320,6 +321,9 @@ TEST(Lexer, SkipValue)
         {"[1 2", 4},
         {"(a(b)\\)c) x", 9},
         {"(abc", 4},
+        {"(a\\\\) x", 5},            // an escaped backslash: the ")" closes
+        {"(a\\\\\\) x", 8},         // an escaped ")": the string runs out
+        {"<< /A ( >> /B 1 >> x", 19}, // a string that runs out takes the ">>"
         {"<4142> x", 6},
         {"<41", 3},
         {"/Name/Other", 5},
@@ -337,6 +341,48 @@ TEST(Lexer, SkipValue)
         size_t cur = 0;
         rd_skip_value(&b.ctx, &cur);
         EXPECT_EQ(cur, c.end) << c.in;
+        // The same with the index of strings that run out, twice: the
+        // second skip may be answered from it.
+        b.ctx.lit = runout_new();
+        ASSERT_NE(b.ctx.lit, nullptr);
+        for (int round = 0; round < 2; round++) {
+            cur = 0;
+            rd_skip_value(&b.ctx, &cur);
+            EXPECT_EQ(cur, c.end) << c.in << " round " << round;
+        }
+        runout_free(b.ctx.lit);
+    }
+}
+
+// Every "(" of these buffers, skipped through the index of strings that
+// run out (built by the first skip that reaches the end), ends where the
+// literal-string reader alone says: nesting, escaped brackets after odd
+// and even runs of backslashes, octal escapes, line continuations, an
+// opener that is itself escaped, and a backslash as the last byte.
+TEST(Lexer, SkipStringAgreesWithTheReader)
+{
+    const std::string cases[] = {
+        "( ( ( )",
+        "(a) ( (b) (c",
+        "(\\(x) (\\\\) (\\\\\\) ) y (",
+        "(\\101(\\12) \\\r\n( \\\n) ) (",
+        "x\\( a ) b ( c \\) d ) e (",
+        "1 0 obj << /A ( >> endobj 2 0 obj << /A (x) >> endobj 3 0 obj << /A ((y) >> endobj",
+        "( ) ) ( ( ) ) ( \\",
+        "((((((",
+    };
+    for (const auto &text : cases) {
+        Buf b(text);
+        b.ctx.lit = runout_new();
+        ASSERT_NE(b.ctx.lit, nullptr);
+        for (int round = 0; round < 2; round++) {
+            for (size_t p = 0; p < text.size(); p++) {
+                if (text[p] != '(') continue;
+                EXPECT_EQ(rd_skip_string(&b.ctx, p), lit_skip(b.bytes.data(), b.bytes.size(), p))
+                    << text << " at " << p << " round " << round;
+            }
+        }
+        runout_free(b.ctx.lit);
     }
 }
 

@@ -3,6 +3,7 @@
 // the catalog and Info afterwards.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -90,6 +91,33 @@ TEST(RecoveryScan, DigitsInsideOneLongComment)
     ASSERT_TRUE(t.ok);
     ctx_rebuild(&t.ctx);
     EXPECT_EQ(t.offset(5), static_cast<int64_t>(head.size() + junk.size() + 1));
+}
+
+// Thousands of page objects whose dictionaries hold an unclosed string,
+// with no cross-reference data, and the same pages under a valid page
+// tree and table: every walk over such a dictionary steps over a string
+// that runs to the end of the file.  They parse, and promptly (the CTest
+// timeout guards this).
+TEST(RecoveryFile, ThousandsOfUnclosedStrings)
+{
+    constexpr int pages = 10000;
+    std::string scanned = "%PDF-1.4\n";
+    for (int i = 1; i <= pages; i++) scanned += std::to_string(i) + " 0 obj << /Type /Page /A ( >> endobj\n";
+    scanned += "%%EOF\n";
+    PdfBuilder tree;
+    std::string kids;
+    for (int i = 0; i < pages; i++) {
+        kids += std::to_string(i + 3) + " 0 R ";
+        tree.set(i + 3, "<< /Type /Page /Parent 2 0 R /A ( >>");
+    }
+    tree.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    tree.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    tree.trailer_extra = "/Root 1 0 R";
+    for (const std::string &file : {scanned, tree.build()}) {
+        auto r = std::make_unique<ppdf_result>();
+        EXPECT_EQ(ppdf_parse_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), r.get()), 1);
+        EXPECT_GT(r->page_count, 0);
+    }
 }
 
 struct CatalogCase {
