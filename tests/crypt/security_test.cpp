@@ -14,6 +14,7 @@
 #include "crypt/std_handler.h"
 #include "pdf/pdf_internal.h"
 #include "pdf_builder.h"
+#include "xref_builder.h"
 #include "hex.h"
 
 namespace {
@@ -78,18 +79,13 @@ std::string hex_token(const std::string &bytes)
 }
 
 // A context over a built file, open under the given key and methods.
-struct open_ctx {
+struct open_ctx : pdftest::TestCtx {
     std::string bytes;
-    ppdf_ctx ctx;
-    ppdf_result result{};
 
     open_ctx(const std::string &file, const std::vector<uint8_t> &key, cr_method str, cr_method stm, int meta = 1)
-        : bytes(file)
+        : TestCtx(file), bytes(file)
     {
-        auto *copy = static_cast<uint8_t *>(malloc(bytes.size() + 1));
-        memcpy(copy, bytes.data(), bytes.size());
-        copy[bytes.size()] = 0;
-        EXPECT_EQ(ctx_init(&ctx, copy, bytes.size(), bytes.size() + 1, &result), 1);
+        EXPECT_TRUE(ok);
         ctx.smart = 1;
         ctx.encrypted = 1;
         ctx.crypt.state = 1;
@@ -99,7 +95,6 @@ struct open_ctx {
         ctx.crypt.key_len = static_cast<int32_t>(key.size());
         memcpy(ctx.crypt.key, key.data(), key.size());
     }
-    ~open_ctx() { ctx_release(&ctx); }
 
     // Position of the value of "N G obj" (written as header).
     size_t value_of(const std::string &header) const
