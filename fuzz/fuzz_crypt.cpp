@@ -30,16 +30,9 @@ void smart_read(const uint8_t *data, size_t size)
 void open_file(const uint8_t *data, size_t size)
 {
     if (size < 34) return;
-    auto *copy = static_cast<uint8_t *>(malloc(size + 1));
-    if (!copy) return;
-    memcpy(copy, data, size);
-    copy[size] = 0;
     static ppdf_result result;
     ppdf_ctx ctx;
-    if (!ctx_init(&ctx, copy, size, size + 1, &result)) {
-        free(copy);
-        return;
-    }
+    if (!ctx_init_copy(&ctx, data, size, &result)) return;
     ctx.smart = 1;
     ctx.encrypted = 1;
     pdf_crypt *c = &ctx.crypt;
@@ -50,12 +43,12 @@ void open_file(const uint8_t *data, size_t size)
     c->key_len = c->str_method == CR_AESV3 || c->stm_method == CR_AESV3 ? 32 : 5 + data[1] % 12;
     memcpy(c->key, data + 2, 32);
     for (size_t p = 34; p + 1 < size; p++) {
-        const uint8_t b = copy[p];
-        if (b == '(' || (b == '<' && copy[p + 1] != '<')) {
+        const uint8_t b = data[p];
+        if (b == '(' || (b == '<' && data[p + 1] != '<')) {
             // The value of the object whose "obj" keyword comes last before p.
             size_t obj = p;
             for (size_t q = p; q >= 3 && p - q < 256; q--)
-                if (memcmp(copy + q - 3, "obj", 3) == 0) {
+                if (memcmp(data + q - 3, "obj", 3) == 0) {
                     obj = q;
                     rd_skip_ws(&ctx, &obj);
                     break;
@@ -63,7 +56,7 @@ void open_file(const uint8_t *data, size_t size)
             char text[512];
             size_t cur = p;
             crypt_rd_string(&ctx, obj, &cur, text, sizeof text);
-        } else if (b == '<' && p >= 4 && memcmp(copy + p - 4, "obj", 3) == 0) {
+        } else if (b == '<' && p >= 4 && memcmp(data + p - 4, "obj", 3) == 0) {
             size_t n = 0;
             if (uint8_t *out = stream_decode(&ctx, p, &n)) free(out);
         }

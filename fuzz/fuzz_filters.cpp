@@ -19,16 +19,9 @@ void decode_as_stream(const uint8_t *data, size_t size)
 {
     const void *hit = size >= 2 ? memmem(data, size, "<<", 2) : nullptr;
     if (!hit) return;
-    auto *copy = static_cast<uint8_t *>(malloc(size + 1));
-    if (!copy) return;
-    memcpy(copy, data, size);
-    copy[size] = 0;
     static ppdf_result result;
     ppdf_ctx ctx;
-    if (!ctx_init(&ctx, copy, size, size + 1, &result)) {
-        free(copy);
-        return;
-    }
+    if (!ctx_init_copy(&ctx, data, size, &result)) return;
     const size_t pos = static_cast<size_t>(static_cast<const uint8_t *>(hit) - data);
     size_t n = 0;
     if (uint8_t *out = stream_decode(&ctx, pos, &n)) {

@@ -350,6 +350,17 @@ int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result 
     return 1;
 }
 
+int ctx_init_copy(ppdf_ctx *ctx, const uint8_t *bytes, size_t n, ppdf_result *result)
+{
+    auto *data = static_cast<uint8_t *>(malloc(n + 1));
+    if (!data) return 0;
+    if (n) memcpy(data, bytes, n);
+    data[n] = 0;
+    if (ctx_init(ctx, data, n, n + 1, result)) return 1;
+    free(data);
+    return 0;
+}
+
 void ctx_release(ppdf_ctx *ctx)
 {
     free(ctx->es_pos);

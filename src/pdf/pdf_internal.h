@@ -105,6 +105,10 @@ struct ppdf_ctx {
 // (taking ownership of it) with an empty object table of PPDF_OBJ_START
 // entries.  Returns 0 (and frees nothing) when the table cannot be had.
 int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result *result);
+// ctx_init over a fresh heap copy of bytes[0..n) with its spare NUL byte
+// (fuzz targets and tests).  Returns 0, with nothing held, when memory runs
+// out.
+int ctx_init_copy(ppdf_ctx *ctx, const uint8_t *bytes, size_t n, ppdf_result *result);
 // Frees everything ctx owns.
 void ctx_release(ppdf_ctx *ctx);
 // The entry for object num, growing the table when num is at or beyond

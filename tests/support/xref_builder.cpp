@@ -132,12 +132,7 @@ std::string zero_startxref(std::string file)
 
 TestCtx::TestCtx(const std::string &bytes) : result(new ppdf_result{})
 {
-    auto *data = static_cast<uint8_t *>(malloc(bytes.size() + 1));
-    if (!data) throw std::bad_alloc();
-    memcpy(data, bytes.data(), bytes.size());
-    data[bytes.size()] = 0;
-    ok = ctx_init(&ctx, data, bytes.size(), bytes.size() + 1, result.get()) != 0;
-    if (!ok) free(data);
+    ok = ctx_init_copy(&ctx, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), result.get()) != 0;
 }
 
 TestCtx::~TestCtx()
