@@ -118,28 +118,30 @@ int main(int argc, char **argv)
     }
     folionym_init();
     benchmark::RunSpecifiedBenchmarks();
-    // Per file, the three in turn for seven rounds and the best of each:
-    // a busy spell of the machine then spoils one round of one file, not
-    // a whole measurement.  The sums over the files count.
+    // Per file, seven rounds of each of the three in a block, and the best
+    // round of each: a busy spell of the machine then spoils one round of
+    // one file, not a whole measurement.  Blocks rather than the three in
+    // turn: the allocator's state after one kind of call (whether the
+    // multi-megabyte buffers of a large file come from pages already
+    // mapped) changes the next call's time by up to a third on the largest
+    // files, and in turn it would be charged to whichever call follows.
+    // The sums over the files count.
     records rec;
     double suggest = 0, without = 0, with = 0;
-    for (const auto &f : g_files) {
-        double s = 1e300, a = 1e300, b = 1e300;
+    auto best_of = [](auto &&call) {
+        double best = 1e300;
         for (int round = 0; round < 7; round++) {
             double t0 = cpu_ms();
-            benchmark::DoNotOptimize(folionym_suggest(f.c_str(), 0));
-            double t1 = cpu_ms();
-            benchmark::DoNotOptimize(pdf_read(f.c_str(), nullptr, rec.r.get(), nullptr));
-            double t2 = cpu_ms();
-            benchmark::DoNotOptimize(pdf_read(f.c_str(), nullptr, rec.r.get(), rec.t.get()));
-            double t3 = cpu_ms();
-            s = std::min(s, t1 - t0);
-            a = std::min(a, t2 - t1);
-            b = std::min(b, t3 - t2);
+            call();
+            best = std::min(best, cpu_ms() - t0);
         }
-        suggest += s;
-        without += a;
-        with += b;
+        return best;
+    };
+    for (const auto &f : g_files) {
+        const char *path = f.c_str();
+        suggest += best_of([&] { benchmark::DoNotOptimize(folionym_suggest(path, 0)); });
+        without += best_of([&] { benchmark::DoNotOptimize(pdf_read(path, nullptr, rec.r.get(), nullptr)); });
+        with += best_of([&] { benchmark::DoNotOptimize(pdf_read(path, nullptr, rec.r.get(), rec.t.get())); });
     }
     printf("files: %zu\nsuggest: %.1f ms, read: %.1f ms, read with layout: %.1f ms\n", g_files.size(), suggest, without,
            with);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/chars.h"
+#include "common/literal.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
@@ -70,6 +71,7 @@ struct interp {
     lay_mat run_tm;
     double run_scale, run_size;  // rendered length of a text space unit
                                  // along the baseline, and the font size
+    double run_col;              // a stretch this wide is a column gap
     double run_dx;
     double run_ink;
     double pending;
@@ -138,9 +140,18 @@ size_t array_end(interp *ip, size_t p)
             i++;
             if (--depth == 0) return i;
         } else if (c == '(') {
-            if (rd_raw_literal(t, ip->n, &i, ip->scratch) < 0) return 0;
+            // Stepped over, not decoded: show_array reads the strings.
+            lit_reader s = lit_open(t, ip->n, i);
+            uint8_t b = 0;
+            lit_step r;
+            while ((r = lit_next(&s, &b)) == LIT_BYTE) {
+            }
+            if (r != LIT_END) return 0;
+            i = s.pos;
         } else if (c == '<' && !(i + 1 < ip->n && t[i + 1] == '<')) {
-            if (rd_raw_hex(t, ip->n, &i, ip->scratch) < 0) return 0;
+            const void *close = memchr(t + i + 1, '>', ip->n - i - 1);
+            if (!close) return 0;
+            i = static_cast<size_t>(static_cast<const uint8_t *>(close) - t) + 1;
         } else {
             i++;
         }
@@ -174,6 +185,7 @@ void open_run(interp *ip)
     lay_mat m = run_matrix(ip);
     ip->run_scale = norm(m.a, m.b);
     ip->run_size = std::fabs(ip->gs.tfs) * norm(m.c, m.d);
+    ip->run_col = lay_column_gap_limit(ip->run_size);
     ip->run_dx = 0;
     ip->run_ink = 0;
     ip->pending = 0;
@@ -208,14 +220,15 @@ void space_run(interp *ip, double space, double size)
     double base = 1e300;
     for (int32_t i = 1; i < ip->ng; i++) base = std::min(base, static_cast<double>(ip->g_gap[i]));
     if (ip->ng < kBaseGlyphs || base < 0) base = 0;
+    const double limit = lay_word_gap_limit(space, size);
     bool any = false;
-    for (int32_t i = 1; i < ip->ng && !any; i++) any = lay_is_word_gap(ip->g_gap[i] - base, space, size);
+    for (int32_t i = 1; i < ip->ng && !any; i++) any = ip->g_gap[i] - base > limit;
     if (!any) return;
     size_t n = 0;
     bool want = false;
     for (int32_t i = 0; i < ip->ng; i++) {
         uint32_t a = ip->g_off[i], b = i + 1 < ip->ng ? ip->g_off[i + 1] : rd->pool_used;
-        if (i > 0 && lay_is_word_gap(ip->g_gap[i] - base, space, size)) want = true;
+        if (i > 0 && ip->g_gap[i] - base > limit) want = true;
         if (a == b) continue;
         if (want && n > 0 && ip->spaced[n - 1] != ' ' && rd->pool[a] != ' ' && n < kRunText) ip->spaced[n++] = ' ';
         want = false;
@@ -304,7 +317,7 @@ void show_bytes(interp *ip, const uint8_t *s, size_t len)
         if (ip->run_open) {
             double stretch = (ip->run_dx - ip->run_ink) * ip->run_scale;
             gap = ip->pending * ip->run_scale;
-            bool col = !blank && (lay_is_column_gap(stretch, ip->run_size) || lay_is_column_gap(-stretch, ip->run_size));
+            bool col = !blank && (stretch > ip->run_col || -stretch > ip->run_col);
             if (ip->ng >= kRunGlyphs || col) {
                 close_run(ip);
                 gap = 0;

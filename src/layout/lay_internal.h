@@ -3,6 +3,7 @@
 // advances), the runs of text a page shows, and the state of one page.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -147,6 +148,12 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page);
 // Whether a gap between two pieces of text is a word space: it exceeds a
 // fraction of the space width, kept within bounds of the size so that a
 // font with a wrong or missing space width cannot make every kern a space.
-bool lay_is_word_gap(double gap, double space, double size);
+// The threshold is worked out once per run where many gaps are compared.
+inline double lay_word_gap_limit(double space, double size)
+{
+    return std::min(std::max(0.45 * space, 0.08 * size), 0.3 * size);
+}
+inline bool lay_is_word_gap(double gap, double space, double size) { return gap > lay_word_gap_limit(space, size); }
 // Whether a gap separates two columns rather than two words.
-bool lay_is_column_gap(double gap, double size);
+inline double lay_column_gap_limit(double size) { return 1.5 * std::max(size, 1.0); }
+inline bool lay_is_column_gap(double gap, double size) { return gap > lay_column_gap_limit(size); }

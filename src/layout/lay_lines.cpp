@@ -426,16 +426,6 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth)
 
 } // namespace
 
-bool lay_is_word_gap(double gap, double space, double size)
-{
-    double t = 0.45 * space;
-    t = std::max(t, 0.08 * size);
-    t = std::min(t, 0.3 * size);
-    return gap > t;
-}
-
-bool lay_is_column_gap(double gap, double size) { return gap > 1.5 * std::max(size, 1.0); }
-
 int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
 {
     int32_t np = rd->nruns;

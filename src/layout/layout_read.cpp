@@ -144,8 +144,15 @@ void join_stream(ppdf_ctx *ctx, int64_t num, void *user)
     if (j->failed || !ctx_obj_dict(ctx, num, &dict)) return;
     uint8_t *d = stream_decode(ctx, dict, &n);
     if (!d) return;
-    if (j->len + n + 1 > j->cap) {
-        size_t cap = (j->len + n + 1) * 2;
+    if (!j->data) {
+        // The first stream is taken as it is: most pages have one.
+        j->data = d;
+        j->len = j->cap = n;
+        return;
+    }
+    // A line end between two streams: a token never runs on into the next.
+    if (j->len + 1 + n > j->cap) {
+        size_t cap = (j->len + 1 + n) * 2;
         void *p = realloc(j->data, cap);
         if (!p) {
             j->failed = 1;
@@ -155,9 +162,9 @@ void join_stream(ppdf_ctx *ctx, int64_t num, void *user)
         j->data = static_cast<uint8_t *>(p);
         j->cap = cap;
     }
+    j->data[j->len++] = '\n';
     memcpy(j->data + j->len, d, n);
     j->len += n;
-    j->data[j->len++] = '\n';
     free(d);
 }
 

@@ -314,7 +314,7 @@ void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum)
     if (result_full(ctx)) return;
     size_t pos, n = 0;
     if (!ctx_obj_dict(ctx, objnum, &pos)) return;
-    uint8_t *data = stream_decode(ctx, pos, &n);
+    uint8_t *data = stream_decode_keep(ctx, pos, &n);
     if (!data) return;
     text_state st{};
     st.fonts = &ctx->fonts;

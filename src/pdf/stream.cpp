@@ -366,7 +366,7 @@ uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t 
     if (!ctx || !ctx->data || dict_pos >= ctx->size) return nullptr;
     const bool whole = head == SIZE_MAX;
     if (ctx->memo && whole)
-        if (uint8_t *kept = memo_get(ctx->memo, dict_pos, out_len)) return kept;
+        if (uint8_t *kept = memo_take(ctx->memo, dict_pos, out_len)) return kept;
     stream_params sp;
     sp.length = -1;
     sp.filter_count = 0;
@@ -398,7 +398,13 @@ uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t 
     uint8_t *out = decode_filters(raw, len, &chain, left, head, &got);
     if (!out) return nullptr;
     ctx->decoded_total += got;
-    if (ctx->memo && whole && ctx->page_count < PPDF_MEMO_PAGES) memo_put(ctx->memo, dict_pos, out, got);
     *out_len = got;
+    return out;
+}
+
+uint8_t *stream_decode_keep(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len)
+{
+    uint8_t *out = stream_decode(ctx, dict_pos, out_len);
+    if (out && ctx->memo && ctx->page_count < PPDF_MEMO_PAGES) memo_put(ctx->memo, dict_pos, out, *out_len);
     return out;
 }

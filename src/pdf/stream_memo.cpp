@@ -1,6 +1,6 @@
 // stream_memo.cpp - decoded streams kept for one parse, so that a second
 // reading of the same objects (the layout reading of the first pages after
-// the page walk) copies them instead of inflating them again.
+// the page walk) takes them instead of inflating them again.
 #include "pdf/pdf_internal.h"
 
 #include <cstdlib>
@@ -18,8 +18,8 @@ constexpr size_t kMaxOne = size_t{1} << 20;
 
 struct memo_slot {
     size_t dict_pos;  // 0: empty (no dictionary opens at the file's first byte)
-    uint8_t *data;
-    size_t len;
+    uint8_t *data;    // null once taken: the slot stays, so that probing goes
+    size_t len;       // on past it and the stream is not kept again
 };
 
 } // namespace
@@ -45,17 +45,18 @@ void memo_free(stream_memo *m)
     free(m);
 }
 
-uint8_t *memo_get(const stream_memo *m, size_t dict_pos, size_t *len)
+uint8_t *memo_take(stream_memo *m, size_t dict_pos, size_t *len)
 {
     for (size_t i = slot_of(dict_pos), k = 0; k < kSlots; i = (i + 1) & (kSlots - 1), k++) {
-        const memo_slot &s = m->slots[i];
+        memo_slot &s = m->slots[i];
         if (s.dict_pos == 0) return nullptr;
         if (s.dict_pos != dict_pos) continue;
-        uint8_t *copy = static_cast<uint8_t *>(malloc(s.len ? s.len : 1));
-        if (!copy) return nullptr;
-        memcpy(copy, s.data, s.len);
+        uint8_t *kept = s.data;
+        if (!kept) return nullptr;
         *len = s.len;
-        return copy;
+        s.data = nullptr;
+        s.len = 0;
+        return kept;
     }
     return nullptr;
 }
