@@ -286,12 +286,14 @@ void close_run(interp *ip)
 
 // Bytes of a string without a usable font: printable ASCII as itself,
 // Latin-1 letters as their code points, half an em each.
-int plain_code(uint8_t b, char text[16], float *w)
+int plain_code(uint8_t b, lay_glyph *g)
 {
     size_t k = 0;
-    if (b >= 0x20 && b != 0x7F && !(b >= 0x80 && b < 0xA0)) k = utf8_emit(text, 0, 16, b);
-    text[k] = 0;
-    *w = 0.5f;
+    if (b >= 0x20 && b != 0x7F && !(b >= 0x80 && b < 0xA0)) k = utf8_emit(g->buf, 0, 16, b);
+    g->text = g->buf;
+    g->len = static_cast<uint32_t>(k);
+    g->w = 0.5f;
+    g->is_space = b == ' ';
     return 1;
 }
 
@@ -302,16 +304,16 @@ int plain_code(uint8_t b, char text[16], float *w)
 void show_bytes(interp *ip, const uint8_t *s, size_t len)
 {
     lay_font *f = cur_font(ip);
+    lay_reader *rd = ip->rd;
     const gstate &g = ip->gs;
+    // The gap after a glyph: character spacing, and word spacing after a
+    // one-byte code 32 (written as the sum was: the same rounding).
+    const double char_gap = (g.tc + 0.0) * g.th, word_gap = (g.tc + g.tw) * g.th;
     size_t i = 0;
+    lay_glyph gl;
     while (i < len) {
-        char text[16];
-        float w;
-        int is_space = 0;
-        int k = f ? lay_next_code(ip->rd, f, s + i, len - i, text, &w, &is_space)
-                  : plain_code(s[i], text, &w);
-        if (!f) is_space = s[i] == ' ';
-        bool blank = text[0] == ' ' && text[1] == 0;
+        int k = f ? lay_next_code(rd, f, s + i, len - i, &gl) : plain_code(s[i], &gl);
+        bool blank = gl.len == 1 && gl.text[0] == ' ';
         i += static_cast<size_t>(k);
         double gap = 0;
         if (ip->run_open) {
@@ -324,12 +326,12 @@ void show_bytes(interp *ip, const uint8_t *s, size_t len)
             }
         }
         if (!ip->run_open) open_run(ip);
-        ip->g_off[ip->ng] = ip->rd->pool_used;
+        ip->g_off[ip->ng] = rd->pool_used;
         ip->g_gap[ip->ng++] = static_cast<float>(gap);
-        pool_append(ip->rd, text, strlen(text));
-        ip->run_dx += w * g.tfs * g.th;
+        pool_append(rd, gl.text, gl.len);
+        ip->run_dx += gl.w * g.tfs * g.th;
         if (!blank) ip->run_ink = ip->run_dx;
-        ip->pending = (g.tc + (is_space ? g.tw : 0)) * g.th;
+        ip->pending = gl.is_space ? word_gap : char_gap;
         ip->run_dx += ip->pending;
     }
 }

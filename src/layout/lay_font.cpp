@@ -277,16 +277,10 @@ bool tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char *t)
     return true;
 }
 
-// The text of code c, worked out on first use: what ToUnicode maps it
-// to; else the Unicode of its glyph name; else, for printable ASCII, the
-// byte itself.
-const char *simple_text(lay_reader *rd, lay_font *f, uint8_t c)
+// The text of a code that ToUnicode leaves unmapped: the Unicode of its
+// glyph name; else, for printable ASCII, the byte itself.
+void glyph_text(lay_reader *rd, lay_font *f, uint8_t c, char *t)
 {
-    char *t = f->text[c];
-    if (f->ready[c]) return t;
-    f->ready[c] = 1;
-    t[0] = 0;
-    if (tounicode_text(rd, f, c, t)) return t;
     if (!f->names[c][0] && f->builtin_pending && !(f->alnum_ascii && ch_alnum(c))) load_builtin(rd, f);
     uint32_t cps[kGlyphMaxCps];
     int n = f->names[c][0] ? glyph_unicode(f->names[c], cps) : 0;
@@ -297,7 +291,16 @@ const char *simple_text(lay_reader *rd, lay_font *f, uint8_t c)
         t[0] = static_cast<char>(c);
         t[1] = 0;
     }
-    return t;
+}
+
+// Works out the text of code c on first use, what ToUnicode maps it to or
+// else its glyph's, and marks it ready with its length.
+void simple_text(lay_reader *rd, lay_font *f, uint8_t c)
+{
+    char *t = f->text[c];
+    t[0] = 0;
+    if (!tounicode_text(rd, f, c, t)) glyph_text(rd, f, c, t);
+    f->ready[c] = static_cast<uint8_t>(strlen(t) + 1);
 }
 
 // Advances from /FirstChar and /Widths (scaled by the font matrix of a
@@ -573,22 +576,31 @@ void lay_fonts_free(lay_reader *rd)
     fm_free(&rd->maps);
 }
 
-int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, char text[16], float *w, int *is_space)
+int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_glyph *g)
 {
-    text[0] = 0;
+    g->text = g->buf;
+    g->len = 0;
     if (f->code_bytes == 1) {
         uint8_t c = s[0];
-        if (f->text) memcpy(text, simple_text(rd, f, c), 16);
-        *w = f->kind != lay_type0 ? f->widths[c] : f->cid_is_code ? cid_width(f, c) : f->dw;
-        *is_space = c == 32;
-        if (f->kind == lay_type0 && lay_table(rd, f)) pf_decode(lay_table(rd, f), s, 1, text, 16);
+        g->is_space = c == 32;
+        if (f->kind != lay_type0) {
+            g->w = f->widths[c];
+            if (f->text) {
+                if (!f->ready[c]) simple_text(rd, f, c);
+                g->text = f->text[c];
+                g->len = f->ready[c] - 1u;
+            }
+            return 1;
+        }
+        g->w = f->cid_is_code ? cid_width(f, c) : f->dw;
+        if (const pf_font *pf = lay_table(rd, f)) g->len = static_cast<uint32_t>(pf_decode(pf, s, 1, g->buf, 16));
         return 1;
     }
     int k = n >= 2 ? 2 : 1;
     uint32_t code = k == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];
     const pf_font *pf = lay_table(rd, f);
-    if (pf && pf->has_map) pf_decode(pf, s, static_cast<size_t>(k), text, 16);
-    *w = f->cid_is_code ? cid_width(f, code) : f->dw;
-    *is_space = 0;
+    if (pf && pf->has_map) g->len = static_cast<uint32_t>(pf_decode(pf, s, static_cast<size_t>(k), g->buf, 16));
+    g->w = f->cid_is_code ? cid_width(f, code) : f->dw;
+    g->is_space = 0;
     return k;
 }

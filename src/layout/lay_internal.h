@@ -51,7 +51,7 @@ struct lay_font {
     int32_t has_shared;       // shallow copy whose arrays belong to its cache
     char base[64];            // /BaseFont without a subset prefix
     char (*text)[16];         // simple fonts: text of each code (heap) ...
-    uint8_t ready[256];       // ... once worked out
+    uint8_t ready[256];       // ... once worked out: its length + 1, 0 before
     char (*names)[kType1NameCap]; // simple fonts: glyph name of each code (heap, 256)
     int32_t builtin_pending;  // the font program's own encoding is still to be read
     int32_t alnum_ascii;      // letters and digits are at their ASCII codes
@@ -127,11 +127,20 @@ int32_t lay_font_get(lay_reader *rd, size_t dict_pos);
 const pf_font *lay_table(const lay_reader *rd, const lay_font *f);
 // Frees what the fonts own.
 void lay_fonts_free(lay_reader *rd);
-// The next code of s[0, n) in font f: its byte count (at least 1), its
-// text (NUL-terminated, possibly empty) in text[16], its advance per unit
-// of font size in *w, and whether it is the one-byte code 32 (word spacing
-// applies) in *is_space.
-int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, char text[16], float *w, int *is_space);
+// One shown code: its text (len bytes of UTF-8, possibly none; in buf or
+// in the font's own table), its advance per unit of font size, and whether
+// it is the one-byte code 32 (word spacing applies).
+struct lay_glyph {
+    const char *text;
+    uint32_t len;
+    float w;
+    int32_t is_space;
+    char buf[16];
+};
+
+// The next code of s[0, n) in font f into *g; returns its byte count (at
+// least 1).
+int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_glyph *g);
 
 // The number at *p in t[0, n) as content streams write numbers (sign,
 // digits, point, digits); *p moves past the run of number characters.
