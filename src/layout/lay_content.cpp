@@ -21,7 +21,6 @@ constexpr int kNums = 8;        // numeric operands kept (the last ones)
 constexpr size_t kRaw = 1024;   // bytes of one string operand
 constexpr int kMemo = 16;       // font names remembered per stream
 constexpr int32_t kRunGlyphs = 2048;  // glyphs of one run; a longer show splits
-constexpr size_t kRunText = 16 * kRunGlyphs + kRunGlyphs;
 
 // Content streams: the six white-space bytes and NUL separate tokens.
 constexpr bool is_ws(uint8_t c) { return ch_space(c) || c == 0; }
@@ -80,8 +79,8 @@ struct interp {
     // Buffers, not cleared at the start of a stream.
     uint32_t g_off[kRunGlyphs];
     float g_gap[kRunGlyphs];
+    uint8_t g_space[kRunGlyphs];  // a word space goes before the glyph
     uint8_t scratch[kRaw];
-    char spaced[kRunText];
 };
 
 void push_num(operands *op, double v)
@@ -171,13 +170,6 @@ lay_font *cur_font(const interp *ip)
 // The run's matrix: text space of the run's start to the visible page.
 lay_mat run_matrix(const interp *ip) { return lay_mul(ip->run_tm, ip->gs.ctm); }
 
-void pool_append(lay_reader *rd, const char *s, size_t k)
-{
-    if (k == 0 || rd->pool_used + k > rd->pool_cap) return;
-    memcpy(rd->pool + rd->pool_used, s, k);
-    rd->pool_used += static_cast<uint32_t>(k);
-}
-
 void open_run(interp *ip)
 {
     ip->run_open = 1;
@@ -217,28 +209,41 @@ constexpr int32_t kBaseGlyphs = 4;
 void space_run(interp *ip, double space, double size)
 {
     lay_reader *rd = ip->rd;
+    const int32_t ng = ip->ng;
     double base = 1e300;
-    for (int32_t i = 1; i < ip->ng; i++) base = std::min(base, static_cast<double>(ip->g_gap[i]));
-    if (ip->ng < kBaseGlyphs || base < 0) base = 0;
+    for (int32_t i = 1; i < ng; i++) base = std::min(base, static_cast<double>(ip->g_gap[i]));
+    if (ng < kBaseGlyphs || base < 0) base = 0;
     const double limit = lay_word_gap_limit(space, size);
-    bool any = false;
-    for (int32_t i = 1; i < ip->ng && !any; i++) any = ip->g_gap[i] - base > limit;
-    if (!any) return;
-    size_t n = 0;
-    bool want = false;
-    for (int32_t i = 0; i < ip->ng; i++) {
-        uint32_t a = ip->g_off[i], b = i + 1 < ip->ng ? ip->g_off[i + 1] : rd->pool_used;
+    // First which glyphs get a space before them: a word gap (carried past
+    // glyphs without text) after some text, where neither the text before
+    // nor the glyph is a space already.
+    uint32_t adds = 0;
+    bool want = false, seen = false;
+    char last = 0;
+    for (int32_t i = 0; i < ng; i++) {
+        uint32_t a = ip->g_off[i], b = i + 1 < ng ? ip->g_off[i + 1] : rd->pool_used;
         if (i > 0 && ip->g_gap[i] - base > limit) want = true;
+        ip->g_space[i] = 0;
         if (a == b) continue;
-        if (want && n > 0 && ip->spaced[n - 1] != ' ' && rd->pool[a] != ' ' && n < kRunText) ip->spaced[n++] = ' ';
+        if (want && seen && last != ' ' && rd->pool[a] != ' ') {
+            ip->g_space[i] = 1;
+            adds++;
+        }
         want = false;
-        size_t k = std::min(static_cast<size_t>(b - a), kRunText - n);
-        memcpy(ip->spaced + n, rd->pool + a, k);
-        n += k;
+        seen = true;
+        last = rd->pool[b - 1];
     }
-    if (ip->run_text + n > rd->pool_cap) return;
-    memcpy(rd->pool + ip->run_text, ip->spaced, n);
-    rd->pool_used = ip->run_text + static_cast<uint32_t>(n);
+    if (adds == 0 || rd->pool_used + adds > rd->pool_cap) return;
+    // Then the run's text (the end of the pool) moves right in place, from
+    // its last glyph back, each glyph by the spaces that go before it.
+    char *pool = rd->pool;
+    uint32_t shift = adds;
+    for (int32_t i = ng; i-- > 0 && shift > 0;) {
+        uint32_t a = ip->g_off[i], b = i + 1 < ng ? ip->g_off[i + 1] : rd->pool_used;
+        for (uint32_t j = b; j-- > a;) pool[j + shift] = pool[j];
+        if (ip->g_space[i]) pool[a + --shift] = ' ';
+    }
+    rd->pool_used += adds;
 }
 
 // Ends the open run: stores it when it holds text and starts on the page,
@@ -309,10 +314,22 @@ void show_bytes(interp *ip, const uint8_t *s, size_t len)
     // The gap after a glyph: character spacing, and word spacing after a
     // one-byte code 32 (written as the sum was: the same rounding).
     const double char_gap = (g.tc + 0.0) * g.th, word_gap = (g.tc + g.tw) * g.th;
+    // A simple font's codes whose text is worked out already are read in
+    // place; the others go through the font reader.
+    const bool simple = f && f->kind != lay_type0 && f->code_bytes == 1 && f->text;
     size_t i = 0;
     lay_glyph gl;
     while (i < len) {
-        int k = f ? lay_next_code(rd, f, s + i, len - i, &gl) : plain_code(s[i], &gl);
+        int k = 1;
+        if (simple && f->ready[s[i]]) {
+            const uint8_t c = s[i];
+            gl.text = f->text[c];
+            gl.len = f->ready[c] - 1u;
+            gl.w = f->widths[c];
+            gl.is_space = c == 32;
+        } else {
+            k = f ? lay_next_code(rd, f, s + i, len - i, &gl) : plain_code(s[i], &gl);
+        }
         bool blank = gl.len == 1 && gl.text[0] == ' ';
         i += static_cast<size_t>(k);
         double gap = 0;
@@ -328,7 +345,12 @@ void show_bytes(interp *ip, const uint8_t *s, size_t len)
         if (!ip->run_open) open_run(ip);
         ip->g_off[ip->ng] = rd->pool_used;
         ip->g_gap[ip->ng++] = static_cast<float>(gap);
-        pool_append(rd, gl.text, gl.len);
+        if (rd->pool_used + gl.len <= rd->pool_cap) {
+            // A glyph's text is a few bytes: copied by hand.
+            char *to = rd->pool + rd->pool_used;
+            for (uint32_t b = 0; b < gl.len; b++) to[b] = gl.text[b];
+            rd->pool_used += gl.len;
+        }
         ip->run_dx += gl.w * g.tfs * g.th;
         if (!blank) ip->run_ink = ip->run_dx;
         ip->pending = gl.is_space ? word_gap : char_gap;
