@@ -174,8 +174,9 @@ int obj_header_at(const ppdf_ctx *ctx, int64_t off, int64_t num, size_t *after)
         if ((v = v * 10 + (d[p] - '0')) > num) return 0;
     if (v != num) return 0;
     rd_skip_ws(ctx, &p);
-    double gen;
-    if (p >= n || !(ch_digit(d[p]) || d[p] == '-') || !rd_number(ctx, &p, &gen)) return 0;
+    const size_t gen_end = p < n && (ch_digit(d[p]) || d[p] == '-') ? rd_number_end(ctx, p) : p;
+    if (gen_end == p) return 0; // the generation is not compared, so its value is not read
+    p = gen_end;
     rd_skip_ws(ctx, &p);
     if (p + 3 > n || memcmp(d + p, "obj", 3) != 0 || ch_alnum(d[p - 1])) return 0;
     *after = p + 3;

@@ -14,11 +14,60 @@
 #include <cstring>
 #include <locale.h>
 
+namespace {
+
+// The powers of ten that a double holds exactly: 10^22 is the last, as
+// 5^22 still fits in 53 bits.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of text when it starts with the common short decimal form: an
+// optional sign, digits with at most one point, at most 15 significant
+// digits and at most 22 after the point, then the end of the text or a
+// byte at which strtod stops as well ('.', '+' or '-': "1.2.3" is 1.2).
+// Its digits as an integer m (below 10^15, so exact) divided by the exact
+// 10^k is one correctly rounded operation, the very value strtod gives.
+// Anything else (no digit, an exponent, a long mantissa, "0x", a letter)
+// returns false and is left to strtod.
+bool decimal_fast(const char *text, double *out)
+{
+    const char *s = text;
+    const bool neg = *s == '-';
+    if (*s == '+' || *s == '-') s++;
+    uint64_t m = 0;
+    int digits = 0, significant = 0, after_point = 0;
+    bool point = false;
+    for (;; s++) {
+        const char c = *s;
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        digits++;
+        if (point) after_point++;
+        if (m == 0 && c == '0') continue; // a leading zero adds nothing to m
+        if (++significant > 15) return false;
+        m = m * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (digits == 0 || after_point > 22) return false;
+    if (*s != '\0' && *s != '.' && *s != '+' && *s != '-') return false;
+    const double v = static_cast<double>(m) / kExactPow10[after_point];
+    *out = neg ? -v : v;
+    return true;
+}
+
+} // namespace
+
 // strtod in the "C" locale: PDF numbers always use a decimal point, and a
 // host running in a locale with a decimal comma would otherwise read
 // "9.96" as 9.  The locale object is made once and kept for the process.
+// Nearly every number of a PDF is a short decimal, read exactly without
+// strtod's general machinery (a sixth of a plain parse before).
 double pdf_strtod(const char *text)
 {
+    double v;
+    if (decimal_fast(text, &v)) return v;
     static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
     return c_locale ? strtod_l(text, nullptr, c_locale) : strtod(text, nullptr);
 }
@@ -67,21 +116,22 @@ int rd_name(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap, size_t *end)
     return static_cast<int>(len);
 }
 
-// Reads a number: optional sign, a run of digits and dots (several dots
-// are consumed: "1.2.3" reads as 1.2), then an exponent only when digits
-// follow the e.  The value is that of the first 47 bytes of the token.
-int rd_number(const ppdf_ctx *ctx, size_t *cur, double *out)
+// The end of the number token at pos: optional sign, a run of digits and
+// dots (several dots are consumed: "1.2.3" is one token), then an
+// exponent only when digits follow the e.  pos itself when no number
+// starts there.  Skipping a number needs only this, not its value.
+size_t rd_number_end(const ppdf_ctx *ctx, size_t pos)
 {
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size;
-    size_t p = *cur;
-    if (p >= n) return 0;
+    size_t p = pos;
+    if (p >= n) return pos;
     if (d[p] == '+' || d[p] == '-') {
-        if (++p >= n) return 0;
+        if (++p >= n) return pos;
     }
-    size_t body = p;
+    const size_t body = p;
     while (p < n && (ch_digit(d[p]) || d[p] == '.')) p++;
-    if (p == body) return 0;
+    if (p == body) return pos;
     if (p < n && (d[p] == 'e' || d[p] == 'E')) {
         size_t q = p + 1;
         if (q < n && (d[q] == '+' || d[q] == '-')) q++;
@@ -90,9 +140,18 @@ int rd_number(const ppdf_ctx *ctx, size_t *cur, double *out)
             p = q;
         }
     }
+    return p;
+}
+
+// Reads the number token at *cur (as rd_number_end delimits it; "1.2.3"
+// reads as 1.2).  The value is that of the first 47 bytes of the token.
+int rd_number(const ppdf_ctx *ctx, size_t *cur, double *out)
+{
+    const size_t p = rd_number_end(ctx, *cur);
+    if (p == *cur) return 0;
     char text[48];
-    size_t len = p - *cur < 47 ? p - *cur : 47;
-    memcpy(text, d + *cur, len);
+    const size_t len = p - *cur < 47 ? p - *cur : 47;
+    memcpy(text, ctx->data + *cur, len);
     text[len] = '\0';
     *out = pdf_strtod(text);
     *cur = p;
@@ -141,13 +200,18 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur)
             }
         }
     } else if (ch_digit(c) || c == '.' || c == '+' || c == '-') {
-        double v;
-        if (!rd_number(ctx, &p, &v)) {
+        // A number, or a reference "N G R" taken whole; neither value is
+        // needed, only where the token ends.
+        const size_t end = rd_number_end(ctx, p);
+        if (end == p) {
             p++;
         } else {
+            p = end;
             size_t q = p;
             rd_skip_ws(ctx, &q);
-            if (q < n && (ch_digit(d[q]) || d[q] == '-') && rd_number(ctx, &q, &v)) {
+            const size_t gen = q < n && (ch_digit(d[q]) || d[q] == '-') ? rd_number_end(ctx, q) : q;
+            if (gen != q) {
+                q = gen;
                 rd_skip_ws(ctx, &q);
                 if (q < n && d[q] == 'R' && (q + 1 == n || ch_delim(d[q + 1]))) p = q + 1;
             }
@@ -165,10 +229,12 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur)
 int rd_ref(const ppdf_ctx *ctx, size_t *cur, int64_t *num)
 {
     size_t p = *cur;
-    double first, gen;
+    double first;
     if (!rd_number(ctx, &p, &first)) return 0;
     rd_skip_ws(ctx, &p);
-    if (!rd_number(ctx, &p, &gen)) return 0;
+    const size_t gen_end = rd_number_end(ctx, p); // the generation's value is not used
+    if (gen_end == p) return 0;
+    p = gen_end;
     rd_skip_ws(ctx, &p);
     if (p >= ctx->size || ctx->data[p] != 'R') return 0;
     if (p + 1 < ctx->size && !ch_delim(ctx->data[p + 1])) return 0;

@@ -170,6 +170,9 @@ void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur);
 // Reads the name at pos ('/' included) into out; returns its decoded
 // length or -1.  *end, when given, receives the position after the token.
 int rd_name(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap, size_t *end = nullptr);
+// The position after the number token at pos, pos when there is none;
+// rd_number reads the same token and moves *cur to the same place.
+size_t rd_number_end(const ppdf_ctx *ctx, size_t pos);
 int rd_number(const ppdf_ctx *ctx, size_t *cur, double *out);
 int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap);
 // The escape-decoded bytes of a string token (at most cap stored; the

@@ -2,8 +2,12 @@
 // object lookup, on small byte strings.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +156,7 @@ TEST(Lexer, Numbers)
         double v = -99;
         EXPECT_EQ(rd_number(&b.ctx, &cur, &v), c.ok) << c.in;
         EXPECT_EQ(cur, c.end) << c.in;
+        EXPECT_EQ(rd_number_end(&b.ctx, 0), c.end) << c.in << ": the token ends where rd_number stops";
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.in;
         }
@@ -163,6 +168,95 @@ TEST(Lexer, Numbers)
     ASSERT_EQ(rd_number(&b.ctx, &cur, &v), 1);
     EXPECT_EQ(cur, 61u);
     EXPECT_EQ(v, 1e46);
+}
+
+// pdf_strtod must give exactly (sign of zero included) what strtod gives
+// in the "C" locale, whichever way it reads the text.
+::testing::AssertionResult reads_as_strtod(const std::string &text)
+{
+    static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    const double want = strtod_l(text.c_str(), nullptr, c_locale);
+    const double got = pdf_strtod(text.c_str());
+    if (memcmp(&want, &got, sizeof want) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\": strtod " << std::hexfloat << want << ", pdf_strtod "
+                                         << got << std::defaultfloat;
+}
+
+// The short decimal forms and their neighbours: signed zeros, lone signs
+// and points, leading zeros before and after the point, a second point,
+// a sign or letter after the digits, exponents, hex and special words,
+// leading white space, and mantissas at and past 15 significant digits.
+TEST(Lexer, NumberTextReadsAsStrtod)
+{
+    const char *cases[] = {
+        "0", "-0", "+0", "-0.0", "-.0", "0.", "-0.", ".", "-.", "+.", "-", "+", "", "5.", ".5", "-.5", "+.5",
+        "1.2.3", "1..2", "1.2.", "-5.25-", "1-2", "1+2", "--1", "+-1", "007", "-007.50", "3.14abc", "12 ",
+        " 12", "\t-3", "12e", "12e+", "12E-", "1.5E3", "1e22", "1e23", "2e-2", "1e400", "1e-400",
+        "0x1A", "0X10", "-0x1p3", "0x", "inf", "-infinity", "nan", "NaN(1)", "0.1", "0.2", "0.3", "9.9626",
+        "0.000001", "612.000000", "72.0000000000", "595.276", "841.89", "-0.000000000000001",
+        "0.0000000000000000000001",                      // 22 digits after the point
+        "0.00000000000000000000001",                     // 23
+        "0.0000000000000000000000000000000000000000001", // far below 1e-22
+        "00000000000000000000000000001.5", "0000000000000000000000.0000000000000000000000",
+        "123456789012345", "-123456789012345", "1234567890123456", "12345678901234567890",
+        "123456.789012345", "1234567.89012345", "0.123456789012345", "0.1234567890123456",
+        "999999999999999", "999999999999999.5", "9007199254740991", "9007199254740992", "9007199254740993",
+        "1.000000000000000000000", "1.7976931348623157", "2.2250738585072014", "4.9406564584124654",
+        "179769313486231570000000000000000000000", "12345678901234567890123456789012345678901234567",
+    };
+    for (const char *c : cases) EXPECT_TRUE(reads_as_strtod(c));
+}
+
+// Decimal texts of every length around the limits of the exact reading:
+// mantissas just below and above 10^15 and 2^53, with the point at each
+// place from none to 24 digits after it, with and without a sign.
+TEST(Lexer, NumberTextBoundariesReadAsStrtod)
+{
+    const char *mantissas[] = {"1", "9", "5", "25", "999999999999999", "100000000000000", "1000000000000000",
+                               "999999999999999999", "9007199254740991", "9007199254740993",
+                               "4503599627370497", "123456789012345", "000000000000000123456789012345"};
+    for (const char *m : mantissas) {
+        const std::string digits = m;
+        for (size_t zeros = 0; zeros <= 24; zeros++) {
+            // Point within the digits, or after leading zeros added
+            // after "0.".
+            for (size_t at = 0; at <= digits.size(); at++) {
+                const std::string text = digits.substr(0, at) + "." + digits.substr(at);
+                EXPECT_TRUE(reads_as_strtod(text));
+                EXPECT_TRUE(reads_as_strtod("-" + text));
+            }
+            const std::string small = "0." + std::string(zeros, '0') + digits;
+            EXPECT_TRUE(reads_as_strtod(small));
+            EXPECT_TRUE(reads_as_strtod("-" + small));
+            EXPECT_TRUE(reads_as_strtod(digits + std::string(zeros, '0')));
+        }
+    }
+}
+
+// Random number-like texts (a fixed seed, so a failure repeats): optional
+// sign, runs of digits with leading zeros, zero to two points, and an
+// ending that strtod stops at or reads on (".", sign, exponent, letter).
+TEST(Lexer, GeneratedNumberTextReadsAsStrtod)
+{
+    std::mt19937_64 rng(20261222);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    const char *signs[] = {"", "", "-", "+"};
+    const char *endings[] = {"", "", "", ".", "-", "+", "e5", "E-3", "e", "x", " ", ".5"};
+    int failures = 0;
+    for (int i = 0; i < 200000 && failures < 20; i++) {
+        std::string t = signs[pick(4)];
+        t += std::string(pick(4) == 0 ? pick(25) : 0, '0');
+        for (size_t k = pick(18); k > 0; k--) t += static_cast<char>('0' + pick(10));
+        if (pick(3) != 0) {
+            t += '.';
+            t += std::string(pick(4) == 0 ? pick(25) : 0, '0');
+            for (size_t k = pick(18); k > 0; k--) t += static_cast<char>('0' + pick(10));
+        }
+        t += endings[pick(sizeof endings / sizeof *endings)];
+        const ::testing::AssertionResult same = reads_as_strtod(t);
+        if (!same) failures++;
+        EXPECT_TRUE(same);
+    }
 }
 
 TEST(Lexer, LiteralStrings)
@@ -310,6 +404,10 @@ TEST(Lexer, SkipValue)
         {"12 -1 R", 7},
         {"12 0 R", 6},
         {"1.5 /X", 3},
+        {"1.2.3 0 R x", 9},           // numbers are skipped as rd_number reads them
+        {"12 1e2 R", 8},
+        {"12 +0 R", 2},               // a generation does not start with "+"
+        {"-.5e-2 x", 6},
         {"- x", 1},
         {"<< /A (>>) /B [1 (]) 2] >> x", 26},
         {"<</A<41>>>", 9},            // hex strings are not looked into
