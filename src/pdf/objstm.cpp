@@ -4,7 +4,6 @@
 #include "common/chars.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -86,17 +85,36 @@ bool reserve(ppdf_ctx *ctx, size_t need)
     return true;
 }
 
+// Writes "\nN 0 obj\n" for object number n (never negative) into head,
+// which holds at least 32 bytes, and returns its length.  Written by hand:
+// snprintf cost a tenth of a plain parse in files of many small objects.
+size_t object_header(char *head, int64_t n)
+{
+    char digits[20];
+    size_t k = 0;
+    uint64_t v = static_cast<uint64_t>(n);
+    do {
+        digits[k++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    size_t len = 0;
+    head[len++] = '\n';
+    while (k > 0) head[len++] = digits[--k];
+    static constexpr char rest[] = " 0 obj\n";
+    memcpy(head + len, rest, sizeof rest - 1);
+    return len + sizeof rest - 1;
+}
+
 // Appends "\nN 0 obj\n", the object's bytes, "\nendobj\n" and a 0 byte
 // (not counted in size), and points object n at the digits of the new
 // header.  Fails, leaving the buffer as it was, when it cannot grow.
 bool append_object(ppdf_ctx *ctx, int64_t n, std::span<const uint8_t> body)
 {
-    char head[48];
-    const int hl = snprintf(head, sizeof head, "\n%lld 0 obj\n", static_cast<long long>(n));
-    if (hl <= 0) return false;
+    if (n < 0) return false;
+    char head[32];
+    const size_t hlen = object_header(head, n);
     static constexpr char tail[] = "\nendobj\n";
     const size_t tl = sizeof tail - 1;
-    const size_t hlen = static_cast<size_t>(hl);
     if (body.size() > SIZE_MAX - hlen - tl - 1) return false;
     if (!reserve(ctx, hlen + body.size() + tl)) return false;
     xref_entry *e = ctx_obj_slot(ctx, n);
@@ -146,23 +164,27 @@ uint8_t *each_object(ppdf_ctx *ctx, size_t dict_pos, F each)
         return nullptr;
     }
     const header_reader hdr{std::span<const uint8_t>(bytes, len), static_cast<size_t>(first)};
+    // Each pair is read once: the one after the current pair gives the
+    // current object's end and is then the next pair.
     size_t pos = 0;
-    for (int64_t i = 0; i < count; i++) {
-        int64_t n = 0, rel = 0;
-        if (!hdr.pair(&pos, &n, &rel)) break;
-        const size_t start = hdr.absolute(rel);
-        if (start >= len) continue;
-        // The object runs to the next pair's start when that lies after
-        // this one; otherwise (last pair, damaged or backward offset) to
-        // the end of the decoded bytes.
-        size_t end = len;
-        size_t peek = pos;
+    int64_t n = 0, rel = 0;
+    bool have = hdr.pair(&pos, &n, &rel);
+    for (int64_t i = 0; i < count && have; i++) {
         int64_t n2 = 0, rel2 = 0;
-        if (i + 1 < count && hdr.pair(&peek, &n2, &rel2)) {
-            const size_t next = hdr.absolute(rel2);
+        const bool more = i + 1 < count && hdr.pair(&pos, &n2, &rel2);
+        const size_t start = hdr.absolute(rel);
+        if (start < len) {
+            // The object runs to the next pair's start when that lies
+            // after this one; otherwise (last pair, damaged or backward
+            // offset) to the end of the decoded bytes.
+            size_t end = len;
+            const size_t next = more ? hdr.absolute(rel2) : SIZE_MAX;
             if (next != SIZE_MAX && next > start) end = next;
+            if (!each(n, std::span<const uint8_t>(bytes + start, end - start))) break;
         }
-        if (!each(n, std::span<const uint8_t>(bytes + start, end - start))) break;
+        n = n2;
+        rel = rel2;
+        have = more;
     }
     return bytes;
 }
