@@ -318,6 +318,18 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
     return 1;
 }
 
+// Marks entries [from, to) of an object table unknown: no offset, every
+// other field zero.  One pass that writes each entry whole: zeroing the
+// table (calloc, memset) and then setting each offset took two, and the
+// zeroing of the 10,000-entry start table was a tenth of reading a small
+// file.
+void entries_unknown(xref_entry *objs, int64_t from, int64_t to)
+{
+    xref_entry unknown{};
+    unknown.offset = -1;
+    for (int64_t i = from; i < to; i++) objs[i] = unknown;
+}
+
 } // namespace
 
 // The context starts with an object table of PPDF_OBJ_START entries, all
@@ -328,9 +340,9 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
 int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result *result)
 {
     memset(ctx, 0, sizeof *ctx);
-    xref_entry *objs = static_cast<xref_entry *>(calloc(PPDF_OBJ_START, sizeof(xref_entry)));
+    xref_entry *objs = static_cast<xref_entry *>(malloc(PPDF_OBJ_START * sizeof(xref_entry)));
     if (!objs) return 0;
-    for (int64_t i = 0; i < PPDF_OBJ_START; i++) objs[i].offset = -1;
+    entries_unknown(objs, 0, PPDF_OBJ_START);
     ctx->data = data;
     ctx->size = size;
     ctx->data_cap = cap;
@@ -393,8 +405,7 @@ xref_entry *ctx_obj_slot(ppdf_ctx *ctx, int64_t num)
     if (cap > ctx->obj_limit) cap = ctx->obj_limit;
     xref_entry *grown = static_cast<xref_entry *>(realloc(ctx->objs, static_cast<size_t>(cap) * sizeof(xref_entry)));
     if (!grown) return nullptr;
-    memset(grown + ctx->obj_cap, 0, static_cast<size_t>(cap - ctx->obj_cap) * sizeof(xref_entry));
-    for (int64_t i = ctx->obj_cap; i < cap; i++) grown[i].offset = -1;
+    entries_unknown(grown, ctx->obj_cap, cap);
     ctx->objs = grown;
     ctx->obj_cap = cap;
     return &grown[num];
