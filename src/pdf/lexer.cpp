@@ -34,21 +34,26 @@ bool decimal_fast(const char *text, double *out)
     const char *s = text;
     const bool neg = *s == '-';
     if (*s == '+' || *s == '-') s++;
+    // m takes the digits on both sides of the point.  Leading zeros leave
+    // it 0; once it reaches 10^14 it holds 15 significant digits, and a
+    // further digit would make 16.
     uint64_t m = 0;
-    int digits = 0, significant = 0, after_point = 0;
-    bool point = false;
-    for (;; s++) {
-        const char c = *s;
-        if (c == '.' && !point) {
-            point = true;
-            continue;
+    auto take_digits = [&m](const char *p, const char **end) {
+        for (; *p >= '0' && *p <= '9'; p++) {
+            if (m >= 100000000000000u) return false;
+            m = m * 10 + static_cast<uint64_t>(*p - '0');
         }
-        if (c < '0' || c > '9') break;
-        digits++;
-        if (point) after_point++;
-        if (m == 0 && c == '0') continue; // a leading zero adds nothing to m
-        if (++significant > 15) return false;
-        m = m * 10 + static_cast<uint64_t>(c - '0');
+        *end = p;
+        return true;
+    };
+    const char *int_start = s;
+    if (!take_digits(s, &s)) return false;
+    size_t digits = static_cast<size_t>(s - int_start), after_point = 0;
+    if (*s == '.') {
+        const char *frac_start = ++s;
+        if (!take_digits(s, &s)) return false;
+        after_point = static_cast<size_t>(s - frac_start);
+        digits += after_point;
     }
     if (digits == 0 || after_point > 22) return false;
     if (*s != '\0' && *s != '.' && *s != '+' && *s != '-') return false;
