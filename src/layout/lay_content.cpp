@@ -429,7 +429,7 @@ void set_font(interp *ip)
         }
     int32_t font = -1;
     size_t value, dict;
-    if (ip->res && lay_resource(ip->rd->ctx, ip->res, "Font", name, &value) &&
+    if (ip->res && lay_resource(ip->rd, ip->res, "Font", name, &value) &&
         resolve_dict(ip->rd->ctx, value, &dict))
         font = lay_font_get(ip->rd, dict);
     ip->gs.font = font;
@@ -458,7 +458,7 @@ void do_xobject(interp *ip)
     name_text(ip->t, ip->op.name_pos, ip->op.name_len, name, sizeof name);
     size_t value, dict, v;
     int64_t num;
-    if (!ip->res || !lay_resource(ctx, ip->res, "XObject", name, &value)) return;
+    if (!ip->res || !lay_resource(rd, ip->res, "XObject", name, &value)) return;
     if (!rd_ref(ctx, &value, &num) || rd->nforms >= kLayMaxForms) return;
     for (int i = 0; i < rd->nforms; i++)
         if (rd->forms[i] == num) return;

@@ -42,26 +42,16 @@ constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescrip
 
 struct font_entries {
     size_t value[fk_count];
-    bool found[fk_count];
+    uint32_t found; // bit k: the dictionary has key k
 };
+static_assert(fk_count <= kDictMaxKeys);
 
 // Takes each wanted key's first occurrence, ignoring case, as a lookup of
 // that key alone would.
-void entry_cb(const char *key, size_t value_pos, void *user)
-{
-    font_entries *e = static_cast<font_entries *>(user);
-    for (int k = 0; k < fk_count; k++)
-        if (!e->found[k] && strcasecmp(key, kFontKeys[k]) == 0) {
-            e->value[k] = value_pos;
-            e->found[k] = true;
-            return;
-        }
-}
-
 font_entries read_entries(const ppdf_ctx *ctx, size_t dict)
 {
     font_entries e{};
-    rd_dict(ctx, &dict, entry_cb, &e);
+    e.found = dict_find_keys(ctx, dict, kFontKeys, fk_count, e.value);
     return e;
 }
 
@@ -74,7 +64,7 @@ struct simple_dicts {
 // The value of entry k in *v; false when the dictionary has none.
 bool entry(const font_entries &e, font_key k, size_t *v)
 {
-    if (!e.found[k]) return false;
+    if (!(e.found >> k & 1)) return false;
     *v = e.value[k];
     return true;
 }
@@ -315,9 +305,12 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
     bool have = entry(fe, fk_widths, &v) && lay_array(ctx, v, &cur);
     if (entry(fe, fk_first_char, &v)) num_at(ctx, v, &first);
     if (std14 >= 0 && f->builtin_pending) load_builtin(rd, f);
+    // A negative advance, from any of these, counts as unknown.
+    const float fill = missing > 0 ? static_cast<float>(missing * xscale) : -1;
+    const float other = fill < 0 ? kUnknownWidth : fill;
     for (int c = 0; c < 256; c++) {
         int w = std14 >= 0 && f->names[c][0] ? std14_width(std14, f->names[c]) : -1;
-        f->widths[c] = w >= 0 ? static_cast<float>(w / 1000.0) : missing > 0 ? static_cast<float>(missing * xscale) : -1;
+        f->widths[c] = w >= 0 ? static_cast<float>(w / 1000.0) : other;
     }
     if (have) {
         cur++;
@@ -326,11 +319,10 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
             rd_skip_ws(ctx, &cur);
             double w;
             if (cur >= ctx->size || ctx->data[cur] == ']' || !width_at(ctx, &cur, &w)) break;
-            if (code >= 0) f->widths[code] = static_cast<float>(w * xscale);
+            const float x = static_cast<float>(w * xscale);
+            if (code >= 0) f->widths[code] = x < 0 ? kUnknownWidth : x;
         }
     }
-    for (int c = 0; c < 256; c++)
-        if (f->widths[c] < 0) f->widths[c] = kUnknownWidth;
 }
 
 // The space advance: the code that ToUnicode or the encoding calls a
@@ -340,8 +332,10 @@ float simple_space(const lay_reader *rd, const lay_font *f, int std14)
 {
     char t[16];
     if (tounicode_text(rd, f, 32, t) && strcmp(t, " ") == 0 && f->widths[32] > 0.05f) return f->widths[32];
-    for (int c = 32; c < 256 + 32; c++)
-        if (strcmp(f->names[c & 255], "space") == 0 && f->widths[c & 255] > 0.05f) return f->widths[c & 255];
+    for (int c = 32; c < 256 + 32; c++) {
+        const char *g = f->names[c & 255];
+        if (g[0] == 's' && strcmp(g, "space") == 0 && f->widths[c & 255] > 0.05f) return f->widths[c & 255];
+    }
     int w = std14 >= 0 ? std14_width(std14, "space") : -1;
     return w > 0 ? static_cast<float>(w / 1000.0) : kUnknownSpace;
 }
@@ -350,8 +344,10 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
 {
     ppdf_ctx *ctx = rd->ctx;
     f->code_bytes = 1;
-    f->text = static_cast<char(*)[16]>(calloc(256, 16));
-    f->names = static_cast<char(*)[kType1NameCap]>(calloc(256, kType1NameCap));
+    // Neither table is cleared whole (12 KB per font): a text is written
+    // when its code is first shown (ready), and every name starts empty.
+    f->text = static_cast<char(*)[16]>(malloc(256 * sizeof f->text[0]));
+    f->names = static_cast<char(*)[kType1NameCap]>(malloc(256 * sizeof f->names[0]));
     if (!f->text || !f->names) {
         free(f->text);
         free(f->names);
@@ -359,6 +355,7 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
         f->names = nullptr;
         return;
     }
+    for (int c = 0; c < 256; c++) f->names[c][0] = 0;
     size_t v;
     simple_dicts d{fe, encoding_entries(ctx, fe), {}};
     size_t descriptor;
@@ -381,11 +378,10 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
     // them needs no font program read.
     f->alnum_ascii = strncmp(f->base, "CM", 2) == 0 && strncmp(f->base, "CMEX", 4) != 0;
     pf_font *tu = nullptr;
-    const pf_font *pt = d.encoding.found[fk_differences] ? nullptr : font_cached(ctx, f->dict);
-    if (pt) {
-        // The plain reading has read this font's ToUnicode already: without
-        // /Differences (whose entries its table would mix in) that table is
-        // the ToUnicode map, and it answers per code whatever its width.
+    if (const pf_font *pt = font_cached_tounicode(ctx, f->dict)) {
+        // The plain reading has read this font's ToUnicode already (and kept
+        // it apart from the /Differences entries its own table mixes in);
+        // the table answers per code whatever its code width.
         f->shared = *pt;
         f->has_shared = 1;
     } else {
@@ -517,9 +513,13 @@ void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
         cur++;
         rd_skip_ws(ctx, &cur);
         if (resolve_dict(ctx, cur, &desc)) {
+            // One walk for both: /W is often a long array in place.
+            constexpr const char *kKeys[] = {"DW", "W"};
+            size_t vals[2];
+            const uint32_t found = dict_find_keys(ctx, desc, kKeys, 2, vals);
             double dw;
-            if (dict_find(ctx, desc, "DW", &v) && num_at(ctx, v, &dw)) f->dw = static_cast<float>(dw / 1000.0);
-            if (dict_find(ctx, desc, "W", &v)) read_cid_widths(ctx, f, v);
+            if (found & 1 && num_at(ctx, vals[0], &dw)) f->dw = static_cast<float>(dw / 1000.0);
+            if (found & 2) read_cid_widths(ctx, f, vals[1]);
         }
     }
     f->space = kUnknownSpace;

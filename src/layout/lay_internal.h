@@ -89,6 +89,32 @@ inline constexpr uint32_t kLayMaxPool = 2u << 20;
 inline constexpr int kLayMaxForms = 64;
 inline constexpr int kLayMaxFormDepth = 8;
 
+// The entries of the category dictionaries (/Font, /XObject) of the
+// resource dictionaries met so far, each read once: without them every Tf
+// and Do naming a resource not seen before in its stream would walk the
+// resource dictionary and the whole category dictionary again.
+struct lay_res_entry {
+    uint32_t hash;            // of the key, to pass over most others
+    uint32_t key;             // offset of the key (NUL-terminated) in names
+    size_t value;
+};
+
+struct lay_res_set {
+    size_t res;               // the resource dictionary
+    char category[16];
+    uint32_t first, count;    // its entries in written order
+};
+
+struct lay_res_cache {
+    lay_res_set *sets;
+    int32_t nsets;
+    uint32_t cap_sets;
+    lay_res_entry *entries;
+    uint32_t nentries, cap_entries;
+    char *names;
+    uint32_t nnames, cap_names;
+};
+
 // Everything the reading of the first pages holds.
 struct lay_reader {
     ppdf_ctx *ctx;
@@ -103,6 +129,7 @@ struct lay_reader {
     int64_t forms[kLayMaxForms]; // form objects already read on this page
     int32_t nforms;
     double page_w, page_h;    // visible size of the page being read
+    lay_res_cache res;        // resource lookups (heap arrays)
 };
 
 // ------------------------------------------------------ object access
@@ -113,9 +140,10 @@ bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open);
 // The first k numbers of an array value into out; false when it has fewer.
 bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k);
 // The value of entry name (compared exactly, as content streams name
-// resources) in the category dictionary (Font, XObject) of the resources
-// at res_pos; false when there is none.
-bool lay_resource(const ppdf_ctx *ctx, size_t res_pos, const char *category, const char *name, size_t *value_pos);
+// resources; the first of a name written twice) in the category
+// dictionary (Font, XObject) of the resources at res_pos; false when there
+// is none.
+bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const char *name, size_t *value_pos);
 
 // --------------------------------------------------------- entry points
 

@@ -27,7 +27,7 @@ struct page_attrs {
     double crop[4];
     int has_crop;
     int rotate;
-    size_t dict;       // the page dictionary
+    size_t contents;   // the page's /Contents value, 0 none
 };
 
 struct page_list {
@@ -47,14 +47,26 @@ bool read_box(const ppdf_ctx *ctx, size_t pos, double (&box)[4])
     return box[2] > box[0] && box[3] > box[1];
 }
 
-void take_attrs(const ppdf_ctx *ctx, size_t dict, page_attrs *a)
+// The entries of a page tree node that this reading looks at, found in
+// one walk: a node's /Kids can be a long array in place.
+enum node_key { nk_resources, nk_media, nk_crop, nk_rotate, nk_type, nk_kids, nk_contents, nk_count };
+constexpr const char *kNodeKeys[nk_count] = {"Resources", "MediaBox", "CropBox", "Rotate",
+                                             "Type",      "Kids",     "Contents"};
+
+struct node_entries {
+    size_t value[nk_count];
+    uint32_t found;
+    bool has(node_key k) const { return found >> k & 1; }
+};
+
+void take_attrs(const ppdf_ctx *ctx, const node_entries &e, page_attrs *a)
 {
-    size_t v;
-    if (dict_find(ctx, dict, "Resources", &v)) a->res = v;
-    if (dict_find(ctx, dict, "MediaBox", &v) && read_box(ctx, v, a->media)) a->has_media = 1;
-    if (dict_find(ctx, dict, "CropBox", &v) && read_box(ctx, v, a->crop)) a->has_crop = 1;
+    if (e.has(nk_resources)) a->res = e.value[nk_resources];
+    if (e.has(nk_media) && read_box(ctx, e.value[nk_media], a->media)) a->has_media = 1;
+    if (e.has(nk_crop) && read_box(ctx, e.value[nk_crop], a->crop)) a->has_crop = 1;
     double r;
-    if (dict_find(ctx, dict, "Rotate", &v)) {
+    if (e.has(nk_rotate)) {
+        size_t v = e.value[nk_rotate];
         rd_skip_ws(ctx, &v);
         if (rd_number(ctx, &v, &r)) a->rotate = static_cast<int>(to_i64(r) % 360);
     }
@@ -62,18 +74,18 @@ void take_attrs(const ppdf_ctx *ctx, size_t dict, page_attrs *a)
 
 // A node is a Pages node when its /Type says so, or when it has /Kids
 // and no /Type /Page.
-bool is_pages_node(const ppdf_ctx *ctx, size_t dict)
+bool is_pages_node(const ppdf_ctx *ctx, const node_entries &e)
 {
-    size_t v;
     char type[32];
-    if (dict_find(ctx, dict, "Type", &v)) {
+    if (e.has(nk_type)) {
+        size_t v = e.value[nk_type];
         rd_skip_ws(ctx, &v);
         if (rd_name(ctx, v, type, sizeof type) > 0) {
             if (strcasecmp(type, "Pages") == 0) return true;
             if (strcasecmp(type, "Page") == 0) return false;
         }
     }
-    return dict_find(ctx, dict, "Kids", &v) != 0;
+    return e.has(nk_kids);
 }
 
 // Depth-first in Kids order until the list holds its pages; the node
@@ -81,14 +93,16 @@ bool is_pages_node(const ppdf_ctx *ctx, size_t dict)
 void find_pages(const ppdf_ctx *ctx, size_t dict, page_attrs attrs, int depth, page_list *out)
 {
     if (out->count >= LAY_MAX_PAGES || depth > kMaxTreeDepth || ++out->nodes > kMaxNodes) return;
-    take_attrs(ctx, dict, &attrs);
-    if (!is_pages_node(ctx, dict)) {
-        attrs.dict = dict;
+    node_entries e{};
+    e.found = dict_find_keys(ctx, dict, kNodeKeys, nk_count, e.value);
+    take_attrs(ctx, e, &attrs);
+    if (!is_pages_node(ctx, e)) {
+        attrs.contents = e.has(nk_contents) ? e.value[nk_contents] : 0;
         out->pages[out->count++] = attrs;
         return;
     }
     size_t cur;
-    if (!dict_find(ctx, dict, "Kids", &cur) || !lay_array(ctx, cur, &cur)) return;
+    if (!e.has(nk_kids) || !lay_array(ctx, e.value[nk_kids], &cur)) return;
     cur++;
     for (int kids = 0; kids < kMaxKids && out->count < LAY_MAX_PAGES && out->nodes <= kMaxNodes;) {
         rd_skip_ws(ctx, &cur);
@@ -176,12 +190,90 @@ void read_page(lay_reader *rd, const page_attrs &a)
     rd->pool_used = 0;
     rd->nforms = 0;
     lay_mat frame = visible_frame(a, &rd->page_w, &rd->page_h);
-    size_t v;
-    if (!dict_find(ctx, a.dict, "Contents", &v)) return;
+    if (!a.contents) return;
     joined j{ctx, nullptr, 0, 0, 0};
-    contents_each(ctx, v, join_stream, &j);
+    contents_each(ctx, a.contents, join_stream, &j);
     if (j.data) lay_interpret(rd, j.data, j.len, a.res, frame, 0);
     free(j.data);
+}
+
+// Resource lookups kept per reading; beyond these bounds (hostile files)
+// a lookup walks the dictionaries as if nothing were kept.
+constexpr int32_t kMaxResSets = 1024;
+constexpr uint32_t kMaxResEntries = 1u << 16;
+constexpr uint32_t kMaxResNames = 1u << 22;
+
+uint32_t name_hash(const char *s)
+{
+    uint32_t h = 2166136261u; // FNV-1a
+    for (; *s; s++) h = (h ^ static_cast<uint8_t>(*s)) * 16777619u;
+    return h;
+}
+
+// Room in *items (of *cap elements) for need more after the first n.
+template <class T> bool reserve(T **items, uint32_t n, uint32_t need, uint32_t *cap)
+{
+    if (n + need <= *cap) return true;
+    uint32_t want = *cap ? *cap : 16;
+    while (want < n + need) want *= 2;
+    void *p = realloc(*items, sizeof(T) * want);
+    if (!p) return false;
+    *items = static_cast<T *>(p);
+    *cap = want;
+    return true;
+}
+
+struct collect_rec {
+    lay_res_cache *c;
+    bool failed;
+};
+
+// One entry of a category dictionary being kept.
+void collect_cb(const char *key, size_t value, void *user)
+{
+    collect_rec *r = static_cast<collect_rec *>(user);
+    lay_res_cache *c = r->c;
+    const uint32_t len = static_cast<uint32_t>(strlen(key)) + 1;
+    if (r->failed) return;
+    if (c->nentries >= kMaxResEntries || c->nnames + len > kMaxResNames ||
+        !reserve(&c->entries, c->nentries, 1, &c->cap_entries) || !reserve(&c->names, c->nnames, len, &c->cap_names)) {
+        r->failed = true;
+        return;
+    }
+    memcpy(c->names + c->nnames, key, len);
+    c->entries[c->nentries++] = lay_res_entry{name_hash(key), c->nnames, value};
+    c->nnames += len;
+}
+
+// The kept category dictionary of the resource dictionary at res (an
+// empty set when it has none), read on first use; -1 when it cannot be
+// kept.
+int32_t res_set(lay_reader *rd, size_t res, const char *category)
+{
+    lay_res_cache *c = &rd->res;
+    for (int32_t i = 0; i < c->nsets; i++)
+        if (c->sets[i].res == res && strcmp(c->sets[i].category, category) == 0) return i;
+    const size_t clen = strlen(category);
+    if (c->nsets >= kMaxResSets || clen >= sizeof c->sets[0].category ||
+        !reserve(&c->sets, static_cast<uint32_t>(c->nsets), 1, &c->cap_sets))
+        return -1;
+    const uint32_t first = c->nentries, first_name = c->nnames;
+    size_t cv, cat;
+    if (dict_find(rd->ctx, res, category, &cv) && resolve_dict(rd->ctx, cv, &cat)) {
+        collect_rec rec{c, false};
+        rd_dict(rd->ctx, &cat, collect_cb, &rec);
+        if (rec.failed) {
+            c->nentries = first;
+            c->nnames = first_name;
+            return -1;
+        }
+    }
+    lay_res_set &s = c->sets[c->nsets];
+    s.res = res;
+    memcpy(s.category, category, clen + 1);
+    s.first = first;
+    s.count = c->nentries - first;
+    return c->nsets++;
 }
 
 struct exact_rec {
@@ -189,6 +281,25 @@ struct exact_rec {
     size_t value;
     int found;
 };
+
+// The lookup without the kept sets: a walk over the category dictionary.
+bool find_exact(const ppdf_ctx *ctx, size_t res, const char *category, const char *name, size_t *value_pos)
+{
+    size_t cv, cat;
+    if (!dict_find(ctx, res, category, &cv) || !resolve_dict(ctx, cv, &cat)) return false;
+    exact_rec rec{name, 0, 0};
+    rd_dict(ctx, &cat,
+            [](const char *key, size_t value, void *user) {
+                exact_rec *r = static_cast<exact_rec *>(user);
+                if (!r->found && strcmp(key, r->name) == 0) {
+                    r->value = value;
+                    r->found = 1;
+                }
+            },
+            &rec);
+    if (rec.found) *value_pos = rec.value;
+    return rec.found != 0;
+}
 
 } // namespace
 
@@ -220,23 +331,22 @@ bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
     return true;
 }
 
-bool lay_resource(const ppdf_ctx *ctx, size_t res_pos, const char *category, const char *name, size_t *value_pos)
+bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const char *name, size_t *value_pos)
 {
-    size_t res, cv, cat;
-    if (!resolve_dict(ctx, res_pos, &res) || !dict_find(ctx, res, category, &cv) || !resolve_dict(ctx, cv, &cat))
-        return false;
-    exact_rec rec{name, 0, 0};
-    rd_dict(ctx, &cat,
-            [](const char *key, size_t value, void *user) {
-                exact_rec *r = static_cast<exact_rec *>(user);
-                if (!r->found && strcmp(key, r->name) == 0) {
-                    r->value = value;
-                    r->found = 1;
-                }
-            },
-            &rec);
-    if (rec.found) *value_pos = rec.value;
-    return rec.found != 0;
+    size_t res;
+    if (!resolve_dict(rd->ctx, res_pos, &res)) return false;
+    const int32_t k = res_set(rd, res, category);
+    if (k < 0) return find_exact(rd->ctx, res, category, name, value_pos);
+    const lay_res_set &s = rd->res.sets[k];
+    const uint32_t h = name_hash(name);
+    for (uint32_t i = s.first; i < s.first + s.count; i++) {
+        const lay_res_entry &e = rd->res.entries[i];
+        if (e.hash == h && strcmp(rd->res.names + e.key, name) == 0) {
+            *value_pos = e.value;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Page 1, then the following pages while no line has been found, at
@@ -275,5 +385,8 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     free(rd.fonts);
     free(rd.pool);
     free(rd.runs);
+    free(rd.res.sets);
+    free(rd.res.entries);
+    free(rd.res.names);
     return out->line_count;
 }

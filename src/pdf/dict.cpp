@@ -19,6 +19,28 @@ struct find_rec {
     int found;
 };
 
+// One callback record of dict_find_keys: the keys with their lengths, so
+// that most entries are told apart without a case-blind comparison.
+struct keys_rec {
+    const char *const *keys;
+    size_t len[kDictMaxKeys];
+    int count;
+    size_t *values;
+    uint32_t found;
+};
+
+void keys_cb(const char *key, size_t value_pos, void *user)
+{
+    keys_rec *rec = static_cast<keys_rec *>(user);
+    const size_t len = strlen(key);
+    for (int k = 0; k < rec->count; k++) {
+        if (rec->found >> k & 1 || rec->len[k] != len || strcasecmp(key, rec->keys[k]) != 0) continue;
+        rec->values[k] = value_pos;
+        rec->found |= uint32_t{1} << k;
+        return;
+    }
+}
+
 } // namespace
 
 // 2 for "<<", 1 for "{" (brace blocks are accepted as dictionaries), else 0.
@@ -135,6 +157,19 @@ int dict_find(const ppdf_ctx *ctx, size_t pos, const char *key, size_t *value_po
     if (!rec.found) return 0;
     *value_pos = rec.value_pos;
     return 1;
+}
+
+// Dictionaries that hold long arrays in place (/Widths, /Differences,
+// /Kids) cost a walk over all of them for each key looked up alone; this
+// finds every key of a set in one walk, each as dict_find would.
+uint32_t dict_find_keys(const ppdf_ctx *ctx, size_t pos, const char *const *keys, int count, size_t *values)
+{
+    if (count > kDictMaxKeys) count = kDictMaxKeys;
+    keys_rec rec{keys, {}, count, values, 0};
+    for (int k = 0; k < count; k++) rec.len[k] = strlen(keys[k]);
+    if (!dict_start(ctx, pos)) return 0;
+    rd_dict(ctx, &pos, keys_cb, &rec);
+    return rec.found;
 }
 
 // Looks for the keyword "obj" among the 1000 positions from offset on.

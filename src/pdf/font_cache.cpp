@@ -29,6 +29,9 @@ constexpr uint32_t kMaxEntries = 1u << 22;
 struct cached_font {
     size_t dict;
     pf_font font;
+    font_tounicode alone; // where the table of the ToUnicode CMap alone is
+    pf_font tounicode;    // that table when it is not font itself ...
+    int32_t finalised;    // ... once sorted for lookups
 };
 
 // One /Font entry of a cached resource dictionary: its decoded key (in the
@@ -157,8 +160,8 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     memset(cf, 0, sizeof *cf);
     cf->dict = fd;
     cf->font.code_bytes = 1;
-    font_load_dict(ctx, &cf->font, fd);
-    fc->table_bytes += table_bytes(cf->font);
+    cf->alone = font_load_dict(ctx, &cf->font, fd, ctx->keep_tounicode ? &cf->tounicode : nullptr);
+    fc->table_bytes += table_bytes(cf->font) + table_bytes(cf->tounicode);
     return k;
 }
 
@@ -268,8 +271,6 @@ void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos)
     }
 }
 
-// Clears the page's font map, leaving the tables that its fonts share with
-// the cache to the cache.
 const pf_font *font_cached(ppdf_ctx *ctx, size_t fd)
 {
     font_cache *fc = cache_of(ctx);
@@ -277,6 +278,21 @@ const pf_font *font_cached(ppdf_ctx *ctx, size_t fd)
     return k < 0 ? nullptr : &fc->fonts[k].font;
 }
 
+const pf_font *font_cached_tounicode(ppdf_ctx *ctx, size_t fd)
+{
+    font_cache *fc = cache_of(ctx);
+    const int32_t k = fc ? font_of(ctx, fc, fd) : -1;
+    if (k < 0) return nullptr;
+    cached_font &cf = fc->fonts[k];
+    if (cf.alone == font_tounicode_same) return &cf.font;
+    if (cf.alone != font_tounicode_copied) return nullptr;
+    if (!cf.finalised) pf_finalize(&cf.tounicode);
+    cf.finalised = 1;
+    return &cf.tounicode;
+}
+
+// Clears the page's font map, leaving the tables that its fonts share with
+// the cache to the cache.
 void ctx_fonts_clear(ppdf_ctx *ctx)
 {
     fm_map *map = &ctx->fonts;
@@ -298,6 +314,9 @@ void font_cache_free(ppdf_ctx *ctx)
     for (size_t i = 0; i < fc->nfonts; i++) {
         // Each cached font is released as a one-font map would release it.
         owner.items = &fc->fonts[i].font;
+        owner.count = 1;
+        fm_clear(&owner);
+        owner.items = &fc->fonts[i].tounicode;
         owner.count = 1;
         fm_clear(&owner);
     }

@@ -40,6 +40,57 @@ void load_tounicode(ppdf_ctx *ctx, pf_font *font, size_t value_pos)
     free(data);
 }
 
+// Past this many entries in all, a table may have refused some at its
+// growth limit (131,072 entries), and then the /Differences entries before
+// the ToUnicode ones would have cost it entries that a table of the CMap
+// alone keeps.
+constexpr int32_t kMaxSplitChars = 65536;
+
+// Copies the entries that the ToUnicode CMap added to font after its first
+// nd (those of /Differences) into the zeroed table tu, in their order.
+// What the CMap parser adds does not depend on what the table held before
+// (its code width aside, which the parser only sets), so tu maps codes as
+// a table filled by the CMap alone would.  False, with tu left empty, when
+// memory runs out or the table is too large to tell.
+bool copy_tounicode(const pf_font *font, int32_t nd, pf_font *tu)
+{
+    if (font->nchars > kMaxSplitChars) return false;
+    fm_map owner{tu, 1, 1}; // releases tu as a one-font map would
+    const int32_t n = font->nchars - nd;
+    if (n > 0) {
+        tu->chars = static_cast<pf_char *>(malloc(static_cast<size_t>(n) * sizeof(pf_char)));
+        if (!tu->chars) return false;
+        memcpy(tu->chars, font->chars + nd, static_cast<size_t>(n) * sizeof(pf_char));
+        tu->nchars = tu->cap_chars = n;
+    }
+    if (font->nranges > 0) {
+        tu->ranges = static_cast<pf_range *>(malloc(static_cast<size_t>(font->nranges) * sizeof(pf_range)));
+        if (!tu->ranges) {
+            fm_clear(&owner);
+            return false;
+        }
+        tu->cap_ranges = font->nranges;
+        for (int32_t i = 0; i < font->nranges; i++) {
+            pf_range r = font->ranges[i];
+            if (r.texts) {
+                const size_t bytes = (static_cast<size_t>(r.hi - r.lo) + 1) * sizeof r.texts[0];
+                void *texts = malloc(bytes);
+                if (!texts) {
+                    fm_clear(&owner);
+                    return false;
+                }
+                memcpy(texts, r.texts, bytes);
+                r.texts = static_cast<char(*)[16]>(texts);
+            }
+            tu->ranges[tu->nranges++] = r;
+        }
+    }
+    tu->has_map = n > 0 || font->nranges > 0;
+    tu->code_bytes = font->code_bytes;
+    tu->code_bytes_fixed = font->code_bytes_fixed;
+    return true;
+}
+
 } // namespace
 
 // One font resource loaded into the page's map (the uncached way; the
@@ -57,8 +108,10 @@ void fontdict_cb(const char *name, size_t value_pos, void *user)
 
 // Fills font from the font dictionary at fd.  /Encoding is applied before
 // the ToUnicode CMap: a predefined two-byte CMap fixes the code width
-// before the CMap's code space could change it.
-void font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd)
+// before the CMap's code space could change it.  The ToUnicode entries
+// follow the /Differences ones until the table is sorted, which is when
+// they can be told apart for the layout reading.
+font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode)
 {
     ctx->stats.font_loads++;
     size_t v;
@@ -66,8 +119,15 @@ void font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd)
     if (dict_find(ctx, fd, "Subtype", &v) && name_value(ctx, v, sub) && strcasecmp(sub, "Type0") == 0)
         font->code_bytes = 2;
     if (dict_find(ctx, fd, "Encoding", &v)) font_load_encoding(ctx, font, v);
+    const int32_t differences = font->nchars;
     if (dict_find(ctx, fd, "ToUnicode", &v)) load_tounicode(ctx, font, v);
+    font_tounicode alone = font_tounicode_none;
+    if (differences == 0)
+        alone = font_tounicode_same;
+    else if (tounicode && copy_tounicode(font, differences, tounicode))
+        alone = font_tounicode_copied;
     pf_finalize(font);
+    return alone;
 }
 
 // /Encoding: a predefined CMap name may fix two-byte codes; a dictionary

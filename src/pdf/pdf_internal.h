@@ -99,6 +99,8 @@ struct ppdf_ctx {
     pdf_crypt crypt;         // decryption state (smart mode)
     struct stream_memo *memo; // decoded streams kept for a second reading; null none
     struct lit_runout *lit;   // which literal strings in data run to its end; null none
+    int32_t keep_tounicode;   // the font cache keeps each font's ToUnicode table apart
+                              // from its /Differences (for the layout reading)
 };
 
 // Sets up ctx over a heap buffer of cap bytes holding size file bytes
@@ -201,6 +203,11 @@ size_t dict_end(const ppdf_ctx *ctx, size_t pos);
 size_t dict_close(const ppdf_ctx *ctx, size_t pos, size_t limit, bool skip_strings);
 void rd_dict(const ppdf_ctx *ctx, size_t *cur, dict_cb cb, void *user);
 int dict_find(const ppdf_ctx *ctx, size_t pos, const char *key, size_t *value_pos);
+// dict_find for keys[0, count) in one walk (count at most kDictMaxKeys):
+// values[k] receives the value position of keys[k] when bit k of the
+// result is set, and is left alone otherwise.
+inline constexpr int kDictMaxKeys = 32;
+uint32_t dict_find_keys(const ppdf_ctx *ctx, size_t pos, const char *const *keys, int count, size_t *values);
 // Finds the keyword "obj" at or after offset (1000 candidates, not
 // preceded by a letter or digit, at least four bytes after it); *after
 // receives the position just past the keyword.
@@ -404,9 +411,24 @@ void font_cache_free(ppdf_ctx *ctx);
 // until the next font is read; the tables it points to, until the parse
 // ends.
 const pf_font *font_cached(ppdf_ctx *ctx, size_t fd);
+// The table of the ToUnicode CMap alone of the font dictionary at fd, as
+// a fresh table filled by pf_parse_tounicode and finalised would map
+// codes (its code width aside): the cached table itself when /Differences
+// added nothing to it, else the copy kept when ctx->keep_tounicode was set
+// before the font was read; null when neither can be had.  Lasts as
+// font_cached's.
+const pf_font *font_cached_tounicode(ppdf_ctx *ctx, size_t fd);
 void fontdict_cb(const char *name, size_t value_pos, void *user);
-// Fills font (fresh from fm_add) from the font dictionary at fd.
-void font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd);
+// Fills font (fresh from fm_add) from the font dictionary at fd.  Returns
+// where the table of its ToUnicode CMap alone is, for the layout reading,
+// which puts /Differences under ToUnicode rather than beside it:
+// font_tounicode_same when no /Differences entry went into font, so that
+// font is that table; font_tounicode_copied when tounicode was given (a
+// zeroed table) and the ToUnicode entries were copied there (not yet
+// finalised: most such copies are never used); font_tounicode_none
+// otherwise.
+enum font_tounicode { font_tounicode_none, font_tounicode_same, font_tounicode_copied };
+font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode = nullptr);
 void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos);
 
 // ---------------------------------------------- content stream scanner

@@ -301,6 +301,8 @@ TEST_P(SimpleFontText, Decodes)
                          "dup 65 /A put\ndup 123 /endash put\ndup 12 /fi put\nreadonly def\ncurrentfile eexec\n",
                          "/Length1 120 /Length2 0 /Length3 0"));
     b.set(11, "<< /Type /FontDescriptor /FontName /TestSerif /FontFile 10 0 R /Flags 4 >>");
+    b.set(12, stream_obj("begincmap 1 begincodespacerange <00> <FF> endcodespacerange\n"
+                         "1 beginbfchar <41> <0058> endbfchar endcmap"));
     EXPECT_EQ(read(b).texts(), std::vector<std::string>{c.text});
 }
 
@@ -317,7 +319,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "(e\\001cient o\\002ers) Tj", "efficient oﬀers"},
         FontCase{"type1_builtin", "/Subtype /Type1 /BaseFont /ABCDEF+TestSerif /FontDescriptor 11 0 R",
                  "(A\\173B \\014x) Tj", "A–B ﬁx"},
-        FontCase{"symbol_builtin", "/Subtype /Type1 /BaseFont /Symbol", "(a) Tj", "α"}),
+        FontCase{"symbol_builtin", "/Subtype /Type1 /BaseFont /Symbol", "(a) Tj", "α"},
+        // ToUnicode (12 maps A to X) decides before /Differences, although
+        // the plain reading's table of the font holds both for A.
+        FontCase{"tounicode_over_differences",
+                 "/Subtype /Type1 /BaseFont /X /Encoding << /Differences [ 65 /quotedblleft ] >> /ToUnicode 12 0 R",
+                 "(A) Tj", "X"},
+        FontCase{"differences_under_tounicode",
+                 "/Subtype /Type1 /BaseFont /X /Encoding << /Differences [ 65 /quotedblleft /f_f_i ] >> "
+                 "/ToUnicode 12 0 R",
+                 "(AB) Tj", "Xffi"},
+        FontCase{"unknown_differences_with_tounicode",
+                 "/Subtype /Type1 /BaseFont /X /Encoding << /Differences [ 66 /zzunknown ] >> /ToUnicode 12 0 R",
+                 "(AB) Tj", "XB"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Standard 14 fonts without /Widths advance by their own metrics.
@@ -330,7 +344,35 @@ TEST(Decoding, StandardFontWidths)
     EXPECT_NEAR(l.line(0).width, (722 + 556 + 222 + 222 + 556) / 100.0, 1e-6);
 }
 
+// -------------------------------------------------------------- resources
+
+// Resource names belong to their resource dictionary: the page's /F1 and
+// the form's /F1 are different fonts (font 10 maps x to y), also when the
+// page names a font again after the form.  Of a name written twice, the
+// first counts.
+TEST(Resources, NamesPerDictionaryFirstWins)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (x) Tj ET /Fm1 Do BT /F1 10 Tf 72 500 Td (x) Tj ET", "",
+                            "/XObject << /Fm1 11 0 R >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F1 10 0 R >> "
+             "/XObject << /Fm1 11 0 R >> >> >>");
+    b.set(10, test_font("/Encoding << /Differences [120 /y] >>"));
+    b.set(11, flate_stream_obj("BT /F1 10 Tf 72 600 Td (x) Tj ET", "/Subtype /Form /Resources << /Font << /F1 10 0 R >> >>"));
+    EXPECT_EQ(read(b).texts(), (std::vector<std::string>{"x", "y", "x"}));
+}
+
 // ------------------------------------------------------------------ bounds
+
+// A /Font dictionary too large to keep is walked for each name instead.
+TEST(Bounds, HugeFontDictionary)
+{
+    std::string fonts;
+    for (int i = 0; i < 70000; i++) fonts += "/G" + std::to_string(i) + " 0 ";
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (x) Tj ET");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + fonts + "/F1 5 0 R >> >> >>");
+    b.set(5, test_font("/Encoding << /Differences [120 /y] >>"));
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"y"});
+}
 
 // Forms that call themselves or each other, q without Q, arrays and
 // strings that never end: the reading ends and keeps what it found.
