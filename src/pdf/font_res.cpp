@@ -34,7 +34,7 @@ void load_tounicode(ppdf_ctx *ctx, pf_font *font, size_t value_pos)
     int64_t num;
     rd_skip_ws(ctx, &cur);
     if (!rd_ref(ctx, &cur, &num) || !ctx_obj_dict(ctx, num, &pos)) return;
-    uint8_t *data = stream_decode_keep(ctx, pos, &n);
+    uint8_t *data = stream_decode(ctx, pos, &n);
     if (!data) return;
     pf_parse_tounicode(font, data, n);
     free(data);

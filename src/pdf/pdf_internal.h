@@ -294,9 +294,10 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
 // The same, but a FlateDecode stream is inflated only as far as its first
 // head bytes (other filters decode whole): for readers of a header.
 uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len);
-// stream_decode for the page walk's content and ToUnicode streams, which
-// the layout reading reads again: on the first pages a copy is kept in the
-// context's memo, if it has one.
+// stream_decode for the page walk's content streams, which the layout
+// reading reads again: on the first pages a copy is kept in the context's
+// memo, if it has one.  (ToUnicode streams are not kept: the font cache
+// keeps what the layout reading needs of them.)
 uint8_t *stream_decode_keep(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
 
 // Decoded streams kept by dictionary position (stream_memo.cpp): while a
