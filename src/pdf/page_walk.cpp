@@ -314,10 +314,11 @@ void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum)
     if (result_full(ctx)) return;
     size_t pos, n = 0;
     if (!ctx_obj_dict(ctx, objnum, &pos)) return;
-    uint8_t *data = stream_decode_keep(ctx, pos, &n);
+    uint8_t *data = stream_decode(ctx, pos, &n);
     if (!data) return;
     text_state st{};
     st.fonts = &ctx->fonts;
     content_scan(data, n, ctx->result, &st);
-    free(data);
+    // The layout reading reads the first pages' streams again.
+    if (!(ctx->memo && ctx->page_count < PPDF_MEMO_PAGES && memo_adopt(ctx->memo, pos, data, n))) free(data);
 }

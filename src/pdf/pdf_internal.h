@@ -294,25 +294,22 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
 // The same, but a FlateDecode stream is inflated only as far as its first
 // head bytes (other filters decode whole): for readers of a header.
 uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len);
-// stream_decode for the page walk's content streams, which the layout
-// reading reads again: on the first pages a copy is kept in the context's
-// memo, if it has one.  (ToUnicode streams are not kept: the font cache
-// keeps what the layout reading needs of them.)
-uint8_t *stream_decode_keep(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
-
 // Decoded streams kept by dictionary position (stream_memo.cpp): while a
-// context has a memo, stream_decode_keep keeps what it decodes on the first
-// PPDF_MEMO_PAGES pages of the walk (the pages the layout reading reads
-// again; within bounds) and stream_decode answers a stream kept with the
-// bytes, which then leave the memo (each is read once more, by the layout
-// reading; a third reading decodes again).
+// context has a memo, the page walk hands it the content streams it has
+// read on the first PPDF_MEMO_PAGES pages (the pages the layout reading
+// reads again; within bounds), and stream_decode answers a stream kept
+// with its bytes, which then leave the memo (each is read once more, by
+// the layout reading; a third reading decodes again).  ToUnicode streams
+// are not kept: the font cache keeps what the layout reading needs of them.
 constexpr int32_t PPDF_MEMO_PAGES = 3;
 struct stream_memo;
 stream_memo *memo_new();
 void memo_free(stream_memo *m);
 // The heap bytes kept for dict_pos, now the caller's, or null.
 uint8_t *memo_take(stream_memo *m, size_t dict_pos, size_t *len);
-void memo_put(stream_memo *m, size_t dict_pos, const uint8_t *data, size_t len);
+// Keeps the heap bytes data (now the memo's) for dict_pos; false, with the
+// bytes still the caller's, when the memo is full or has the stream.
+bool memo_adopt(stream_memo *m, size_t dict_pos, uint8_t *data, size_t len);
 
 // PNG predictor parameters of /DecodeParms.
 struct png_params {

@@ -401,10 +401,3 @@ uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t 
     *out_len = got;
     return out;
 }
-
-uint8_t *stream_decode_keep(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len)
-{
-    uint8_t *out = stream_decode(ctx, dict_pos, out_len);
-    if (out && ctx->memo && ctx->page_count < PPDF_MEMO_PAGES) memo_put(ctx->memo, dict_pos, out, *out_len);
-    return out;
-}

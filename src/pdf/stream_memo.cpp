@@ -1,6 +1,7 @@
 // stream_memo.cpp - decoded streams kept for one parse, so that a second
 // reading of the same objects (the layout reading of the first pages after
-// the page walk) takes them instead of inflating them again.
+// the page walk) takes them instead of inflating them again.  The memo owns
+// what it keeps until then.
 #include "pdf/pdf_internal.h"
 
 #include <cstdlib>
@@ -9,10 +10,11 @@
 namespace {
 
 // Slots of the open-addressing table (a power of two), the streams kept,
-// and the bytes kept in all and per stream.  The walk decodes the first
-// pages first, so a full memo still holds them.
-constexpr size_t kSlots = 2048;
-constexpr int32_t kMaxKept = 1024;
+// and the bytes kept in all and per stream.  Only the content streams of
+// the first pages are kept: a page drawn in more streams than this has
+// the rest decoded again.
+constexpr size_t kSlots = 256;
+constexpr int32_t kMaxKept = 128;
 constexpr size_t kMaxBytes = size_t{8} << 20;
 constexpr size_t kMaxOne = size_t{1} << 20;
 
@@ -61,18 +63,16 @@ uint8_t *memo_take(stream_memo *m, size_t dict_pos, size_t *len)
     return nullptr;
 }
 
-void memo_put(stream_memo *m, size_t dict_pos, const uint8_t *data, size_t len)
+bool memo_adopt(stream_memo *m, size_t dict_pos, uint8_t *data, size_t len)
 {
-    if (dict_pos == 0 || len > kMaxOne || m->bytes + len > kMaxBytes || m->kept >= kMaxKept) return;
+    if (dict_pos == 0 || len > kMaxOne || m->bytes + len > kMaxBytes || m->kept >= kMaxKept) return false;
     size_t i = slot_of(dict_pos);
     while (m->slots[i].dict_pos != 0) {
-        if (m->slots[i].dict_pos == dict_pos) return;
+        if (m->slots[i].dict_pos == dict_pos) return false;
         i = (i + 1) & (kSlots - 1);
     }
-    uint8_t *copy = static_cast<uint8_t *>(malloc(len ? len : 1));
-    if (!copy) return;
-    memcpy(copy, data, len);
-    m->slots[i] = memo_slot{dict_pos, copy, len};
+    m->slots[i] = memo_slot{dict_pos, data, len};
     m->kept++;
     m->bytes += len;
+    return true;
 }
