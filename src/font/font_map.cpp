@@ -39,6 +39,16 @@ int bfchar_cmp(const void *a, const void *b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// Whether the single mappings are in code order already, as most CMaps
+// write them: the sort is then passed over, leaving the table as a stable
+// sort would (entries of one code keep their order).
+bool in_code_order(const pf_font *f)
+{
+    for (int32_t i = 1; i < f->nchars; i++)
+        if (f->chars[i - 1].code > f->chars[i].code) return false;
+    return true;
+}
+
 // Copies text into a 16-byte slot, cut to 15 bytes.
 void copy_text(char (&dst)[16], const char *src)
 {
@@ -294,8 +304,8 @@ pf_font *fm_add(fm_map *map, const char *name)
 void pf_finalize(pf_font *f)
 {
     if (!f) return;
-    if (f->nchars > 1) qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
-    if (f->nranges > kFoldRanges && fold_ranges(f) && f->nchars > 1)
+    if (f->nchars > 1 && !in_code_order(f)) qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
+    if (f->nranges > kFoldRanges && fold_ranges(f) && f->nchars > 1 && !in_code_order(f))
         qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
 }
 
