@@ -14,14 +14,7 @@ constexpr size_t kBuf = 1024;      // line, array text, raw and decoded string
 constexpr size_t kLineMax = 1022;  // bytes of text a line or array text holds
 
 // Converts the first 39 characters of a run of number characters.
-double run_value(const uint8_t *s, size_t n)
-{
-    char buf[40];
-    if (n > 39) n = 39;
-    memcpy(buf, s, n);
-    buf[n] = 0;
-    return pdf_strtod(buf);
-}
+double run_value(const uint8_t *s, size_t n) { return pdf_number_value(s, n < 39 ? n : 39); }
 
 // A line or array text being gathered: at most 1,022 bytes and a NUL.
 struct text_buf {

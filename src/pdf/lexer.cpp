@@ -21,42 +21,41 @@ namespace {
 constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The value of text when it starts with the common short decimal form: an
-// optional sign, digits with at most one point, at most 15 significant
-// digits and at most 22 after the point, then the end of the text or a
-// byte at which strtod stops as well ('.', '+' or '-': "1.2.3" is 1.2).
-// Its digits as an integer m (below 10^15, so exact) divided by the exact
-// 10^k is one correctly rounded operation, the very value strtod gives.
-// Anything else (no digit, an exponent, a long mantissa, "0x", a letter)
-// returns false and is left to strtod.
-bool decimal_fast(const char *text, double *out)
+// The value of the text [s, end) when it starts with the common short
+// decimal form: an optional sign, digits with at most one point, at most
+// 15 significant digits and at most 22 after the point, then the end of
+// the text or a byte at which strtod stops as well ('.', '+' or '-':
+// "1.2.3" is 1.2).  Its digits as an integer m (below 10^15, so exact)
+// divided by the exact 10^k is one correctly rounded operation, the very
+// value strtod gives.  Anything else (no digit, an exponent, a long
+// mantissa, "0x", a letter, a NUL) returns false and is left to strtod.
+bool decimal_fast(const char *s, const char *end, double *out)
 {
-    const char *s = text;
-    const bool neg = *s == '-';
-    if (*s == '+' || *s == '-') s++;
+    const bool neg = s < end && *s == '-';
+    if (s < end && (*s == '+' || *s == '-')) s++;
     // m takes the digits on both sides of the point.  Leading zeros leave
     // it 0; once it reaches 10^14 it holds 15 significant digits, and a
     // further digit would make 16.
     uint64_t m = 0;
-    auto take_digits = [&m](const char *p, const char **end) {
-        for (; *p >= '0' && *p <= '9'; p++) {
+    auto take_digits = [&m, end](const char *p, const char **stop) {
+        for (; p < end && *p >= '0' && *p <= '9'; p++) {
             if (m >= 100000000000000u) return false;
             m = m * 10 + static_cast<uint64_t>(*p - '0');
         }
-        *end = p;
+        *stop = p;
         return true;
     };
     const char *int_start = s;
     if (!take_digits(s, &s)) return false;
     size_t digits = static_cast<size_t>(s - int_start), after_point = 0;
-    if (*s == '.') {
+    if (s < end && *s == '.') {
         const char *frac_start = ++s;
         if (!take_digits(s, &s)) return false;
         after_point = static_cast<size_t>(s - frac_start);
         digits += after_point;
     }
     if (digits == 0 || after_point > 22) return false;
-    if (*s != '\0' && *s != '.' && *s != '+' && *s != '-') return false;
+    if (s < end && *s != '.' && *s != '+' && *s != '-') return false;
     const double v = static_cast<double>(m) / kExactPow10[after_point];
     *out = neg ? -v : v;
     return true;
@@ -67,14 +66,27 @@ bool decimal_fast(const char *text, double *out)
 // strtod in the "C" locale: PDF numbers always use a decimal point, and a
 // host running in a locale with a decimal comma would otherwise read
 // "9.96" as 9.  The locale object is made once and kept for the process.
-// Nearly every number of a PDF is a short decimal, read exactly without
-// strtod's general machinery (a sixth of a plain parse before).
 double pdf_strtod(const char *text)
 {
     double v;
-    if (decimal_fast(text, &v)) return v;
+    if (decimal_fast(text, text + strlen(text), &v)) return v;
     static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
     return c_locale ? strtod_l(text, nullptr, c_locale) : strtod(text, nullptr);
+}
+
+// Nearly every number of a PDF is a short decimal, read in place without
+// strtod's general machinery (a sixth of a plain parse before); only the
+// others are copied out for strtod.
+double pdf_number_value(const uint8_t *s, size_t n)
+{
+    const char *text = reinterpret_cast<const char *>(s);
+    double v;
+    if (decimal_fast(text, text + n, &v)) return v;
+    char copy[64];
+    if (n > sizeof copy - 1) n = sizeof copy - 1;
+    if (n > 0) memcpy(copy, s, n); // an empty text may come without bytes
+    copy[n] = '\0';
+    return pdf_strtod(copy);
 }
 
 // Skips whitespace and comments.  A comment runs to the next LF only: a CR
@@ -154,11 +166,8 @@ int rd_number(const ppdf_ctx *ctx, size_t *cur, double *out)
 {
     const size_t p = rd_number_end(ctx, *cur);
     if (p == *cur) return 0;
-    char text[48];
     const size_t len = p - *cur < 47 ? p - *cur : 47;
-    memcpy(text, ctx->data + *cur, len);
-    text[len] = '\0';
-    *out = pdf_strtod(text);
+    *out = pdf_number_value(ctx->data + *cur, len);
     *cur = p;
     return 1;
 }

@@ -167,6 +167,8 @@ inline int32_t to_i32(double v)
 
 // strtod of a NUL-terminated number text, whatever the process's locale.
 double pdf_strtod(const char *text);
+// pdf_strtod of the text s[0..n) (n at most 63), read in place.
+double pdf_number_value(const uint8_t *s, size_t n);
 
 void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur);
 // Reads the name at pos ('/' included) into out; returns its decoded

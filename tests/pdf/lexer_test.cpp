@@ -170,16 +170,24 @@ TEST(Lexer, Numbers)
     EXPECT_EQ(v, 1e46);
 }
 
-// pdf_strtod must give exactly (sign of zero included) what strtod gives
-// in the "C" locale, whichever way it reads the text.
+// pdf_strtod of the text, and pdf_number_value of its bytes held without a
+// terminating NUL (so that a read past them shows under the sanitizers;
+// it takes at most 63 bytes), must give exactly (sign of zero included) what strtod gives in the "C"
+// locale, whichever way they read the text.
 ::testing::AssertionResult reads_as_strtod(const std::string &text)
 {
     static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
     const double want = strtod_l(text.c_str(), nullptr, c_locale);
-    const double got = pdf_strtod(text.c_str());
-    if (memcmp(&want, &got, sizeof want) == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\"" << text << "\": strtod " << std::hexfloat << want << ", pdf_strtod "
-                                         << got << std::defaultfloat;
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    const double got[2] = {pdf_strtod(text.c_str()),
+                           text.size() <= 63 ? pdf_number_value(bytes.data(), bytes.size()) : want};
+    for (const double g : got) {
+        if (memcmp(&want, &g, sizeof want) != 0)
+            return ::testing::AssertionFailure() << "\"" << text << "\": strtod " << std::hexfloat << want
+                                                 << ", pdf_strtod " << got[0] << ", pdf_number_value " << got[1]
+                                                 << std::defaultfloat;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // The short decimal forms and their neighbours: signed zeros, lone signs
@@ -204,7 +212,19 @@ TEST(Lexer, NumberTextReadsAsStrtod)
         "1.000000000000000000000", "1.7976931348623157", "2.2250738585072014", "4.9406564584124654",
         "179769313486231570000000000000000000000", "12345678901234567890123456789012345678901234567",
     };
-    for (const char *c : cases) EXPECT_TRUE(reads_as_strtod(c));
+    // Every prefix as well, read in place from the whole text: the end of
+    // the bytes ends the number as a NUL would ("1.5e3" cut after "1.5e"
+    // is 1.5, "123" cut after "1" is 1).
+    static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    for (const std::string c : cases) {
+        for (size_t n = 0; n <= c.size() && n <= 63; n++) {
+            const std::string prefix = c.substr(0, n);
+            EXPECT_TRUE(reads_as_strtod(prefix));
+            const double want = strtod_l(prefix.c_str(), nullptr, c_locale);
+            const double got = pdf_number_value(reinterpret_cast<const uint8_t *>(c.data()), n);
+            EXPECT_EQ(memcmp(&want, &got, sizeof want), 0) << "\"" << c << "\" cut after " << n << ": " << got;
+        }
+    }
 }
 
 // Decimal texts of every length around the limits of the exact reading:
