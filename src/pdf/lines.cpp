@@ -48,12 +48,20 @@ size_t odd_space(const uint8_t *s, size_t n, const char **out)
 // control bytes or beyond the 200th, and stored trimmed.
 void emit_line(ppdf_result *res, const char *line, double size)
 {
+    // A full result takes no more lines, whatever they hold.
+    if (res->line_count >= PPDF_MAX_LINES) return;
     uint8_t w[kBuf];
     size_t n = strlen(line);
     if (n > kBuf - 1) n = kBuf - 1;
     memcpy(w, line, n);
     size_t o = 0;
     for (size_t i = 0; i < n;) {
+        // Every odd space starts with a byte of 0xC2 or above; the bytes
+        // below (ASCII above all) are kept as they are.
+        if (w[i] < 0xC2) {
+            w[o++] = w[i++];
+            continue;
+        }
         const char *rep;
         size_t k = odd_space(w + i, n - i, &rep);
         if (k) {
@@ -70,7 +78,6 @@ void emit_line(ppdf_result *res, const char *line, double size)
     for (size_t i = s; i < o; i++)
         if (w[i] < 0x20 && w[i] != '\t') ctl++;
     if (ctl * 100 / (o - s) > 20) return;
-    if (res->line_count >= PPDF_MAX_LINES) return;
     while (o > s && ch_space(w[o - 1])) o--;
     ppdf_line *l = &res->lines[res->line_count++];
     memcpy(l->text, w + s, o - s);
