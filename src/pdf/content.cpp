@@ -214,8 +214,15 @@ int64_t sep_before(scanner *sc, size_t j)
         while (k > 0 && !sep(sc->text[k - 1])) k--;
         sc->sep_at = k > 0 ? static_cast<int64_t>(k - 1) : -1;
     } else {
-        for (size_t x = sc->sep_pos; x < j; x++)
-            if (sep(sc->text[x])) sc->sep_at = static_cast<int64_t>(x);
+        // The last separator of [sep_pos, j), when there is one, is the
+        // nearest: looked for from j backwards it is found after a few
+        // bytes, and each byte is still looked at once at most.
+        for (size_t x = j; x > sc->sep_pos; x--) {
+            if (sep(sc->text[x - 1])) {
+                sc->sep_at = static_cast<int64_t>(x - 1);
+                break;
+            }
+        }
     }
     sc->sep_pos = j;
     return sc->sep_at;

@@ -227,6 +227,7 @@ TEST(ContentScan, TfSelectsTheFontByName)
         {"mapped and unknown font", "/F1 12 Tf (A) Tj /F2 12 Tf (A) Tj", {{"XA", 12}}},
         {"the font persists over ET", "/F1 12 Tf BT (A) Tj ET BT (A) Tj ET", {{"X", 12}, {"X", 12}}},
         {"an unreadable name keeps the font", "/F1 12 Tf (A) Tj F2 12 Tf (A) Tj", {{"XX", 12}}},
+        {"the nearest separator starts the name", "/F2 12 Tf (A) Tj /X /Y/Z/F1 12 Tf (A) Tj", {{"AX", 12}}},
         {"name walked back over a long token", std::string("/F1 1 Tf /") + std::string(3000, 'Z') + ")Tf)Tf (A) Tj",
          {{"A", 1}}},
     };
