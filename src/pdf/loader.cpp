@@ -21,6 +21,8 @@ constexpr int max_sections = 10;
 constexpr int64_t max_subsection_entries = 5000000;
 constexpr uint64_t decode_floor = 64ull << 20;
 constexpr uint64_t decode_ceiling = 1ull << 30;
+// pdf_read allocates the file's size again, up to this, for appended objects.
+constexpr size_t append_room_max = 64u << 20;
 
 // The user record of catalog_cb.
 struct catalog_rec {
@@ -466,7 +468,17 @@ int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result, l
         return 0;
     }
     const size_t want = static_cast<size_t>(st.st_size);
-    uint8_t *data = static_cast<uint8_t *>(malloc(want + 1));
+    // Room beyond the file for the objects that object streams append:
+    // allocated memory costs only address space until it is written, while
+    // a buffer that has to grow later is copied whole into fresh pages (the
+    // copy and its page faults took a tenth of the time of reading real
+    // files).  Without the room when that much cannot be had.
+    size_t cap = want + 1 + (want < append_room_max ? want : append_room_max);
+    uint8_t *data = static_cast<uint8_t *>(malloc(cap));
+    if (!data) {
+        cap = want + 1;
+        data = static_cast<uint8_t *>(malloc(cap));
+    }
     if (!data) {
         close(fd);
         return 0;
@@ -480,7 +492,7 @@ int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result, l
     }
     close(fd);
     data[got] = 0;
-    return parse_loaded(data, got, want + 1, opts, result, layout);
+    return parse_loaded(data, got, cap, opts, result, layout);
 }
 
 int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result)
