@@ -44,14 +44,14 @@ struct font_entries {
     size_t value[fk_count];
     uint32_t found; // bit k: the dictionary has key k
 };
-static_assert(fk_count <= kDictMaxKeys);
 
 // Takes each wanted key's first occurrence, ignoring case, as a lookup of
 // that key alone would.
 font_entries read_entries(const ppdf_ctx *ctx, size_t dict)
 {
     font_entries e{};
-    e.found = dict_find_keys(ctx, dict, kFontKeys, fk_count, e.value);
+    static constexpr dict_keys kSet{kFontKeys};
+    e.found = dict_find_keys(ctx, dict, kSet, e.value);
     return e;
 }
 
@@ -515,8 +515,9 @@ void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
         if (resolve_dict(ctx, cur, &desc)) {
             // One walk for both: /W is often a long array in place.
             constexpr const char *kKeys[] = {"DW", "W"};
+            static constexpr dict_keys kSet{kKeys};
             size_t vals[2];
-            const uint32_t found = dict_find_keys(ctx, desc, kKeys, 2, vals);
+            const uint32_t found = dict_find_keys(ctx, desc, kSet, vals);
             double dw;
             if (found & 1 && num_at(ctx, vals[0], &dw)) f->dw = static_cast<float>(dw / 1000.0);
             if (found & 2) read_cid_widths(ctx, f, vals[1]);

@@ -94,7 +94,8 @@ void find_pages(const ppdf_ctx *ctx, size_t dict, page_attrs attrs, int depth, p
 {
     if (out->count >= LAY_MAX_PAGES || depth > kMaxTreeDepth || ++out->nodes > kMaxNodes) return;
     node_entries e{};
-    e.found = dict_find_keys(ctx, dict, kNodeKeys, nk_count, e.value);
+    static constexpr dict_keys kSet{kNodeKeys};
+    e.found = dict_find_keys(ctx, dict, kSet, e.value);
     take_attrs(ctx, e, &attrs);
     if (!is_pages_node(ctx, e)) {
         attrs.contents = e.has(nk_contents) ? e.value[nk_contents] : 0;

@@ -6,6 +6,7 @@
 #include "common/chars.h"
 #include "common/literal.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
@@ -19,12 +20,9 @@ struct find_rec {
     int found;
 };
 
-// One callback record of dict_find_keys: the keys with their lengths, so
-// that most entries are told apart without a case-blind comparison.
+// One callback record of dict_find_keys.
 struct keys_rec {
-    const char *const *keys;
-    size_t len[kDictMaxKeys];
-    int count;
+    const dict_keys *keys;
     size_t *values;
     uint32_t found;
 };
@@ -32,9 +30,14 @@ struct keys_rec {
 void keys_cb(const char *key, size_t value_pos, void *user)
 {
     keys_rec *rec = static_cast<keys_rec *>(user);
+    const dict_keys &keys = *rec->keys;
     const size_t len = strlen(key);
-    for (int k = 0; k < rec->count; k++) {
-        if (rec->found >> k & 1 || rec->len[k] != len || strcasecmp(key, rec->keys[k]) != 0) continue;
+    for (uint32_t m = keys.by_len[len % 32] & ~rec->found; m; m &= m - 1) {
+        const int k = std::countr_zero(m);
+        // Keys are nearly always written as named; case is ignored, as by
+        // dict_find.
+        if (keys.len[k] != len || (memcmp(key, keys.names[k], len) != 0 && strcasecmp(key, keys.names[k]) != 0))
+            continue;
         rec->values[k] = value_pos;
         rec->found |= uint32_t{1} << k;
         return;
@@ -162,12 +165,10 @@ int dict_find(const ppdf_ctx *ctx, size_t pos, const char *key, size_t *value_po
 // Dictionaries that hold long arrays in place (/Widths, /Differences,
 // /Kids) cost a walk over all of them for each key looked up alone; this
 // finds every key of a set in one walk, each as dict_find would.
-uint32_t dict_find_keys(const ppdf_ctx *ctx, size_t pos, const char *const *keys, int count, size_t *values)
+uint32_t dict_find_keys(const ppdf_ctx *ctx, size_t pos, const dict_keys &keys, size_t *values)
 {
-    if (count > kDictMaxKeys) count = kDictMaxKeys;
-    keys_rec rec{keys, {}, count, values, 0};
-    for (int k = 0; k < count; k++) rec.len[k] = strlen(keys[k]);
     if (!dict_start(ctx, pos)) return 0;
+    keys_rec rec{&keys, values, 0};
     rd_dict(ctx, &pos, keys_cb, &rec);
     return rec.found;
 }

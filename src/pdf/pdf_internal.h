@@ -205,11 +205,29 @@ size_t dict_end(const ppdf_ctx *ctx, size_t pos);
 size_t dict_close(const ppdf_ctx *ctx, size_t pos, size_t limit, bool skip_strings);
 void rd_dict(const ppdf_ctx *ctx, size_t *cur, dict_cb cb, void *user);
 int dict_find(const ppdf_ctx *ctx, size_t pos, const char *key, size_t *value_pos);
-// dict_find for keys[0, count) in one walk (count at most kDictMaxKeys):
-// values[k] receives the value position of keys[k] when bit k of the
-// result is set, and is left alone otherwise.
+// A set of keys for dict_find_keys, worked out when it is built (at
+// compile time for a constexpr set): their lengths, and which keys have a
+// length of each value modulo 32, so that a walk passes over most entries
+// without comparing their text.
 inline constexpr int kDictMaxKeys = 32;
-uint32_t dict_find_keys(const ppdf_ctx *ctx, size_t pos, const char *const *keys, int count, size_t *values);
+struct dict_keys {
+    const char *names[kDictMaxKeys];
+    size_t len[kDictMaxKeys];
+    uint32_t by_len[32];
+    template <size_t N> constexpr dict_keys(const char *const (&keys)[N]) : names{}, len{}, by_len{}
+    {
+        static_assert(N <= kDictMaxKeys);
+        for (size_t k = 0; k < N; k++) {
+            names[k] = keys[k];
+            while (keys[k][len[k]]) len[k]++;
+            by_len[len[k] % 32] |= uint32_t{1} << k;
+        }
+    }
+};
+// dict_find for each key of the set in one walk: values[k] receives the
+// value position of key k when bit k of the result is set, and is left
+// alone otherwise.
+uint32_t dict_find_keys(const ppdf_ctx *ctx, size_t pos, const dict_keys &keys, size_t *values);
 // Finds the keyword "obj" at or after offset (1000 candidates, not
 // preceded by a letter or digit, at least four bytes after it); *after
 // receives the position just past the keyword.

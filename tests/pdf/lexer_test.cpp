@@ -600,6 +600,37 @@ TEST(Lexer, DictFind)
     EXPECT_EQ(dict_find(&b.ctx, 1, "Type", &v), 0); // not at an opener
 }
 
+// dict_find_keys answers each key of its set as dict_find does (the first
+// occurrence, whatever its case), also for keys of one length (Type, Kids)
+// or of lengths alike modulo 32 (1 and 33).
+TEST(Lexer, DictFindKeysAgreesWithDictFind)
+{
+    static constexpr const char *kKeys[] = {"Type", "Kids", "A", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg", "Missing"};
+    static constexpr dict_keys kSet{kKeys};
+    const char *dicts[] = {
+        "<< /kids [1 0 R] /Type /Pages /KIDS 3 /A 1 /ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg 2 /a 3 >>",
+        "<< /abcdefghijklmnopqrstuvwxyzABCDEFG (x) /Typ 1 /Types 2 /TYPE 3 /B 4 >>",
+        "<<>>",
+        "{ /A << /Type 1 >> /Kids 2 }",
+    };
+    for (const char *d : dicts) {
+        Buf b(d);
+        size_t values[5] = {};
+        const uint32_t found = dict_find_keys(&b.ctx, 0, kSet, values);
+        for (int k = 0; k < 5; k++) {
+            size_t v = 0;
+            const int one = dict_find(&b.ctx, 0, kKeys[k], &v);
+            EXPECT_EQ((found >> k & 1) != 0, one != 0) << d << " " << kKeys[k];
+            if (one) {
+                EXPECT_EQ(values[k], v) << d << " " << kKeys[k];
+            }
+        }
+    }
+    Buf none("/Type 1");
+    size_t values[5] = {};
+    EXPECT_EQ(dict_find_keys(&none.ctx, 0, kSet, values), 0u); // not at an opener
+}
+
 // An object is found only where its own header "N G obj" stands (white
 // space before it allowed); the generation is not compared.
 TEST(Lexer, ObjectDictionaries)
