@@ -123,6 +123,14 @@ constexpr size_t kType1NameCap = 32;
 // reads past the span.
 int type1_builtin_encoding(std::span<const uint8_t> program, char (*names)[kType1NameCap]);
 
+// The built-in encoding of a Computer Modern Type 1 font (the AMS set that
+// TeX embeds: CMR10, CMMI7, CMSY10 ...), known by its PostScript name
+// (without a subset tag, case ignored) without reading its program: what
+// type1_builtin_encoding reads from that program, and from any subset of
+// it for the codes the subset keeps.  names as for type1_builtin_encoding.
+// Returns the number of codes given a name, 0 for any other font.
+int tex_font_encoding(std::string_view font_name, char (*names)[kType1NameCap]);
+
 // Reads the built-in encoding of a CFF font program (the decoded
 // /FontFile3 stream of subtype Type1C, a simple font): its custom encoding
 // and charset, or the predefined Standard encoding.  names as for

@@ -206,17 +206,24 @@ void fill_names(base_encoding e, glyph_names &names)
 void load_builtin(lay_reader *rd, lay_font *f)
 {
     f->builtin_pending = 0;
-    size_t n = 0;
     const bool type1 = f->program_type1 != 0;
-    uint8_t *prog = ref_stream(rd->ctx, f->program, &n, type1);
-    if (!prog) return;
     glyph_names *b = static_cast<glyph_names *>(calloc(1, sizeof(glyph_names)));
-    std::span<const uint8_t> program(prog, n);
-    if (b && (type1 ? type1_builtin_encoding(program, *b) : cff_builtin_encoding(program, *b)) > 0)
+    if (!b) return;
+    // A Computer Modern font's encoding is known by its name, which spares
+    // inflating its program (TeX documents embed a dozen of them).
+    int got = type1 ? tex_font_encoding(f->base, *b) : 0;
+    if (got == 0) {
+        size_t n = 0;
+        if (uint8_t *prog = ref_stream(rd->ctx, f->program, &n, type1)) {
+            std::span<const uint8_t> program(prog, n);
+            got = type1 ? type1_builtin_encoding(program, *b) : cff_builtin_encoding(program, *b);
+            free(prog);
+        }
+    }
+    if (got > 0)
         for (int c = 0; c < 256; c++)
             if (!f->names[c][0]) memcpy(f->names[c], (*b)[c], kType1NameCap);
     free(b);
-    free(prog);
 }
 
 // The glyph names of a simple font's codes: the base encoding (named, or

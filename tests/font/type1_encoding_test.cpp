@@ -72,6 +72,45 @@ TEST(Type1Encoding, ComputerModernSubset)
     EXPECT_STREQ(e.names[0x51], ""); // inside the notice string
 }
 
+// The encodings of the Computer Modern fonts known by name: what their
+// programs hold (a subset's codes included), one table per design, and
+// only for those exact names.
+TEST(Type1Encoding, KnownComputerModernFonts)
+{
+    static char known[256][kType1NameCap];
+    memset(known, 'x', sizeof known);
+    ASSERT_GT(tex_font_encoding("CMR10", known), 128);
+    encoding subset = read(kCmr10);
+    for (int c = 0; c < 256; c++) {
+        if (subset.names[c][0]) {
+            EXPECT_STREQ(known[c], subset.names[c]) << c;
+        }
+    }
+    for (const auto &name : known) EXPECT_LT(strlen(name), kType1NameCap); // every entry written
+
+    struct row {
+        const char *font;
+        int code;
+        const char *glyph;
+    };
+    const row rows[] = {
+        {"cmr10", 0x7B, "endash"},         // case is ignored
+        {"CMR10", 0x20, "suppress"},
+        {"CMTT10", 0x20, "visiblespace"},  // typewriter: ASCII punctuation
+        {"CMTT10", 0x7B, "braceleft"},
+        {"CMSY10", 0x00, "minus"},         // the symbol font's own table
+        {"CMMI10", 0x2E, "triangleright"}, // math italic
+        {"CMBX12", 0x0C, "fi"},
+    };
+    for (const row &r : rows) {
+        static char names[256][kType1NameCap];
+        ASSERT_GT(tex_font_encoding(r.font, names), 0) << r.font;
+        EXPECT_STREQ(names[r.code], r.glyph) << r.font << " " << r.code;
+    }
+    for (const char *other : {"", "CMR", "CMR1", "CMR100", "CMR10X", "XCMR10", "Times-Roman", "LMRoman10-Regular"})
+        EXPECT_EQ(tex_font_encoding(other, known), 0) << other;
+}
+
 // Layouts other producers write: names glued to the codes, several
 // statements on a line, comments, a PFB segment header, the standard
 // encoding by name, redefinitions and codes that are not codes.

@@ -4,7 +4,9 @@
 #   the Adobe Glyph List (texlive-base: glyphlist.txt, texglyphlist.txt),
 #   the Adobe Glyph List for New Fonts (package aglfn: aglfn.txt, optional),
 #   the URW base-35 AFM metrics (fonts-urw-base35),
-#   the CFF standard strings as Ghostscript lists them (gs_css_e.ps).
+#   the CFF standard strings as Ghostscript lists them (gs_css_e.ps),
+#   the built-in encodings of the Computer Modern Type 1 fonts (texlive-base:
+#   the AMS fonts' .pfb files).
 # WinAnsi, MacRoman and PDFDoc encodings are tabulated here by glyph name and
 # checked against independent code point tables (Python's cp1252 and
 # mac_roman codecs, and the PDFDoc code points written out below).
@@ -20,6 +22,7 @@ GLYPHLIST_DIR = '/usr/share/texlive/texmf-dist/fonts/map/glyphlist'
 AGLFN = [p for p in (os.environ.get('AGLFN_TXT'), '/usr/share/aglfn/aglfn.txt') if p]
 AFM_DIR = '/usr/share/fonts/type1/urw-base35'
 GS_LIB = '/usr/share/ghostscript'
+CM_DIR = '/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm'
 
 
 def fail(msg):
@@ -388,6 +391,41 @@ def build_cff_strings(standard):
 
 # ---------------------------------------------------------------- output
 
+# ------------------------------------------------------ TeX font encodings
+
+def pfb_encoding(path):
+    """code -> glyph name of the built-in encoding in a .pfb's cleartext."""
+    import re
+    data = open(path, 'rb').read()
+    check(data[0] == 0x80 and data[1] == 1, path + ': not a PFB file')
+    n = int.from_bytes(data[2:6], 'little')
+    clear = data[6:6 + n].decode('latin-1')
+    at = clear.find('/Encoding')
+    check(at >= 0 and 'StandardEncoding def' not in clear[at:at + 40], path + ': no encoding array')
+    enc = {}
+    for code, name in re.findall(r'dup (\d+) */([^ /\s]+) put', clear[at:]):
+        code = int(code)
+        check(code < 256 and code not in enc, path + ': odd encoding entry')
+        enc[code] = name
+    check(len(enc) > 0, path + ': empty encoding')
+    return enc
+
+
+def build_tex_encodings():
+    """The distinct encodings of the Computer Modern fonts and, per font
+    name as PDF files write it (CMR10), the index of its encoding."""
+    import glob
+    paths = sorted(glob.glob(os.path.join(CM_DIR, '*.pfb')))
+    check(len(paths) > 50, 'Computer Modern Type 1 fonts not found in ' + CM_DIR)
+    encs, fonts = [], []
+    for path in paths:
+        enc = pfb_encoding(path)
+        if enc not in encs:
+            encs.append(enc)
+        fonts.append((os.path.basename(path)[:-4].upper(), encs.index(enc)))
+    return encs, fonts
+
+
 def c_string_lines(names):
     """A string pool of NUL-terminated names, wrapped; offsets of each.
     Three-digit octal NULs, so that a name starting with a digit cannot
@@ -519,6 +557,29 @@ def write_cff_strings(names):
     return size
 
 
+def write_tex_encodings(encs, fonts):
+    names = sorted({n for e in encs for n in e.values()})
+    pool, offs, size = c_string_lines(names)
+    check(size < 65536, 'TeX encoding pool too large')
+    check(len(encs) < 256, 'too many TeX encodings')
+    where = dict(zip(names, offs))
+    out = HEADER % ('tex_encodings.inc', "the AMS Computer Modern fonts' .pfb files", 'tex_encoding.cpp')
+    out += '\n// Glyph names of the encodings, NUL-terminated; offset 0 is "".\n'
+    out += 'constexpr char kTexPool[] =\n%s;\n' % pool
+    out += '\n// For each distinct encoding, the offset of each code\'s name in kTexPool;\n// 0 when the code is unassigned.\n'
+    out += 'constexpr uint16_t kTexCodes[%d][256] = {\n' % len(encs)
+    for i, e in enumerate(encs):
+        label = ', '.join(f for f, k in fonts if k == i)
+        out += '    // %s\n    {\n%s\n    },\n' % (label[:90], '\n'.join('    ' + l for l in number_lines(
+            [where[e[c]] if c in e else 0 for c in range(256)], 16).split('\n')))
+    out += '};\n'
+    out += '\n// The fonts by PostScript name, sorted, with the row of their encoding.\n'
+    out += 'constexpr tex_font kTexFonts[] = {\n%s\n};\n' % '\n'.join(
+        '    {"%s", %d},' % (f, k) for f, k in sorted(fonts))
+    write('tex_encodings.inc', out)
+    return len(fonts), len(encs), size
+
+
 def main():
     glyphs = build_glyph_list()
     encs = build_encodings(glyphs)
@@ -528,6 +589,7 @@ def main():
     print('glyph list: %d names, pool %d bytes, %d multi code points' % (n, pool, multi))
     print('encodings: pool %d bytes' % write_encodings(encs))
     print('metrics: %d Latin glyphs, pools %d bytes' % (len(latin), write_metrics(fonts, latin)))
+    print('TeX fonts: %d fonts, %d encodings, pool %d bytes' % write_tex_encodings(*build_tex_encodings()))
 
 
 if __name__ == '__main__':
