@@ -397,6 +397,18 @@ size_t two_letter(scanner *sc, size_t p)
     }
 }
 
+// The bytes content_scan's loop looks at: string and array openers, the
+// T of the text operators and the E of ET.
+constexpr bool scan_acts_on(uint8_t c)
+{
+    switch (c) {
+    case '(': case '<': case '[': case 'T': case 'E':
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // Operators are found by their letters in one forward pass; only the
@@ -437,7 +449,10 @@ void content_scan(const uint8_t *text, size_t len, ppdf_result *res, text_state 
             end_line(&sc);
             p += 2;
         } else {
+            // The bytes up to the next one the scan acts on are passed in
+            // one run (most of a stream is operands and other operators).
             p++;
+            while (p < len && !scan_acts_on(text[p])) p++;
         }
     }
     end_line(&sc);
