@@ -27,47 +27,11 @@ using glyph_names = char[256][kType1NameCap];
 constexpr size_t kCleartextGuess = 16384;
 constexpr double kCleartextMax = 262144;
 
-// The entries of a font dictionary, of its encoding dictionary or of its
-// descriptor that this reading looks at, found in one walk over each.
-// These dictionaries often hold /Widths, /Differences or /CharSet in
-// place, hundreds of items long, and each lookup of a key on its own would
-// step over all of them again.
-enum font_key { fk_base_font, fk_subtype, fk_descriptor, fk_widths, fk_first_char, fk_encoding,
-                fk_tounicode, fk_font_matrix, fk_descendants, fk_base_encoding, fk_differences,
-                fk_font_file, fk_font_file3, fk_missing_width, fk_count };
-constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescriptor", "Widths",
-                                             "FirstChar", "Encoding", "ToUnicode", "FontMatrix",
-                                             "DescendantFonts", "BaseEncoding", "Differences",
-                                             "FontFile", "FontFile3", "MissingWidth"};
-
-struct font_entries {
-    size_t value[fk_count];
-    uint32_t found; // bit k: the dictionary has key k
-};
-
-// Takes each wanted key's first occurrence, ignoring case, as a lookup of
-// that key alone would.
-font_entries read_entries(const ppdf_ctx *ctx, size_t dict)
-{
-    font_entries e{};
-    static constexpr dict_keys kSet{kFontKeys};
-    e.found = dict_find_keys(ctx, dict, kSet, e.value);
-    return e;
-}
-
 // A simple font's dictionaries: the font's own, its /Encoding when that is
 // a dictionary and its /FontDescriptor (no entries for those it lacks).
 struct simple_dicts {
     font_entries font, encoding, descriptor;
 };
-
-// The value of entry k in *v; false when the dictionary has none.
-bool entry(const font_entries &e, font_key k, size_t *v)
-{
-    if (!(e.found >> k & 1)) return false;
-    *v = e.value[k];
-    return true;
-}
 
 // Reads the name value at pos (after white space) into out; false if none.
 bool name_at(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap)
@@ -115,7 +79,7 @@ void base_font(const ppdf_ctx *ctx, const font_entries &fe, char (&out)[64])
 {
     size_t v;
     out[0] = 0;
-    if (!entry(fe, fk_base_font, &v) || !name_at(ctx, v, out, sizeof out)) return;
+    if (!font_entry(fe, fk_base_font, &v) || !name_at(ctx, v, out, sizeof out)) return;
     size_t k = strlen(out);
     if (k > 7 && out[6] == '+') {
         bool tag = true;
@@ -133,7 +97,7 @@ int32_t load_tounicode(lay_reader *rd, const font_entries &fe, pf_font **out)
     pf_font *pf = fm_add(&rd->maps, key);
     if (!pf) return -1;
     size_t v, n = 0;
-    if (entry(fe, fk_tounicode, &v)) {
+    if (font_entry(fe, fk_tounicode, &v)) {
         uint8_t *data = ref_stream(rd->ctx, v, &n);
         if (data) {
             pf_parse_tounicode(pf, data, n);
@@ -151,7 +115,7 @@ int32_t load_tounicode(lay_reader *rd, const font_entries &fe, pf_font **out)
 font_entries encoding_entries(const ppdf_ctx *ctx, const font_entries &fe)
 {
     size_t ev, enc;
-    if (entry(fe, fk_encoding, &ev) && resolve_dict(ctx, ev, &enc)) return read_entries(ctx, enc);
+    if (font_entry(fe, fk_encoding, &ev) && resolve_dict(ctx, ev, &enc)) return font_entries_of(ctx, enc);
     return font_entries{};
 }
 
@@ -239,10 +203,10 @@ void simple_names(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14)
     size_t ev, bv;
     char ename[64];
     base_encoding e = base_encoding::none;
-    bool has_enc = entry(fe, fk_encoding, &ev);
+    bool has_enc = font_entry(fe, fk_encoding, &ev);
     if (has_enc && name_at(ctx, ev, ename, sizeof ename)) {
         e = base_encoding_by_name(ename);
-    } else if (entry(ee, fk_base_encoding, &bv) && name_at(ctx, bv, ename, sizeof ename)) {
+    } else if (font_entry(ee, fk_base_encoding, &bv) && name_at(ctx, bv, ename, sizeof ename)) {
         e = base_encoding_by_name(ename);
     }
     if (e == base_encoding::none && f->kind != lay_type3) {
@@ -253,14 +217,14 @@ void simple_names(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14)
             // without an encoding are, in practice, written for WinAnsi.
             e = std14 >= 0 ? std14_builtin(std14) : base_encoding::standard;
             char sub[32];
-            if (std14 < 0 && entry(fe, fk_subtype, &bv) && name_at(ctx, bv, sub, sizeof sub) &&
+            if (std14 < 0 && font_entry(fe, fk_subtype, &bv) && name_at(ctx, bv, sub, sizeof sub) &&
                 strcmp(sub, "TrueType") == 0)
                 e = base_encoding::winansi;
         }
     }
     if (e != base_encoding::none) fill_names(e, names);
     size_t dv;
-    if (entry(ee, fk_differences, &dv)) apply_differences(ctx, dv, names);
+    if (font_entry(ee, fk_differences, &dv)) apply_differences(ctx, dv, names);
 }
 
 // Whether the font's ToUnicode maps code c, and to what.
@@ -308,9 +272,9 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
     ppdf_ctx *ctx = rd->ctx;
     size_t v, cur;
     double first = 0, missing = -1;
-    if (entry(d.descriptor, fk_missing_width, &v)) num_at(ctx, v, &missing);
-    bool have = entry(fe, fk_widths, &v) && lay_array(ctx, v, &cur);
-    if (entry(fe, fk_first_char, &v)) num_at(ctx, v, &first);
+    if (font_entry(d.descriptor, fk_missing_width, &v)) num_at(ctx, v, &missing);
+    bool have = font_entry(fe, fk_widths, &v) && lay_array(ctx, v, &cur);
+    if (font_entry(fe, fk_first_char, &v)) num_at(ctx, v, &first);
     if (std14 >= 0 && f->builtin_pending) load_builtin(rd, f);
     // A negative advance, from any of these, counts as unknown.
     const float fill = missing > 0 ? static_cast<float>(missing * xscale) : -1;
@@ -366,18 +330,18 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
     size_t v;
     simple_dicts d{fe, encoding_entries(ctx, fe), {}};
     size_t descriptor;
-    if (entry(fe, fk_descriptor, &v) && resolve_dict(ctx, v, &descriptor)) {
-        d.descriptor = read_entries(ctx, descriptor);
-        f->program_type1 = entry(d.descriptor, fk_font_file, &f->program);
-        if (!f->program_type1) entry(d.descriptor, fk_font_file3, &f->program);
+    if (font_entry(fe, fk_descriptor, &v) && resolve_dict(ctx, v, &descriptor)) {
+        d.descriptor = font_entries_of(ctx, descriptor);
+        f->program_type1 = font_entry(d.descriptor, fk_font_file, &f->program);
+        if (!f->program_type1) font_entry(d.descriptor, fk_font_file3, &f->program);
     }
     // Standard metrics only for fonts that carry no widths of their own.
     int builtin14 = std14_font(f->base);
-    int std14 = entry(fe, fk_widths, &v) ? -1 : builtin14;
+    int std14 = font_entry(fe, fk_widths, &v) ? -1 : builtin14;
     double xscale = 0.001;
     if (f->kind == lay_type3) {
         double m[6];
-        if (entry(fe, fk_font_matrix, &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
+        if (font_entry(fe, fk_font_matrix, &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
     }
     simple_names(rd, f, d, builtin14);
     // The Computer Modern text and math fonts (all but the extension font)
@@ -498,8 +462,8 @@ void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
     } else if (tu) {
         f->map_index = rd->maps.count - 1;
         tu->code_bytes = 2;
-        if (entry(fe, fk_encoding, &v)) font_load_encoding(ctx, tu, v);
-        if (entry(fe, fk_tounicode, &v)) {
+        if (font_entry(fe, fk_encoding, &v)) font_load_encoding(ctx, tu, v);
+        if (font_entry(fe, fk_tounicode, &v)) {
             size_t n = 0;
             uint8_t *data = ref_stream(ctx, v, &n);
             if (data) {
@@ -513,10 +477,10 @@ void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
         f->code_bytes = 2;
     }
     char ename[64];
-    f->cid_is_code = !(entry(fe, fk_encoding, &v) && name_at(ctx, v, ename, sizeof ename)) ||
+    f->cid_is_code = !(font_entry(fe, fk_encoding, &v) && name_at(ctx, v, ename, sizeof ename)) ||
                      strncmp(ename, "Identity", 8) == 0;
     f->dw = 1.0f;
-    if (entry(fe, fk_descendants, &v) && lay_array(ctx, v, &cur)) {
+    if (font_entry(fe, fk_descendants, &v) && lay_array(ctx, v, &cur)) {
         cur++;
         rd_skip_ws(ctx, &cur);
         if (resolve_dict(ctx, cur, &desc)) {
@@ -554,11 +518,14 @@ int32_t lay_font_get(lay_reader *rd, size_t dict_pos)
     f->dict = dict_pos;
     f->map_index = -1;
     f->vscale = 1;
-    const font_entries fe = read_entries(ctx, dict_pos);
+    // The font cache has walked the font dictionary already (and keeps its
+    // table, which the layout reading takes next).
+    const font_entries *kept = font_cached_entries(ctx, dict_pos);
+    const font_entries fe = kept ? *kept : font_entries_of(ctx, dict_pos);
     base_font(ctx, fe, f->base);
     size_t v;
     char sub[32] = "";
-    if (entry(fe, fk_subtype, &v)) name_at(ctx, v, sub, sizeof sub);
+    if (font_entry(fe, fk_subtype, &v)) name_at(ctx, v, sub, sizeof sub);
     f->kind = strcasecmp(sub, "Type0") == 0 ? lay_type0 : strcmp(sub, "Type3") == 0 ? lay_type3 : lay_simple;
     if (f->kind == lay_type0)
         load_type0(rd, f, fe);

@@ -32,6 +32,7 @@ struct cached_font {
     font_tounicode alone; // where the table of the ToUnicode CMap alone is
     pf_font tounicode;    // that table when it is not font itself ...
     int32_t finalised;    // ... once sorted for lookups
+    font_entries entries; // of the font dictionary, for the layout reading
 };
 
 // One /Font entry of a cached resource dictionary: its decoded key (in the
@@ -160,7 +161,7 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     memset(cf, 0, sizeof *cf);
     cf->dict = fd;
     cf->font.code_bytes = 1;
-    cf->alone = font_load_dict(ctx, &cf->font, fd, ctx->keep_tounicode ? &cf->tounicode : nullptr);
+    cf->alone = font_load_dict(ctx, &cf->font, fd, ctx->keep_tounicode ? &cf->tounicode : nullptr, &cf->entries);
     fc->table_bytes += table_bytes(cf->font) + table_bytes(cf->tounicode);
     return k;
 }
@@ -289,6 +290,13 @@ const pf_font *font_cached_tounicode(ppdf_ctx *ctx, size_t fd)
     if (!cf.finalised) pf_finalize(&cf.tounicode);
     cf.finalised = 1;
     return &cf.tounicode;
+}
+
+const font_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd)
+{
+    font_cache *fc = cache_of(ctx);
+    const int32_t k = fc ? font_of(ctx, fc, fd) : -1;
+    return k < 0 ? nullptr : &fc->fonts[k].entries;
 }
 
 // Clears the page's font map, leaving the tables that its fonts share with

@@ -91,7 +91,20 @@ bool copy_tounicode(const pf_font *font, int32_t nd, pf_font *tu)
     return true;
 }
 
+constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescriptor", "Widths",
+                                             "FirstChar", "Encoding", "ToUnicode", "FontMatrix",
+                                             "DescendantFonts", "BaseEncoding", "Differences",
+                                             "FontFile", "FontFile3", "MissingWidth"};
+
 } // namespace
+
+font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict)
+{
+    static constexpr dict_keys kSet{kFontKeys};
+    font_entries e{};
+    e.found = dict_find_keys(ctx, dict, kSet, e.value);
+    return e;
+}
 
 // One font resource loaded into the page's map (the uncached way; the
 // user record's first field is the context).  The first definition of a
@@ -111,16 +124,18 @@ void fontdict_cb(const char *name, size_t value_pos, void *user)
 // before the CMap's code space could change it.  The ToUnicode entries
 // follow the /Differences ones until the table is sorted, which is when
 // they can be told apart for the layout reading.
-font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode)
+font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode, font_entries *entries)
 {
     ctx->stats.font_loads++;
+    const font_entries fe = font_entries_of(ctx, fd);
+    if (entries) *entries = fe;
     size_t v;
     char sub[64];
-    if (dict_find(ctx, fd, "Subtype", &v) && name_value(ctx, v, sub) && strcasecmp(sub, "Type0") == 0)
+    if (font_entry(fe, fk_subtype, &v) && name_value(ctx, v, sub) && strcasecmp(sub, "Type0") == 0)
         font->code_bytes = 2;
-    if (dict_find(ctx, fd, "Encoding", &v)) font_load_encoding(ctx, font, v);
+    if (font_entry(fe, fk_encoding, &v)) font_load_encoding(ctx, font, v);
     const int32_t differences = font->nchars;
-    if (dict_find(ctx, fd, "ToUnicode", &v)) load_tounicode(ctx, font, v);
+    if (font_entry(fe, fk_tounicode, &v)) load_tounicode(ctx, font, v);
     font_tounicode alone = font_tounicode_none;
     if (differences == 0)
         alone = font_tounicode_same;

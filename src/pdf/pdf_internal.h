@@ -417,6 +417,27 @@ void contents_each(ppdf_ctx *ctx, size_t value_pos, contents_cb cb, void *user);
 
 // ------------------------------------------------------- font resources
 
+// The entries of font dictionaries (and of the encoding dictionaries and
+// descriptors below them) that the font readers look at, all found in one
+// walk, each as dict_find would find it: these dictionaries often hold
+// /Widths, /Differences or /CharSet in place, hundreds of items long,
+// which each lookup of a key on its own would step over again.
+enum font_key { fk_base_font, fk_subtype, fk_descriptor, fk_widths, fk_first_char, fk_encoding,
+                fk_tounicode, fk_font_matrix, fk_descendants, fk_base_encoding, fk_differences,
+                fk_font_file, fk_font_file3, fk_missing_width, fk_count };
+struct font_entries {
+    size_t value[fk_count];
+    uint32_t found; // bit k: the dictionary has key k
+};
+font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict);
+// The value position of entry k in *v; false when the dictionary has none.
+inline bool font_entry(const font_entries &e, font_key k, size_t *v)
+{
+    if (!(e.found >> k & 1)) return false;
+    *v = e.value[k];
+    return true;
+}
+
 // Adds the fonts of one /Resources value to the page's map.  Fonts and
 // /Font dictionaries are read once per parse and shared by the pages that
 // use them.
@@ -436,6 +457,10 @@ const pf_font *font_cached(ppdf_ctx *ctx, size_t fd);
 // before the font was read; null when neither can be had.  Lasts as
 // font_cached's.
 const pf_font *font_cached_tounicode(ppdf_ctx *ctx, size_t fd);
+// The entries of the font dictionary at fd, kept with its table (read on
+// first use), or null when the cache cannot hold the font.  Lasts as
+// font_cached's.
+const font_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd);
 void fontdict_cb(const char *name, size_t value_pos, void *user);
 // Fills font (fresh from fm_add) from the font dictionary at fd.  Returns
 // where the table of its ToUnicode CMap alone is, for the layout reading,
@@ -446,7 +471,9 @@ void fontdict_cb(const char *name, size_t value_pos, void *user);
 // finalised: most such copies are never used); font_tounicode_none
 // otherwise.
 enum font_tounicode { font_tounicode_none, font_tounicode_same, font_tounicode_copied };
-font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode = nullptr);
+// The font dictionary's entries go to *entries when it is not null.
+font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode = nullptr,
+                              font_entries *entries = nullptr);
 void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos);
 
 // ---------------------------------------------- content stream scanner
