@@ -642,32 +642,6 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     free(ip);
 }
 
-// Numbers as content streams write them: an optional sign, digits, a
-// point and digits.  The whole run of number characters is consumed;
-// what follows a malformed start ("1.2.3", "--4") is ignored.
-double lay_number(const uint8_t *t, size_t n, size_t *p)
-{
-    size_t i = *p;
-    double sign = 1;
-    while (i < n && (t[i] == '+' || t[i] == '-')) {
-        if (t[i] == '-') sign = -sign;
-        i++;
-    }
-    double v = 0;
-    while (i < n && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
-    if (i < n && t[i] == '.') {
-        i++;
-        double scale = 0.1;
-        while (i < n && t[i] >= '0' && t[i] <= '9') {
-            v += (t[i++] - '0') * scale;
-            scale *= 0.1;
-        }
-    }
-    while (i < n && ch_num(t[i])) i++;
-    *p = i;
-    return sign * v;
-}
-
 lay_mat lay_mul(const lay_mat &m, const lay_mat &n)
 {
     return lay_mat{m.a * n.a + m.b * n.c,       m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cmap.h"
+#include "common/chars.h"
 #include "font/font_internal.h"
 #include "layout/layout.h"
 
@@ -170,9 +171,32 @@ struct lay_glyph {
 // least 1).
 int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_glyph *g);
 
-// The number at *p in t[0, n) as content streams write numbers (sign,
-// digits, point, digits); *p moves past the run of number characters.
-double lay_number(const uint8_t *t, size_t n, size_t *p);
+// The number at *p in t[0, n) as content streams write numbers (an
+// optional sign, digits, a point and digits); *p moves past the whole run
+// of number characters, and what follows a malformed start ("1.2.3",
+// "--4") is ignored.  Inline: content streams are mostly numbers.
+inline double lay_number(const uint8_t *t, size_t n, size_t *p)
+{
+    size_t i = *p;
+    double sign = 1;
+    while (i < n && (t[i] == '+' || t[i] == '-')) {
+        if (t[i] == '-') sign = -sign;
+        i++;
+    }
+    double v = 0;
+    while (i < n && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
+    if (i < n && t[i] == '.') {
+        i++;
+        double scale = 0.1;
+        while (i < n && t[i] >= '0' && t[i] <= '9') {
+            v += (t[i++] - '0') * scale;
+            scale *= 0.1;
+        }
+    }
+    while (i < n && ch_num(t[i])) i++;
+    *p = i;
+    return sign * v;
+}
 
 // Interprets one content stream with the resources at res_pos (0: none)
 // under the matrix ctm; form XObjects nest below it up to depth.
