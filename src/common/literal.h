@@ -67,13 +67,25 @@ constexpr lit_step lit_next(lit_reader *s, uint8_t *out)
 }
 
 // The position just after the ")" that closes the string opened at open,
-// or n when the data ends first.
+// or n when the data ends first: where lit_next would end, found without
+// decoding.  For the parentheses a backslash escapes the one byte after it
+// (octal digits and line ends, which lit_next reads further, are no
+// parentheses), so each byte needs one test in the common case.
 constexpr size_t lit_skip(const uint8_t *d, size_t n, size_t open)
 {
-    lit_reader s = lit_open(d, n, open);
-    uint8_t c = 0;
-    lit_step r;
-    while ((r = lit_next(&s, &c)) == LIT_BYTE) {
+    int depth = 1;
+    size_t p = open + 1;
+    while (p < n) {
+        uint8_t c = d[p++];
+        if (c > ')' && c != '\\') continue;
+        if (c == '(') {
+            depth++;
+        } else if (c == ')') {
+            if (--depth == 0) return p;
+        } else if (c == '\\') {
+            if (p >= n) return n;
+            p++;
+        }
     }
-    return r == LIT_END ? s.pos : n;
+    return n;
 }

@@ -91,4 +91,29 @@ TEST(Literal, DecodesAndSkipsAlike)
     }
 }
 
+// lit_skip finds the end without decoding: on strings built from the bytes
+// that matter (parentheses, backslashes, octal digits, line ends) it ends
+// where the reader ends, or at the size where the reader fails.
+TEST(Literal, SkipEndsWhereTheReaderEnds)
+{
+    const char alphabet[] = "()\\\\01\r\nax";
+    uint32_t seed = 12345;
+    for (int round = 0; round < 20000; round++) {
+        std::string text = "(";
+        seed = seed * 1103515245 + 12345;
+        size_t len = seed >> 16 & 15;
+        for (size_t i = 0; i < len; i++) {
+            seed = seed * 1103515245 + 12345;
+            text.push_back(alphabet[(seed >> 16) % (sizeof alphabet - 1)]);
+        }
+        const auto *d = reinterpret_cast<const uint8_t *>(text.data());
+        lit_reader s = lit_open(d, text.size(), 0);
+        uint8_t b = 0;
+        lit_step r;
+        while ((r = lit_next(&s, &b)) == LIT_BYTE) {
+        }
+        EXPECT_EQ(lit_skip(d, text.size(), 0), r == LIT_END ? s.pos : text.size()) << text;
+    }
+}
+
 } // namespace
