@@ -161,7 +161,10 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     memset(cf, 0, sizeof *cf);
     cf->dict = fd;
     cf->font.code_bytes = 1;
-    cf->alone = font_load_dict(ctx, &cf->font, fd, ctx->keep_tounicode ? &cf->tounicode : nullptr, &cf->entries);
+    // The layout reading reads the first pages only: fonts met later need
+    // no ToUnicode table of their own (it would parse one if it did).
+    const bool keep = ctx->keep_tounicode && ctx->page_count < PPDF_MEMO_PAGES;
+    cf->alone = font_load_dict(ctx, &cf->font, fd, keep ? &cf->tounicode : nullptr, &cf->entries);
     fc->table_bytes += table_bytes(cf->font) + table_bytes(cf->tounicode);
     return k;
 }
