@@ -174,8 +174,10 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, int strategy,
 int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
 {
     out[0] = '\0';
-    auto *result = static_cast<ppdf_result *>(calloc(1, sizeof(ppdf_result)));
-    auto *layout = static_cast<lay_text *>(calloc(1, sizeof(lay_text)));
+    // Not cleared here: pdf_read zeroes the result and the layout reading
+    // writes every line it reports (some 650 KB a file to clear otherwise).
+    auto *result = static_cast<ppdf_result *>(malloc(sizeof(ppdf_result)));
+    auto *layout = static_cast<lay_text *>(malloc(sizeof(lay_text)));
     int ok = 0;
     pdf_read_opts opts{};
     opts.smart = 1;
