@@ -103,7 +103,8 @@ struct lay_res_entry {
 struct lay_res_set {
     size_t res;               // the resource dictionary
     char category[16];
-    uint32_t first, count;    // its entries in written order
+    uint32_t first, count;    // its entries in written order ...
+    int32_t too_large;        // ... unless they could not be kept
 };
 
 struct lay_res_cache {

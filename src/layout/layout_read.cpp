@@ -247,8 +247,10 @@ void collect_cb(const char *key, size_t value, void *user)
 }
 
 // The kept category dictionary of the resource dictionary at res (an
-// empty set when it has none), read on first use; -1 when it cannot be
-// kept.
+// empty set when it has none), read on first use; -1 when no set can be
+// added.  A dictionary too large to keep (or without memory for it) gets
+// a set marked so, which sends its lookups to find_exact without trying
+// again.
 int32_t res_set(lay_reader *rd, size_t res, const char *category)
 {
     lay_res_cache *c = &rd->res;
@@ -260,13 +262,14 @@ int32_t res_set(lay_reader *rd, size_t res, const char *category)
         return -1;
     const uint32_t first = c->nentries, first_name = c->nnames;
     size_t cv, cat;
+    bool failed = false;
     if (dict_find(rd->ctx, res, category, &cv) && resolve_dict(rd->ctx, cv, &cat)) {
         collect_rec rec{c, false};
         rd_dict(rd->ctx, &cat, collect_cb, &rec);
-        if (rec.failed) {
+        failed = rec.failed;
+        if (failed) {
             c->nentries = first;
             c->nnames = first_name;
-            return -1;
         }
     }
     lay_res_set &s = c->sets[c->nsets];
@@ -274,6 +277,7 @@ int32_t res_set(lay_reader *rd, size_t res, const char *category)
     memcpy(s.category, category, clen + 1);
     s.first = first;
     s.count = c->nentries - first;
+    s.too_large = failed;
     return c->nsets++;
 }
 
@@ -337,7 +341,7 @@ bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const ch
     size_t res;
     if (!resolve_dict(rd->ctx, res_pos, &res)) return false;
     const int32_t k = res_set(rd, res, category);
-    if (k < 0) return find_exact(rd->ctx, res, category, name, value_pos);
+    if (k < 0 || rd->res.sets[k].too_large) return find_exact(rd->ctx, res, category, name, value_pos);
     const lay_res_set &s = rd->res.sets[k];
     const uint32_t h = name_hash(name);
     for (uint32_t i = s.first; i < s.first + s.count; i++) {
