@@ -67,11 +67,11 @@ constexpr lit_step lit_next(lit_reader *s, uint8_t *out)
 }
 
 // The position just after the ")" that closes the string opened at open,
-// or n when the data ends first: where lit_next would end, found without
-// decoding.  For the parentheses a backslash escapes the one byte after it
-// (octal digits and line ends, which lit_next reads further, are no
-// parentheses), so each byte needs one test in the common case.
-constexpr size_t lit_skip(const uint8_t *d, size_t n, size_t open)
+// or SIZE_MAX when the data ends first: where lit_next would end, found
+// without decoding.  For the parentheses a backslash escapes the one byte
+// after it (octal digits and line ends, which lit_next reads further, are
+// no parentheses), so each byte needs one test in the common case.
+constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open)
 {
     int depth = 1;
     size_t p = open + 1;
@@ -83,9 +83,16 @@ constexpr size_t lit_skip(const uint8_t *d, size_t n, size_t open)
         } else if (c == ')') {
             if (--depth == 0) return p;
         } else if (c == '\\') {
-            if (p >= n) return n;
+            if (p >= n) return SIZE_MAX;
             p++;
         }
     }
-    return n;
+    return SIZE_MAX;
+}
+
+// lit_end, or n when the data ends first.
+constexpr size_t lit_skip(const uint8_t *d, size_t n, size_t open)
+{
+    const size_t end = lit_end(d, n, open);
+    return end == SIZE_MAX ? n : end;
 }

@@ -140,13 +140,8 @@ size_t array_end(interp *ip, size_t p)
             if (--depth == 0) return i;
         } else if (c == '(') {
             // Stepped over, not decoded: show_array reads the strings.
-            lit_reader s = lit_open(t, ip->n, i);
-            uint8_t b = 0;
-            lit_step r;
-            while ((r = lit_next(&s, &b)) == LIT_BYTE) {
-            }
-            if (r != LIT_END) return 0;
-            i = s.pos;
+            i = lit_end(t, ip->n, i);
+            if (i == SIZE_MAX) return 0;
         } else if (c == '<' && !(i + 1 < ip->n && t[i + 1] == '<')) {
             const void *close = memchr(t + i + 1, '>', ip->n - i - 1);
             if (!close) return 0;

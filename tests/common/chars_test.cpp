@@ -91,9 +91,9 @@ TEST(Literal, DecodesAndSkipsAlike)
     }
 }
 
-// lit_skip finds the end without decoding: on strings built from the bytes
-// that matter (parentheses, backslashes, octal digits, line ends) it ends
-// where the reader ends, or at the size where the reader fails.
+// lit_end and lit_skip find the end without decoding: on strings built
+// from the bytes that matter (parentheses, backslashes, octal digits, line
+// ends) they end where the reader ends, and tell where the reader fails.
 TEST(Literal, SkipEndsWhereTheReaderEnds)
 {
     const char alphabet[] = "()\\\\01\r\nax";
@@ -112,6 +112,7 @@ TEST(Literal, SkipEndsWhereTheReaderEnds)
         lit_step r;
         while ((r = lit_next(&s, &b)) == LIT_BYTE) {
         }
+        EXPECT_EQ(lit_end(d, text.size(), 0), r == LIT_END ? s.pos : SIZE_MAX) << text;
         EXPECT_EQ(lit_skip(d, text.size(), 0), r == LIT_END ? s.pos : text.size()) << text;
     }
 }
