@@ -491,21 +491,30 @@ def write_glyph_list(table):
     return len(names), size, len(multi)
 
 
-def write_encodings(encs):
-    names = sorted({n for _, e in encs for n in e if n})
+def encoding_tables(prefix, what, rows_comment, rows):
+    """A name pool and a table of 256 pool offsets per row (label, names by
+    code, '' or None where unassigned), as C++ text; and the pool size."""
+    names = sorted({n for _, e in rows for n in e if n})
     pool, offs, size = c_string_lines(names)
-    check(size < 65536, 'encoding pool too large')
+    check(size < 65536, prefix + ' pool too large')
     where = dict(zip(names, offs))
-    out = HEADER % ('encodings.inc', 'the URW AFMs and the tables of gen_tables.py', 'base_encoding.cpp')
-    out += '\n// Glyph names of the base encodings, NUL-terminated; offset 0 is "".\n'
-    out += 'constexpr char kEncPool[] =\n%s;\n' % pool
-    out += '\n// For each encoding (in base_encoding order from standard), the offset\n// of each code\'s name in kEncPool; 0 when the code is unassigned.\n'
-    out += 'constexpr uint16_t kEncCodes[%d][256] = {\n' % len(encs)
-    for label, e in encs:
+    out = '\n// Glyph names of %s, NUL-terminated; offset 0 is "".\n' % what
+    out += 'constexpr char k%sPool[] =\n%s;\n' % (prefix, pool)
+    out += '\n// %s\n' % rows_comment % ('k%sPool' % prefix)
+    out += 'constexpr uint16_t k%sCodes[%d][256] = {\n' % (prefix, len(rows))
+    for label, e in rows:
         out += '    // %s\n    {\n%s\n    },\n' % (label, '\n'.join('    ' + l for l in number_lines(
             [where[n] if n else 0 for n in e], 16).split('\n')))
     out += '};\n'
-    write('encodings.inc', out)
+    return out, size
+
+
+def write_encodings(encs):
+    out = HEADER % ('encodings.inc', 'the URW AFMs and the tables of gen_tables.py', 'base_encoding.cpp')
+    text, size = encoding_tables('Enc', 'the base encodings',
+                                 'For each encoding (in base_encoding order from standard), the offset\n'
+                                 '// of each code\'s name in %s; 0 when the code is unassigned.', encs)
+    write('encodings.inc', out + text)
     return size
 
 
@@ -558,21 +567,14 @@ def write_cff_strings(names):
 
 
 def write_tex_encodings(encs, fonts):
-    names = sorted({n for e in encs for n in e.values()})
-    pool, offs, size = c_string_lines(names)
-    check(size < 65536, 'TeX encoding pool too large')
     check(len(encs) < 256, 'too many TeX encodings')
-    where = dict(zip(names, offs))
+    rows = [(', '.join(f for f, k in fonts if k == i)[:90], [e.get(c) for c in range(256)])
+            for i, e in enumerate(encs)]
     out = HEADER % ('tex_encodings.inc', "the AMS Computer Modern fonts' .pfb files", 'tex_encoding.cpp')
-    out += '\n// Glyph names of the encodings, NUL-terminated; offset 0 is "".\n'
-    out += 'constexpr char kTexPool[] =\n%s;\n' % pool
-    out += '\n// For each distinct encoding, the offset of each code\'s name in kTexPool;\n// 0 when the code is unassigned.\n'
-    out += 'constexpr uint16_t kTexCodes[%d][256] = {\n' % len(encs)
-    for i, e in enumerate(encs):
-        label = ', '.join(f for f, k in fonts if k == i)
-        out += '    // %s\n    {\n%s\n    },\n' % (label[:90], '\n'.join('    ' + l for l in number_lines(
-            [where[e[c]] if c in e else 0 for c in range(256)], 16).split('\n')))
-    out += '};\n'
+    text, size = encoding_tables('Tex', 'the encodings',
+                                 'For each distinct encoding, the offset of each code\'s name in %s;\n'
+                                 '// 0 when the code is unassigned.', rows)
+    out += text
     out += '\n// The fonts by PostScript name, sorted, with the row of their encoding.\n'
     out += 'constexpr tex_font kTexFonts[] = {\n%s\n};\n' % '\n'.join(
         '    {"%s", %d},' % (f, k) for f, k in sorted(fonts))
