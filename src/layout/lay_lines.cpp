@@ -5,6 +5,7 @@
 #include "layout/lay_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,13 @@ int32_t root(const line_rec *lines, int32_t i)
     return i;
 }
 
+// Pieces along a line: by start, then in the order of showing.  The order
+// is total (runs are numbered), so every sort by it gives the same result.
+bool along_line(const piece *pc, int32_t x, int32_t y)
+{
+    return pc[x].u0 != pc[y].u0 ? pc[x].u0 < pc[y].u0 : pc[x].run < pc[y].run;
+}
+
 struct builder {
     const lay_reader *rd;
     piece *pc;
@@ -104,9 +112,7 @@ void form_lines(builder *b)
             if (p.k != first.k || std::fabs(p.w - first.w) > tol) break;
             j++;
         }
-        std::sort(b->ord + i, b->ord + j, [pc](int32_t x, int32_t y) {
-            return pc[x].u0 != pc[y].u0 ? pc[x].u0 < pc[y].u0 : pc[x].run < pc[y].run;
-        });
+        std::sort(b->ord + i, b->ord + j, [pc](int32_t x, int32_t y) { return along_line(pc, x, y); });
         double end = -1e300, big = 0;
         for (int32_t q = i; q < j; q++) {
             piece &p = pc[b->ord[q]];
@@ -133,19 +139,46 @@ void form_lines(builder *b)
     }
 }
 
-// Orders the pieces by line, then along it, and records each line's span.
-void group_pieces(builder *b)
+// Records where each line's pieces stand in ord.  form_lines numbers the
+// lines in the order of ord and leaves each band sorted along the line, so
+// ord is sorted by line, then along the line, already: each line's pieces
+// stand together.
+void mark_spans(builder *b)
 {
-    piece *pc = b->pc;
-    std::sort(b->ord, b->ord + b->np, [pc](int32_t x, int32_t y) {
-        if (pc[x].line != pc[y].line) return pc[x].line < pc[y].line;
-        return pc[x].u0 != pc[y].u0 ? pc[x].u0 < pc[y].u0 : pc[x].run < pc[y].run;
-    });
     for (int32_t i = 0; i < b->nl; i++) b->lines[i].count = 0;
-    for (int32_t i = b->np; i-- > 0;) {
-        line_rec &l = b->lines[pc[b->ord[i]].line];
-        l.first = i;
-        l.count++;
+    for (int32_t i = 0; i < b->np; i++) {
+        line_rec &l = b->lines[b->pc[b->ord[i]].line];
+        if (l.count++ == 0) l.first = i;
+    }
+}
+
+// After merging: orders the pieces by line, then along it, and records
+// each line's span.  The pieces are dealt out to their lines in the order
+// they stand (scratch holds np indexes); a line that took in pieces then
+// holds them after its own and is sorted along the line, the others are
+// in order already.  As the order along a line is total, this is the
+// order a sort of all pieces by line, then along it, gives.
+void regroup_pieces(builder *b, int32_t *scratch)
+{
+    line_rec *L = b->lines;
+    const piece *pc = b->pc;
+    for (int32_t i = 0; i < b->nl; i++) L[i].count = 0;
+    for (int32_t i = 0; i < b->np; i++) L[pc[i].line].count++;
+    int32_t at = 0;
+    for (int32_t i = 0; i < b->nl; i++) {
+        L[i].first = at;
+        at += L[i].count;
+        L[i].count = 0;
+    }
+    for (int32_t i = 0; i < b->np; i++) {
+        line_rec &l = L[pc[b->ord[i]].line];
+        scratch[l.first + l.count++] = b->ord[i];
+    }
+    memcpy(b->ord, scratch, sizeof(int32_t) * static_cast<size_t>(b->np));
+    auto along = [pc](int32_t x, int32_t y) { return along_line(pc, x, y); };
+    for (int32_t i = 0; i < b->nl; i++) {
+        int32_t *first = b->ord + L[i].first, *last = first + L[i].count;
+        if (!std::is_sorted(first, last, along)) std::sort(first, last, along);
     }
 }
 
@@ -223,50 +256,76 @@ void put(char *buf, size_t *n, const char *t, size_t k)
     buf[*n] = 0;
 }
 
+// What clean_text does with a byte of a line's text.  Most bytes are kept
+// as they are; the lead bytes of the wide spaces and invisible marks need
+// a look at the bytes after them.
+enum clean_class : uint8_t { c_keep, c_end, c_space, c_drop, c_lead };
+
+constexpr std::array<uint8_t, 256> make_clean_classes()
+{
+    std::array<uint8_t, 256> t{};
+    for (int c = 1; c < 0x20; c++) t[c] = c_drop;
+    t[0x7F] = c_drop;
+    t[0] = c_end;
+    t['\t'] = t['\n'] = t['\r'] = t[' '] = c_space;
+    t[0xC2] = t[0xE2] = t[0xEF] = c_lead;
+    return t;
+}
+constexpr std::array<uint8_t, 256> kCleanClass = make_clean_classes();
+
 // Spaces of every kind become one space, zero-width marks and control
-// bytes go, and the ends are trimmed.
-void clean_text(char *s)
+// bytes go, and the ends are trimmed.  Returns the length left.  Runs of
+// kept bytes, nearly all of a line, take the short loop.
+size_t clean_text(char *s)
 {
     size_t r = 0, w = 0;
     const uint8_t *u = reinterpret_cast<const uint8_t *>(s);
     bool space = true;  // at the start: drop leading spaces
-    while (u[r]) {
-        bool sp = false, drop = false;
+    for (;;) {
+        size_t from = r;
+        while (kCleanClass[u[r]] == c_keep) s[w++] = s[r++];
+        if (r != from) space = false;
+        uint8_t cls = kCleanClass[u[r]];
+        if (cls == c_end) break;
         size_t adv = 1;
-        if (u[r] < 0x20 || u[r] == 0x7F) {
-            sp = u[r] == '\t' || u[r] == '\n' || u[r] == '\r';
-            drop = !sp;
-        } else if (u[r] == ' ') {
-            sp = true;
-        } else if (u[r] == 0xC2 && u[r + 1] == 0xA0) {
-            sp = true;
-            adv = 2;
-        } else if (u[r] == 0xE2 && u[r + 1] == 0x80 && (u[r + 2] <= 0x8A || u[r + 2] == 0xAF) && u[r + 2] >= 0x80) {
-            sp = true;
-            adv = 3;
-        } else if ((u[r] == 0xE2 && u[r + 1] == 0x80 && u[r + 2] == 0x8B) ||
-                   (u[r] == 0xEF && u[r + 1] == 0xBB && u[r + 2] == 0xBF)) {
-            drop = true;
-            adv = 3;
+        if (cls == c_lead) {
+            // U+00A0, U+2000..U+200A and U+202F are spaces; U+200B and
+            // U+FEFF go; any other character is kept.  A NUL after the
+            // lead byte fails the first test, so nothing past it is read.
+            if (u[r] == 0xC2 && u[r + 1] == 0xA0) {
+                cls = c_space;
+                adv = 2;
+            } else if (u[r] == 0xE2 && u[r + 1] == 0x80 && (u[r + 2] <= 0x8A || u[r + 2] == 0xAF) && u[r + 2] >= 0x80) {
+                cls = c_space;
+                adv = 3;
+            } else if ((u[r] == 0xE2 && u[r + 1] == 0x80 && u[r + 2] == 0x8B) ||
+                       (u[r] == 0xEF && u[r + 1] == 0xBB && u[r + 2] == 0xBF)) {
+                cls = c_drop;
+                adv = 3;
+            } else {
+                cls = c_keep;
+            }
         }
-        if (sp) {
+        if (cls == c_space) {
             if (!space) s[w++] = ' ';
             space = true;
-        } else if (!drop) {
-            for (size_t i = 0; i < adv; i++) s[w++] = s[r + i];
+        } else if (cls == c_keep) {
+            s[w++] = s[r];
             space = false;
         }
         r += adv;
     }
     while (w > 0 && s[w - 1] == ' ') w--;
     s[w] = 0;
+    return w;
 }
 
 // The text of line l: its pieces left to right, a space where a gap is a
 // word space; a piece drawn again over itself (fake bold, shadows) once.
 // Where two fonts meet, the narrower space decides: a typewriter font's
-// wide space must not swallow the word space after it.
-void line_text(const builder *b, const line_rec &l, char *buf)
+// wide space must not swallow the word space after it.  Returns the
+// length of the text.
+size_t line_text(const builder *b, const line_rec &l, char *buf)
 {
     size_t n = 0;
     buf[0] = 0;
@@ -291,7 +350,7 @@ void line_text(const builder *b, const line_rec &l, char *buf)
         end = std::max(end, p.u1);
         prev = &p;
     }
-    clean_text(buf);
+    return clean_text(buf);
 }
 
 // ------------------------------------------------------- reading order
@@ -305,7 +364,19 @@ struct orderer {
     int32_t *out;
     int32_t nout;
     int32_t *tmp;
+    int32_t *keep;  // a block's order by top while it is sorted by x0
 };
+
+// Sorts idx[0, n) by less unless it stands in strictly increasing order
+// already: then the sorted order is the only one, and any sort leaves it
+// as it is.  Where keys tie (lines on one baseline), std::sort may put the
+// tied ones in any order and later steps see that order, so a block with
+// ties goes through the same sort as ever.
+template <class Less> void sort_unless_strict(int32_t *idx, int32_t n, Less less)
+{
+    if (std::adjacent_find(idx, idx + n, [less](int32_t x, int32_t y) { return !less(x, y); }) != idx + n)
+        std::sort(idx, idx + n, less);
+}
 
 // Whether some box of a[0, na) and some box of c[0, nc) share height.
 // a is sorted by top here.
@@ -355,27 +426,34 @@ constexpr int32_t kCutMaxLines = 3000;
 // Column cuts tried per block, widest gaps found first from the left.
 constexpr int32_t kCutTries = 16;
 
-void emit_sorted(orderer *o, int32_t *idx, int32_t n)
+// Emits a block top to bottom, left to right.  rising: idx stands in
+// strictly increasing top order, which is that order already.
+void emit_sorted(orderer *o, int32_t *idx, int32_t n, bool rising)
 {
     const box *bx = o->bx;
-    std::sort(idx, idx + n, [bx](int32_t x, int32_t y) {
+    if (!rising) sort_unless_strict(idx, n, [bx](int32_t x, int32_t y) {
         return bx[x].top != bx[y].top ? bx[x].top < bx[y].top : bx[x].x0 < bx[y].x0;
     });
     for (int32_t i = 0; i < n; i++) o->out[o->nout++] = idx[i];
 }
 
-void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth)
+// rising: idx stands in strictly increasing top order (a part of a block
+// that did), so no sort by top is needed.
+void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
 {
     const box *bx = o->bx;
     if (n <= 1 || depth > 48 || n > kCutMaxLines) {
-        emit_sorted(o, idx, n);
+        emit_sorted(o, idx, n, rising);
         return;
     }
-    std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; });
+    auto by_top = [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; };
+    if (!rising) sort_unless_strict(idx, n, by_top);
     int32_t hcut = -1, wide = -1;
+    bool strict = true;  // no two tops tie
     double hgap = 0, wgap = 0, low = bx[idx[0]].bottom, low_size = bx[idx[0]].size;
     for (int32_t i = 1; i < n; i++) {
         const box &x = bx[idx[i]];
+        strict = strict && bx[idx[i - 1]].top < x.top;
         double gap = x.top - low;
         if (gap > hgap) {
             hgap = gap;
@@ -391,10 +469,13 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth)
         }
     }
     if (wide > 0) {
-        xy_cut(o, idx, wide, depth + 1);
-        xy_cut(o, idx + wide, n - wide, depth + 1);
+        xy_cut(o, idx, wide, depth + 1, strict);
+        xy_cut(o, idx + wide, n - wide, depth + 1, strict);
         return;
     }
+    // Without ties the order by top is the only one: a copy of it serves
+    // after the sort by x0 instead of a sort by top again.
+    if (strict) memcpy(o->keep, idx, sizeof(int32_t) * static_cast<size_t>(n));
     std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].x0 < bx[y].x0; });
     int32_t vcut = -1, tried = 0;
     double vgap = 0, reach = bx[idx[0]].x1;
@@ -410,18 +491,21 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth)
         reach = std::max(reach, bx[idx[i]].x1);
     }
     if (vcut > 0) {
-        xy_cut(o, idx, vcut, depth + 1);
-        xy_cut(o, idx + vcut, n - vcut, depth + 1);
+        xy_cut(o, idx, vcut, depth + 1, false);
+        xy_cut(o, idx + vcut, n - vcut, depth + 1, false);
         return;
     }
+    // idx is sorted by x0 now: back to the order by top.
+    if (strict)
+        memcpy(idx, o->keep, sizeof(int32_t) * static_cast<size_t>(n));
+    else if (hcut > 0)
+        std::sort(idx, idx + n, by_top);
     if (hcut > 0) {
-        // idx is sorted by x0 now: cut again by height.
-        std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; });
-        xy_cut(o, idx, hcut, depth + 1);
-        xy_cut(o, idx + hcut, n - hcut, depth + 1);
+        xy_cut(o, idx, hcut, depth + 1, strict);
+        xy_cut(o, idx + hcut, n - hcut, depth + 1, strict);
         return;
     }
-    emit_sorted(o, idx, n);
+    emit_sorted(o, idx, n, strict);
 }
 
 } // namespace
@@ -432,7 +516,7 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
     if (np == 0 || out->line_count >= LAY_MAX_LINES) return 0;
     builder b{rd, nullptr, np, nullptr, nullptr, 0};
     b.pc = static_cast<piece *>(malloc(sizeof(piece) * static_cast<size_t>(np)));
-    b.ord = static_cast<int32_t *>(malloc(sizeof(int32_t) * static_cast<size_t>(np) * 4));
+    b.ord = static_cast<int32_t *>(malloc(sizeof(int32_t) * static_cast<size_t>(np) * 5));
     b.lines = static_cast<line_rec *>(malloc(sizeof(line_rec) * static_cast<size_t>(np)));
     box *bx = static_cast<box *>(malloc(sizeof(box) * static_cast<size_t>(np)));
     char *text = static_cast<char *>(malloc(sizeof(lay_line::text)));
@@ -452,13 +536,13 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             p.line = -1;
             b.ord[i] = i;
         }
-        form_lines(&b);
-        group_pieces(&b);
-        merge_pieces(&b);
-        group_pieces(&b);
         // Upright lines in reading order, then the turned ones (margin
         // notes, stamps) by class and place.
-        int32_t *up = b.ord + np, *order = b.ord + 2 * np, *tmp = b.ord + 3 * np;
+        int32_t *up = b.ord + np, *order = b.ord + 2 * np, *tmp = b.ord + 3 * np, *keep = b.ord + 4 * np;
+        form_lines(&b);
+        mark_spans(&b);
+        merge_pieces(&b);
+        regroup_pieces(&b, up);
         int32_t nup = 0, nturn = 0;
         for (int32_t i = 0; i < b.nl; i++) {
             const line_rec &l = b.lines[i];
@@ -466,8 +550,8 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             bx[i] = box{l.u0, l.u1, l.w - 0.8 * l.size, l.w + 0.2 * l.size, l.size};
             if (l.k == 0) up[nup++] = i;
         }
-        orderer o{bx, order, 0, tmp};
-        xy_cut(&o, up, nup, 0);
+        orderer o{bx, order, 0, tmp, keep};
+        xy_cut(&o, up, nup, 0, false);
         int32_t nturned_start = o.nout;
         for (int32_t i = 0; i < b.nl; i++)
             if (b.lines[i].into < 0 && b.lines[i].k != 0) order[o.nout + nturn++] = i;
@@ -479,11 +563,11 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
         int32_t total = o.nout + nturn;
         for (int32_t i = 0; i < total && out->line_count < LAY_MAX_LINES; i++) {
             const line_rec &l = b.lines[order[i]];
-            line_text(&b, l, text);
-            if (!text[0]) continue;
+            size_t len = line_text(&b, l, text);
+            if (len == 0) continue;
             lay_line &d = out->lines[out->line_count++];
             memset(&d, 0, sizeof d);
-            memcpy(d.text, text, strlen(text) + 1);
+            memcpy(d.text, text, len + 1);
             const lay_run &dom = rd->runs[b.pc[l.dominant].run];
             if (dom.font >= 0) memcpy(d.font, rd->fonts[dom.font].base, sizeof d.font);
             d.size = l.size;
