@@ -199,20 +199,21 @@ bool adjacent(const builder *b, const line_rec &l, const line_rec &p)
     return false;
 }
 
-// Short lines a little above or below a larger line, touching its pieces,
-// join it: superscripts, subscripts and the raised and lowered letters of
-// the TeX logos.
-void merge_pieces(builder *b)
+// Lines by direction class, then baseline.
+bool by_baseline(const line_rec *L, int32_t x, int32_t y)
+{
+    return L[x].k != L[y].k ? L[x].k < L[y].k : L[x].w < L[y].w;
+}
+
+// Sets into for each short line that joins a larger line, searched in
+// byw (the lines sorted by class, then baseline); maxsize is the largest
+// line size.  Of the nearest lines the first in byw wins, and at most
+// kMaxCandidates are looked at: there alone the order of lines on one
+// baseline counts.  With watch set, returns false as soon as a choice
+// hangs on that order (two nearest, or the bound reached).
+bool join_pieces(builder *b, const int32_t *byw, double maxsize, bool watch)
 {
     line_rec *L = b->lines;
-    int32_t *byw = static_cast<int32_t *>(malloc(sizeof(int32_t) * static_cast<size_t>(b->nl)));
-    if (!byw) return;
-    double maxsize = 0;
-    for (int32_t i = 0; i < b->nl; i++) {
-        byw[i] = i;
-        maxsize = std::max(maxsize, L[i].size);
-    }
-    std::sort(byw, byw + b->nl, [L](int32_t x, int32_t y) { return L[x].k != L[y].k ? L[x].k < L[y].k : L[x].w < L[y].w; });
     for (int32_t pi = 0; pi < b->nl; pi++) {
         line_rec &p = L[pi];
         if (p.len > kPieceMaxLen) continue;
@@ -223,28 +224,62 @@ void merge_pieces(builder *b)
                                          byw);
         int32_t best = -1;
         double best_d = 1e300;
-        for (int32_t c = s, seen = 0; c < b->nl && seen < kMaxCandidates; c++, seen++) {
+        int32_t c = s, seen = 0;
+        for (; c < b->nl && seen < kMaxCandidates; c++, seen++) {
             const line_rec &l = L[byw[c]];
             if (l.k != p.k || l.w > hi) break;
             if (byw[c] == pi || l.into >= 0 || l.size < p.size || (l.size == p.size && l.len <= p.len)) continue;
             double dw = p.w - l.w;  // > 0: p lies below l's baseline
             if (dw > kLowerMax * l.size || -dw > kRaiseMax * l.size) continue;
             if (p.u0 < l.u0 - 0.6 * l.size || p.u1 > l.u1 + 0.8 * l.size || !adjacent(b, l, p)) continue;
+            if (watch && std::fabs(dw) == best_d) return false;
             if (std::fabs(dw) < best_d) {
                 best_d = std::fabs(dw);
                 best = byw[c];
             }
         }
+        if (watch && seen == kMaxCandidates) return false;
         if (best >= 0) p.into = best;
     }
-    free(byw);
-    for (int32_t i = 0; i < b->np; i++) b->pc[i].line = root(L, b->pc[i].line);
+    return true;
+}
+
+// Short lines a little above or below a larger line, touching its pieces,
+// join it: superscripts, subscripts and the raised and lowered letters of
+// the TeX logos.  scratch holds nl indexes.  Returns whether any joined.
+bool merge_pieces(builder *b, int32_t *scratch)
+{
+    line_rec *L = b->lines;
+    int32_t *byw = scratch;
+    double maxsize = 0;
+    for (int32_t i = 0; i < b->nl; i++) {
+        byw[i] = i;
+        maxsize = std::max(maxsize, L[i].size);
+    }
+    // Lines come from form_lines nearly sorted by baseline, and on most
+    // pages quite so.  Such an order differs from what std::sort makes of
+    // it only among lines on one baseline, so the search runs on it
+    // unless a choice hangs on that order; then std::sort decides, as it
+    // always has.
+    auto by_w = [L](int32_t x, int32_t y) { return by_baseline(L, x, y); };
+    bool in_order = std::is_sorted(byw, byw + b->nl, by_w);
+    if (!in_order) std::sort(byw, byw + b->nl, by_w);
+    if (!join_pieces(b, byw, maxsize, in_order)) {
+        for (int32_t i = 0; i < b->nl; i++) L[i].into = -1;
+        std::sort(byw, byw + b->nl, by_w);
+        join_pieces(b, byw, maxsize, false);
+    }
+    bool joined = false;
     for (int32_t i = 0; i < b->nl; i++) {
         if (L[i].into < 0) continue;
+        joined = true;
         line_rec &r = L[root(L, i)];
         r.u0 = std::min(r.u0, L[i].u0);
         r.u1 = std::max(r.u1, L[i].u1);
     }
+    if (joined)
+        for (int32_t i = 0; i < b->np; i++) b->pc[i].line = root(L, b->pc[i].line);
+    return joined;
 }
 
 // Appends t[0, k) to buf (n bytes used) when it fits whole.
@@ -275,12 +310,16 @@ constexpr std::array<uint8_t, 256> kCleanClass = make_clean_classes();
 
 // Spaces of every kind become one space, zero-width marks and control
 // bytes go, and the ends are trimmed.  Returns the length left.  Runs of
-// kept bytes, nearly all of a line, take the short loop.
+// kept bytes, nearly all of a line, take the short loops.
 size_t clean_text(char *s)
 {
-    size_t r = 0, w = 0;
     const uint8_t *u = reinterpret_cast<const uint8_t *>(s);
-    bool space = true;  // at the start: drop leading spaces
+    // Until something goes or changes, the bytes stay where they are: kept
+    // bytes, and single spaces after them.
+    size_t r = 0;
+    while (kCleanClass[u[r]] == c_keep || (u[r] == ' ' && r > 0 && u[r - 1] != ' ')) r++;
+    size_t w = r;
+    bool space = r == 0 || u[r - 1] == ' ';  // at the start: drop leading spaces
     for (;;) {
         size_t from = r;
         while (kCleanClass[u[r]] == c_keep) s[w++] = s[r++];
@@ -365,6 +404,7 @@ struct orderer {
     int32_t nout;
     int32_t *tmp;
     int32_t *keep;  // a block's order by top while it is sorted by x0
+    bool calm;      // ties in top cannot change the order (calm_ties)
 };
 
 // Sorts idx[0, n) by less unless it stands in strictly increasing order
@@ -376,6 +416,34 @@ template <class Less> void sort_unless_strict(int32_t *idx, int32_t n, Less less
 {
     if (std::adjacent_find(idx, idx + n, [less](int32_t x, int32_t y) { return !less(x, y); }) != idx + n)
         std::sort(idx, idx + n, less);
+}
+
+// Whether the order among lines whose tops tie can change nothing, for
+// the lines idx[0, n) sorted by top: every box is made of numbers, with
+// x1 >= x0 and bottom >= top; lines with one top agree in bottom and size
+// too; and no two of them start at one x0.  Then no cut falls inside a
+// tie (the box before has reached down to the top already), each cut and
+// its test come out the same whatever the order of the tied boxes, and a
+// block goes out in its only order by top, then x0.  So a block sorted
+// by top, ties in any order, needs no sort by top again.  scratch holds n
+// indexes.
+bool calm_ties(const box *bx, const int32_t *idx, int32_t n, int32_t *scratch)
+{
+    for (int32_t i = 0; i < n; i++) {
+        const box &x = bx[idx[i]];
+        if (!(x.x1 >= x.x0) || !(x.bottom >= x.top) || !(x.size == x.size)) return false;
+    }
+    for (int32_t i = 0, j; i < n; i = j) {
+        const box &x = bx[idx[i]];
+        for (j = i + 1; j < n && bx[idx[j]].top == x.top; j++)
+            if (bx[idx[j]].bottom != x.bottom || bx[idx[j]].size != x.size) return false;
+        if (j - i == 1) continue;
+        memcpy(scratch, idx + i, sizeof(int32_t) * static_cast<size_t>(j - i));
+        std::sort(scratch, scratch + (j - i), [bx](int32_t a, int32_t b) { return bx[a].x0 < bx[b].x0; });
+        for (int32_t k = 1; k < j - i; k++)
+            if (bx[scratch[k]].x0 == bx[scratch[k - 1]].x0) return false;
+    }
+    return true;
 }
 
 // Whether some box of a[0, na) and some box of c[0, nc) share height.
@@ -427,18 +495,19 @@ constexpr int32_t kCutMaxLines = 3000;
 constexpr int32_t kCutTries = 16;
 
 // Emits a block top to bottom, left to right.  rising: idx stands in
-// strictly increasing top order, which is that order already.
+// strictly increasing top order, which is that order already (on a calm
+// page: sorted by top, ties in any order).
 void emit_sorted(orderer *o, int32_t *idx, int32_t n, bool rising)
 {
     const box *bx = o->bx;
-    if (!rising) sort_unless_strict(idx, n, [bx](int32_t x, int32_t y) {
+    if (!rising || o->calm) sort_unless_strict(idx, n, [bx](int32_t x, int32_t y) {
         return bx[x].top != bx[y].top ? bx[x].top < bx[y].top : bx[x].x0 < bx[y].x0;
     });
     for (int32_t i = 0; i < n; i++) o->out[o->nout++] = idx[i];
 }
 
 // rising: idx stands in strictly increasing top order (a part of a block
-// that did), so no sort by top is needed.
+// that did; on a calm page, sorted by top), so no sort by top is needed.
 void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
 {
     const box *bx = o->bx;
@@ -448,12 +517,13 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
     }
     auto by_top = [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; };
     if (!rising) sort_unless_strict(idx, n, by_top);
+    if (depth == 0) o->calm = calm_ties(bx, idx, n, o->tmp);
     int32_t hcut = -1, wide = -1;
-    bool strict = true;  // no two tops tie
+    bool strict = true;  // no two tops tie, or on a calm page no matter
     double hgap = 0, wgap = 0, low = bx[idx[0]].bottom, low_size = bx[idx[0]].size;
     for (int32_t i = 1; i < n; i++) {
         const box &x = bx[idx[i]];
-        strict = strict && bx[idx[i - 1]].top < x.top;
+        strict = strict && (o->calm || bx[idx[i - 1]].top < x.top);
         double gap = x.top - low;
         if (gap > hgap) {
             hgap = gap;
@@ -473,8 +543,9 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
         xy_cut(o, idx + wide, n - wide, depth + 1, strict);
         return;
     }
-    // Without ties the order by top is the only one: a copy of it serves
-    // after the sort by x0 instead of a sort by top again.
+    // Without ties the order by top is the only one (on a calm page any
+    // will do): a copy of it serves after the sort by x0 instead of a sort
+    // by top again.
     if (strict) memcpy(o->keep, idx, sizeof(int32_t) * static_cast<size_t>(n));
     std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].x0 < bx[y].x0; });
     int32_t vcut = -1, tried = 0;
@@ -541,8 +612,7 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
         int32_t *up = b.ord + np, *order = b.ord + 2 * np, *tmp = b.ord + 3 * np, *keep = b.ord + 4 * np;
         form_lines(&b);
         mark_spans(&b);
-        merge_pieces(&b);
-        regroup_pieces(&b, up);
+        if (merge_pieces(&b, up)) regroup_pieces(&b, up);
         int32_t nup = 0, nturn = 0;
         for (int32_t i = 0; i < b.nl; i++) {
             const line_rec &l = b.lines[i];
@@ -550,7 +620,7 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             bx[i] = box{l.u0, l.u1, l.w - 0.8 * l.size, l.w + 0.2 * l.size, l.size};
             if (l.k == 0) up[nup++] = i;
         }
-        orderer o{bx, order, 0, tmp, keep};
+        orderer o{bx, order, 0, tmp, keep, false};
         xy_cut(&o, up, nup, 0, false);
         int32_t nturned_start = o.nout;
         for (int32_t i = 0; i < b.nl; i++)
