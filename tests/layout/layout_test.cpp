@@ -280,6 +280,19 @@ TEST(Decoding, Type0WidthsFromW)
     EXPECT_NEAR(l.line(0).width, 8, 1e-4);
 }
 
+// Spaces of every width become one plain space, zero-width spaces and
+// control characters go, other characters after the same lead bytes
+// stay, and the ends are trimmed.
+TEST(Decoding, SpacesAndInvisibleMarks)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (7 a1b  2c3d5e6f8g9  ) Tj ET");
+    b.set(5, test_font("/ToUnicode 10 0 R"));
+    b.set(10, stream_obj("begincmap 1 begincodespacerange <00> <FF> endcodespacerange\n"
+                         "8 beginbfchar <31> <00A0> <32> <2009> <33> <200B> <35> <0009> <36> <0001> "
+                         "<37> <202F> <38> <2010> <39> <00A9> endbfchar endcmap"));
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"a b cd ef\u2010g\u00A9"});
+}
+
 // Simple fonts decode through their base encoding with /Differences on
 // top, or, without one, through the encoding built into an embedded Type 1
 // program or a standard font; glyph names go through the full glyph list.
