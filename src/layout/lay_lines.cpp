@@ -27,7 +27,6 @@ struct piece {
     double u0, u1, w;  // along the reading direction; baseline across it
     double size, space;
     int32_t run;
-    int32_t line;
     int32_t k;         // direction class: 0 upright, 1, 2, 3 quarter turns clockwise
 };
 
@@ -37,7 +36,8 @@ struct line_rec {
     uint32_t len;
     int32_t dominant;  // piece of the largest size
     int32_t into;      // line it was merged into, or -1
-    int32_t first, count;  // its own pieces in the line-sorted order
+    int32_t first, count;  // its pieces in ord, in order along the line
+    int32_t taken;         // pieces of lines merged into it
 };
 
 // The direction class of a reading direction on the visible page (y down):
@@ -92,16 +92,70 @@ struct builder {
     int32_t nl;
 };
 
-// Bands of one baseline (sorted by class, then baseline), split into lines
-// where a gap is a column gap.
+// Pieces by class, then baseline, then start.
+bool by_band(const piece *pc, int32_t x, int32_t y)
+{
+    if (pc[x].k != pc[y].k) return pc[x].k < pc[y].k;
+    if (pc[x].w != pc[y].w) return pc[x].w < pc[y].w;
+    return pc[x].u0 < pc[y].u0;
+}
+
+// Sorts idx[0, n) by less, equal elements kept in their order; tmp and
+// bounds hold n + 1 indexes each.  The stretches already in order are
+// found once and merged pairwise, pass after pass: the runs of a page come
+// mostly in reading order, so a few passes do.
+template <class Less> void merge_sort(int32_t *idx, int32_t n, int32_t *tmp, int32_t *bounds, Less less)
+{
+    int32_t nb = 0;  // stretches [bounds[r], bounds[r + 1]) for r < nb
+    bounds[nb++] = 0;
+    for (int32_t i = 1; i < n; i++)
+        if (less(idx[i], idx[i - 1])) bounds[nb++] = i;
+    bounds[nb] = n;
+    int32_t *src = idx, *dst = tmp;
+    while (nb > 1) {
+        int32_t m = 0;
+        for (int32_t r = 0; r < nb; r += 2) {
+            int32_t a = bounds[r], mid = bounds[std::min(r + 1, nb)], e = bounds[std::min(r + 2, nb)];
+            std::merge(src + a, src + mid, src + mid, src + e, dst + a, less);
+            bounds[m++] = a;  // read already: m <= r
+        }
+        bounds[m] = n;
+        nb = m;
+        std::swap(src, dst);
+    }
+    if (src != idx) memcpy(idx, src, sizeof(int32_t) * static_cast<size_t>(n));
+}
+
+// Sorts ord (0 .. np-1 here) by band.  std::sort has always done it, and
+// of pieces that tie (same class, baseline and start) it may put any
+// first; the bands see only the class, baseline and size of the pieces
+// they meet, so when tied pieces agree in size too their order cannot
+// matter.  Then the stable sort above, much cheaper on runs that come in
+// reading order, does; otherwise std::sort, as ever.  tmp holds 2 np + 1
+// indexes.
+void sort_by_band(builder *b, int32_t *tmp)
+{
+    piece *pc = b->pc;
+    auto less = [pc](int32_t x, int32_t y) { return by_band(pc, x, y); };
+    merge_sort(b->ord, b->np, tmp, tmp + b->np, less);
+    for (int32_t i = 1; i < b->np; i++) {
+        int32_t x = b->ord[i - 1], y = b->ord[i];
+        if (!less(x, y) && pc[x].size != pc[y].size) {
+            for (int32_t k = 0; k < b->np; k++) b->ord[k] = k;
+            std::sort(b->ord, b->ord + b->np, less);
+            return;
+        }
+    }
+}
+
+// Bands of one baseline (ord sorted by class, then baseline), split into
+// lines where a gap is a column gap.  The lines are numbered in the order
+// of ord and each band is sorted along the line, so each line's pieces
+// stand together in ord, in order along it: first and count record them.
 void form_lines(builder *b)
 {
     piece *pc = b->pc;
-    std::sort(b->ord, b->ord + b->np, [pc](int32_t x, int32_t y) {
-        if (pc[x].k != pc[y].k) return pc[x].k < pc[y].k;
-        if (pc[x].w != pc[y].w) return pc[x].w < pc[y].w;
-        return pc[x].u0 < pc[y].u0;
-    });
+    auto along = [pc](int32_t x, int32_t y) { return along_line(pc, x, y); };
     int32_t i = 0;
     while (i < b->np) {
         const piece &first = pc[b->ord[i]];
@@ -112,18 +166,19 @@ void form_lines(builder *b)
             if (p.k != first.k || std::fabs(p.w - first.w) > tol) break;
             j++;
         }
-        std::sort(b->ord + i, b->ord + j, [pc](int32_t x, int32_t y) { return along_line(pc, x, y); });
+        // The order along the line is total: a band in it already stays.
+        if (!std::is_sorted(b->ord + i, b->ord + j, along)) std::sort(b->ord + i, b->ord + j, along);
         double end = -1e300, big = 0;
         for (int32_t q = i; q < j; q++) {
-            piece &p = pc[b->ord[q]];
+            const piece &p = pc[b->ord[q]];
             if (q == i || lay_is_column_gap(p.u0 - end, std::max(big, p.size))) {
                 line_rec &l = b->lines[b->nl++];
-                l = line_rec{p.k, p.w, 0, p.u0, p.u1, 0, b->ord[q], -1, 0, 0};
+                l = line_rec{p.k, p.w, 0, p.u0, p.u1, 0, b->ord[q], -1, q, 0, 0};
                 end = -1e300;
                 big = 0;
             }
             line_rec &l = b->lines[b->nl - 1];
-            p.line = b->nl - 1;
+            l.count++;
             l.u0 = std::min(l.u0, p.u0);
             l.u1 = std::max(l.u1, p.u1);
             l.len += b->rd->runs[p.run].len;
@@ -139,46 +194,35 @@ void form_lines(builder *b)
     }
 }
 
-// Records where each line's pieces stand in ord.  form_lines numbers the
-// lines in the order of ord and leaves each band sorted along the line, so
-// ord is sorted by line, then along the line, already: each line's pieces
-// stand together.
-void mark_spans(builder *b)
-{
-    for (int32_t i = 0; i < b->nl; i++) b->lines[i].count = 0;
-    for (int32_t i = 0; i < b->np; i++) {
-        line_rec &l = b->lines[b->pc[b->ord[i]].line];
-        if (l.count++ == 0) l.first = i;
-    }
-}
-
-// After merging: orders the pieces by line, then along it, and records
-// each line's span.  The pieces are dealt out to their lines in the order
-// they stand (scratch holds np indexes); a line that took in pieces then
-// holds them after its own and is sorted along the line, the others are
-// in order already.  As the order along a line is total, this is the
-// order a sort of all pieces by line, then along it, gives.
-void regroup_pieces(builder *b, int32_t *scratch)
+// After merging: each line that took in others gets the pieces of them
+// all, sorted along the line, in room of np indexes at spare (an offset
+// into ord past its own np); the other lines keep their spans.  As the
+// order along a line is total, any sort gives it.
+void gather_pieces(builder *b, int32_t spare)
 {
     line_rec *L = b->lines;
+    for (int32_t i = 0; i < b->nl; i++)
+        if (L[i].into >= 0) L[root(L, i)].taken += L[i].count;
+    int32_t at = spare;
+    for (int32_t i = 0; i < b->nl; i++) {
+        line_rec &r = L[i];
+        if (r.into >= 0 || r.taken == 0) continue;
+        memcpy(b->ord + at, b->ord + r.first, sizeof(int32_t) * static_cast<size_t>(r.count));
+        r.first = at;
+        at += r.count + r.taken;
+    }
+    for (int32_t i = 0; i < b->nl; i++) {
+        if (L[i].into < 0) continue;
+        line_rec &r = L[root(L, i)];
+        memcpy(b->ord + r.first + r.count, b->ord + L[i].first, sizeof(int32_t) * static_cast<size_t>(L[i].count));
+        r.count += L[i].count;
+    }
     const piece *pc = b->pc;
-    for (int32_t i = 0; i < b->nl; i++) L[i].count = 0;
-    for (int32_t i = 0; i < b->np; i++) L[pc[i].line].count++;
-    int32_t at = 0;
     for (int32_t i = 0; i < b->nl; i++) {
-        L[i].first = at;
-        at += L[i].count;
-        L[i].count = 0;
-    }
-    for (int32_t i = 0; i < b->np; i++) {
-        line_rec &l = L[pc[b->ord[i]].line];
-        scratch[l.first + l.count++] = b->ord[i];
-    }
-    memcpy(b->ord, scratch, sizeof(int32_t) * static_cast<size_t>(b->np));
-    auto along = [pc](int32_t x, int32_t y) { return along_line(pc, x, y); };
-    for (int32_t i = 0; i < b->nl; i++) {
-        int32_t *first = b->ord + L[i].first, *last = first + L[i].count;
-        if (!std::is_sorted(first, last, along)) std::sort(first, last, along);
+        const line_rec &r = L[i];
+        if (r.into < 0 && r.taken > 0)
+            std::sort(b->ord + r.first, b->ord + r.first + r.count,
+                      [pc](int32_t x, int32_t y) { return along_line(pc, x, y); });
     }
 }
 
@@ -277,8 +321,6 @@ bool merge_pieces(builder *b, int32_t *scratch)
         r.u0 = std::min(r.u0, L[i].u0);
         r.u1 = std::max(r.u1, L[i].u1);
     }
-    if (joined)
-        for (int32_t i = 0; i < b->np; i++) b->pc[i].line = root(L, b->pc[i].line);
     return joined;
 }
 
@@ -308,16 +350,42 @@ constexpr std::array<uint8_t, 256> make_clean_classes()
 }
 constexpr std::array<uint8_t, 256> kCleanClass = make_clean_classes();
 
+// Whether the eight bytes at q are all printable ASCII (0x20 to 0x7E)
+// with no two spaces side by side, and no space first when after_space:
+// bytes that clean_text leaves as they are.  The tests work on all eight
+// bytes at once: a byte below 0x20 borrows into its top bit when 0x20 is
+// taken off, one above 0x7E reaches its top bit when 1 is added, and a
+// space is a zero byte of v ^ 0x20...20.
+bool plain_eight(const uint8_t *q, bool after_space)
+{
+    constexpr uint64_t ones = 0x0101010101010101, tops = ones * 0x80, lows = ~tops;
+    uint64_t v;
+    memcpy(&v, q, 8);
+    if (((v - ones * 0x20) & ~v & tops) != 0 || (((v + ones) | v) & tops) != 0) return false;
+    uint64_t t = v ^ (ones * 0x20);
+    uint64_t spaces = ~(((t & lows) + lows) | t) & tops;  // top bit of each space
+    return (spaces & (spaces << 8)) == 0 && !(after_space && q[0] == ' ');
+}
+
 // Spaces of every kind become one space, zero-width marks and control
-// bytes go, and the ends are trimmed.  Returns the length left.  Runs of
-// kept bytes, nearly all of a line, take the short loops.
-size_t clean_text(char *s)
+// bytes go, and the ends are trimmed: s holds n bytes and a NUL (and
+// ends at its first NUL).  Returns the length left.  Plain text, nearly
+// all of a line, takes the short loops.
+size_t clean_text(char *s, size_t n)
 {
     const uint8_t *u = reinterpret_cast<const uint8_t *>(s);
     // Until something goes or changes, the bytes stay where they are: kept
     // bytes, and single spaces after them.
     size_t r = 0;
-    while (kCleanClass[u[r]] == c_keep || (u[r] == ' ' && r > 0 && u[r - 1] != ' ')) r++;
+    for (;;) {
+        bool after_space = r == 0 || u[r - 1] == ' ';  // at the start: leading spaces go
+        if (r + 8 <= n && plain_eight(u + r, after_space))
+            r += 8;
+        else if (kCleanClass[u[r]] == c_keep || (u[r] == ' ' && !after_space))
+            r++;
+        else
+            break;
+    }
     size_t w = r;
     bool space = r == 0 || u[r - 1] == ' ';  // at the start: drop leading spaces
     for (;;) {
@@ -389,7 +457,7 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
         end = std::max(end, p.u1);
         prev = &p;
     }
-    return clean_text(buf);
+    return clean_text(buf, n);
 }
 
 // ------------------------------------------------------- reading order
@@ -587,7 +655,7 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
     if (np == 0 || out->line_count >= LAY_MAX_LINES) return 0;
     builder b{rd, nullptr, np, nullptr, nullptr, 0};
     b.pc = static_cast<piece *>(malloc(sizeof(piece) * static_cast<size_t>(np)));
-    b.ord = static_cast<int32_t *>(malloc(sizeof(int32_t) * static_cast<size_t>(np) * 5));
+    b.ord = static_cast<int32_t *>(malloc(sizeof(int32_t) * (static_cast<size_t>(np) * 6 + 1)));
     b.lines = static_cast<line_rec *>(malloc(sizeof(line_rec) * static_cast<size_t>(np)));
     box *bx = static_cast<box *>(malloc(sizeof(box) * static_cast<size_t>(np)));
     char *text = static_cast<char *>(malloc(sizeof(lay_line::text)));
@@ -604,15 +672,14 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             p.size = r.size;
             p.space = r.space;
             p.run = i;
-            p.line = -1;
             b.ord[i] = i;
         }
         // Upright lines in reading order, then the turned ones (margin
         // notes, stamps) by class and place.
         int32_t *up = b.ord + np, *order = b.ord + 2 * np, *tmp = b.ord + 3 * np, *keep = b.ord + 4 * np;
+        sort_by_band(&b, up);
         form_lines(&b);
-        mark_spans(&b);
-        if (merge_pieces(&b, up)) regroup_pieces(&b, up);
+        if (merge_pieces(&b, up)) gather_pieces(&b, 5 * np);
         int32_t nup = 0, nturn = 0;
         for (int32_t i = 0; i < b.nl; i++) {
             const line_rec &l = b.lines[i];
