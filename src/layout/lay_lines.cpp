@@ -139,8 +139,8 @@ void sort_by_band(builder *b, int32_t *tmp)
     auto less = [pc](int32_t x, int32_t y) { return by_band(pc, x, y); };
     merge_sort(b->ord, b->np, tmp, tmp + b->np, less);
     for (int32_t i = 1; i < b->np; i++) {
-        int32_t x = b->ord[i - 1], y = b->ord[i];
-        if (!less(x, y) && pc[x].size != pc[y].size) {
+        const piece &x = pc[b->ord[i - 1]], &y = pc[b->ord[i]];
+        if (x.u0 == y.u0 && x.w == y.w && x.k == y.k && x.size != y.size) {
             for (int32_t k = 0; k < b->np; k++) b->ord[k] = k;
             std::sort(b->ord, b->ord + b->np, less);
             return;
@@ -351,7 +351,8 @@ constexpr std::array<uint8_t, 256> make_clean_classes()
 constexpr std::array<uint8_t, 256> kCleanClass = make_clean_classes();
 
 // Whether the eight bytes at q are all printable ASCII (0x20 to 0x7E)
-// with no two spaces side by side, and no space first when after_space:
+// with no two spaces side by side, and no space first when after_space
+// (the byte before is a space, or there is none):
 // bytes that clean_text leaves as they are.  The tests work on all eight
 // bytes at once: a byte below 0x20 borrows into its top bit when 0x20 is
 // taken off, one above 0x7E reaches its top bit when 1 is added, and a
@@ -377,17 +378,18 @@ size_t clean_text(char *s, size_t n)
     // Until something goes or changes, the bytes stay where they are: kept
     // bytes, and single spaces after them.
     size_t r = 0;
+    bool space = true;  // after a space, or at the start: spaces go
     for (;;) {
-        bool after_space = r == 0 || u[r - 1] == ' ';  // at the start: leading spaces go
-        if (r + 8 <= n && plain_eight(u + r, after_space))
+        if (r + 8 <= n && plain_eight(u + r, space)) {
             r += 8;
-        else if (kCleanClass[u[r]] == c_keep || (u[r] == ' ' && !after_space))
-            r++;
-        else
+            space = u[r - 1] == ' ';
+        } else if (kCleanClass[u[r]] == c_keep || (u[r] == ' ' && !space)) {
+            space = u[r++] == ' ';
+        } else {
             break;
+        }
     }
     size_t w = r;
-    bool space = r == 0 || u[r - 1] == ' ';  // at the start: drop leading spaces
     for (;;) {
         size_t from = r;
         while (kCleanClass[u[r]] == c_keep) s[w++] = s[r++];
@@ -480,10 +482,14 @@ struct orderer {
 // as it is.  Where keys tie (lines on one baseline), std::sort may put the
 // tied ones in any order and later steps see that order, so a block with
 // ties goes through the same sort as ever.
+template <class Less> bool strictly_ordered(const int32_t *idx, int32_t n, Less less)
+{
+    return std::adjacent_find(idx, idx + n, [less](int32_t x, int32_t y) { return !less(x, y); }) == idx + n;
+}
+
 template <class Less> void sort_unless_strict(int32_t *idx, int32_t n, Less less)
 {
-    if (std::adjacent_find(idx, idx + n, [less](int32_t x, int32_t y) { return !less(x, y); }) != idx + n)
-        std::sort(idx, idx + n, less);
+    if (!strictly_ordered(idx, n, less)) std::sort(idx, idx + n, less);
 }
 
 // Whether the order among lines whose tops tie can change nothing, for
@@ -586,12 +592,12 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
     auto by_top = [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; };
     if (!rising) sort_unless_strict(idx, n, by_top);
     if (depth == 0) o->calm = calm_ties(bx, idx, n, o->tmp);
+    // No two tops tie, or on a calm page it does not matter.
+    bool strict = rising || o->calm || strictly_ordered(idx, n, by_top);
     int32_t hcut = -1, wide = -1;
-    bool strict = true;  // no two tops tie, or on a calm page no matter
     double hgap = 0, wgap = 0, low = bx[idx[0]].bottom, low_size = bx[idx[0]].size;
     for (int32_t i = 1; i < n; i++) {
         const box &x = bx[idx[i]];
-        strict = strict && (o->calm || bx[idx[i - 1]].top < x.top);
         double gap = x.top - low;
         if (gap > hgap) {
             hgap = gap;
