@@ -100,12 +100,32 @@ bool by_band(const piece *pc, int32_t x, int32_t y)
     return pc[x].u0 < pc[y].u0;
 }
 
+// Merges the sorted a[0, na) and b[0, nb) into out, of equal elements
+// those of a first.  What of a comes before b's first and what of b comes
+// after a's last are copied as they are: stretches of text in reading
+// order overlap little.
+template <class Less> void merge_two(const int32_t *a, int32_t na, const int32_t *b, int32_t nb, int32_t *out, Less less)
+{
+    if (na == 0 || nb == 0) {
+        memcpy(out, a, sizeof(int32_t) * static_cast<size_t>(na));
+        memcpy(out + na, b, sizeof(int32_t) * static_cast<size_t>(nb));
+        return;
+    }
+    const int32_t *a_mid = std::upper_bound(a, a + na, b[0], less);
+    const int32_t *b_end = std::lower_bound(b, b + nb, a[na - 1], less);
+    size_t head = static_cast<size_t>(a_mid - a);
+    memcpy(out, a, sizeof(int32_t) * head);
+    int32_t *at = std::merge(a_mid, a + na, b, b_end, out + head, less);
+    memcpy(at, b_end, sizeof(int32_t) * static_cast<size_t>(b + nb - b_end));
+}
+
 // Sorts idx[0, n) by less, equal elements kept in their order; tmp and
 // bounds hold n + 1 indexes each.  The stretches already in order are
 // found once and merged pairwise, pass after pass: the runs of a page come
 // mostly in reading order, so a few passes do.
 template <class Less> void merge_sort(int32_t *idx, int32_t n, int32_t *tmp, int32_t *bounds, Less less)
 {
+    if (n < 2) return;
     int32_t nb = 0;  // stretches [bounds[r], bounds[r + 1]) for r < nb
     bounds[nb++] = 0;
     for (int32_t i = 1; i < n; i++)
@@ -116,7 +136,7 @@ template <class Less> void merge_sort(int32_t *idx, int32_t n, int32_t *tmp, int
         int32_t m = 0;
         for (int32_t r = 0; r < nb; r += 2) {
             int32_t a = bounds[r], mid = bounds[std::min(r + 1, nb)], e = bounds[std::min(r + 2, nb)];
-            std::merge(src + a, src + mid, src + mid, src + e, dst + a, less);
+            merge_two(src + a, mid - a, src + mid, e - mid, dst + a, less);
             bounds[m++] = a;  // read already: m <= r
         }
         bounds[m] = n;
@@ -362,10 +382,10 @@ bool plain_eight(const uint8_t *q, bool after_space)
     constexpr uint64_t ones = 0x0101010101010101, tops = ones * 0x80, lows = ~tops;
     uint64_t v;
     memcpy(&v, q, 8);
-    if (((v - ones * 0x20) & ~v & tops) != 0 || (((v + ones) | v) & tops) != 0) return false;
     uint64_t t = v ^ (ones * 0x20);
     uint64_t spaces = ~(((t & lows) + lows) | t) & tops;  // top bit of each space
-    return (spaces & (spaces << 8)) == 0 && !(after_space && q[0] == ' ');
+    uint64_t bad = (((v - ones * 0x20) & ~v) | (v + ones) | v) & tops;
+    return (bad | (spaces & (spaces << 8))) == 0 && !(after_space && q[0] == ' ');
 }
 
 // Spaces of every kind become one space, zero-width marks and control
@@ -595,10 +615,12 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
     // No two tops tie, or on a calm page it does not matter.
     bool strict = rising || o->calm || strictly_ordered(idx, n, by_top);
     int32_t hcut = -1, wide = -1;
+    bool stacked = true;  // each box starts below the bottom of all above it
     double hgap = 0, wgap = 0, low = bx[idx[0]].bottom, low_size = bx[idx[0]].size;
     for (int32_t i = 1; i < n; i++) {
         const box &x = bx[idx[i]];
         double gap = x.top - low;
+        stacked = stacked && gap > 0 && x.bottom > low;
         if (gap > hgap) {
             hgap = gap;
             hcut = i;
@@ -615,6 +637,16 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
     if (wide > 0) {
         xy_cut(o, idx, wide, depth + 1, strict);
         xy_cut(o, idx + wide, n - wide, depth + 1, strict);
+        return;
+    }
+    // Stacked boxes without a wide gap, as the lines of a paragraph: in
+    // every run of them the gaps and sizes met are the same (the bottom
+    // reached so far is the one of the box above), so no part has a wide
+    // gap either, and no box shares height with another, so no part has a
+    // column cut.  The cuts left are horizontal: the lines go out in their
+    // order by top, which the recursion would reach one cut at a time.
+    if (stacked) {
+        emit_sorted(o, idx, n, true);
         return;
     }
     // Without ties the order by top is the only one (on a calm page any
