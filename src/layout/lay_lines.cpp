@@ -372,11 +372,11 @@ constexpr std::array<uint8_t, 256> kCleanClass = make_clean_classes();
 
 // Whether the eight bytes at q are all printable ASCII (0x20 to 0x7E)
 // with no two spaces side by side, and no space first when after_space
-// (the byte before is a space, or there is none):
-// bytes that clean_text leaves as they are.  The tests work on all eight
-// bytes at once: a byte below 0x20 borrows into its top bit when 0x20 is
-// taken off, one above 0x7E reaches its top bit when 1 is added, and a
-// space is a zero byte of v ^ 0x20...20.
+// (the byte before is a space, or there is none): bytes that clean_text
+// leaves as they are.  The tests work on all eight bytes at once: a byte
+// below 0x20 borrows into its top bit when 0x20 is taken off, one above
+// 0x7E reaches its top bit when 1 is added, and a space is a zero byte of
+// v ^ 0x20...20.
 bool plain_eight(const uint8_t *q, bool after_space)
 {
     constexpr uint64_t ones = 0x0101010101010101, tops = ones * 0x80, lows = ~tops;
@@ -497,16 +497,17 @@ struct orderer {
     bool calm;      // ties in top cannot change the order (calm_ties)
 };
 
-// Sorts idx[0, n) by less unless it stands in strictly increasing order
-// already: then the sorted order is the only one, and any sort leaves it
-// as it is.  Where keys tie (lines on one baseline), std::sort may put the
-// tied ones in any order and later steps see that order, so a block with
-// ties goes through the same sort as ever.
+// Whether idx[0, n) stands in strictly increasing order by less.
 template <class Less> bool strictly_ordered(const int32_t *idx, int32_t n, Less less)
 {
     return std::adjacent_find(idx, idx + n, [less](int32_t x, int32_t y) { return !less(x, y); }) == idx + n;
 }
 
+// Sorts idx[0, n) by less unless it stands in strictly increasing order
+// already: then the sorted order is the only one, and any sort leaves it
+// as it is.  Where keys tie (lines on one baseline), std::sort may put the
+// tied ones in any order and later steps see that order, so a block with
+// ties goes through the same sort as ever.
 template <class Less> void sort_unless_strict(int32_t *idx, int32_t n, Less less)
 {
     if (!strictly_ordered(idx, n, less)) std::sort(idx, idx + n, less);
@@ -634,19 +635,18 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
             low_size = x.size;
         }
     }
+    // Stacked boxes, as the lines of a paragraph or of a page in one
+    // column: no box shares height with another, so no part of them has a
+    // column cut, and every cut is horizontal, between boxes next to each
+    // other in the order by top.  The lines go out in that order, which
+    // the recursion would reach one cut at a time.
+    if (stacked) {
+        emit_sorted(o, idx, n, true);
+        return;
+    }
     if (wide > 0) {
         xy_cut(o, idx, wide, depth + 1, strict);
         xy_cut(o, idx + wide, n - wide, depth + 1, strict);
-        return;
-    }
-    // Stacked boxes without a wide gap, as the lines of a paragraph: in
-    // every run of them the gaps and sizes met are the same (the bottom
-    // reached so far is the one of the box above), so no part has a wide
-    // gap either, and no box shares height with another, so no part has a
-    // column cut.  The cuts left are horizontal: the lines go out in their
-    // order by top, which the recursion would reach one cut at a time.
-    if (stacked) {
-        emit_sorted(o, idx, n, true);
         return;
     }
     // Without ties the order by top is the only one (on a calm page any
