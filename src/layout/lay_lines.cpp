@@ -310,7 +310,8 @@ bool join_pieces(builder *b, const int32_t *byw, double maxsize, bool watch)
 
 // Short lines a little above or below a larger line, touching its pieces,
 // join it: superscripts, subscripts and the raised and lowered letters of
-// the TeX logos.  scratch holds nl indexes.  Returns whether any joined.
+// the TeX logos.  scratch holds 3 nl + 1 indexes.  Returns whether any
+// joined.
 bool merge_pieces(builder *b, int32_t *scratch)
 {
     line_rec *L = b->lines;
@@ -321,15 +322,17 @@ bool merge_pieces(builder *b, int32_t *scratch)
         maxsize = std::max(maxsize, L[i].size);
     }
     // Lines come from form_lines nearly sorted by baseline, and on most
-    // pages quite so.  Such an order differs from what std::sort makes of
-    // it only among lines on one baseline, so the search runs on it
-    // unless a choice hangs on that order; then std::sort decides, as it
-    // always has.
+    // pages quite so: the stable sort is cheap on them.  Its order differs
+    // from what std::sort makes of them only among lines on one baseline,
+    // so the search runs on it unless a choice hangs on that order; then
+    // std::sort decides, as it always has.
     auto by_w = [L](int32_t x, int32_t y) { return by_baseline(L, x, y); };
-    bool in_order = std::is_sorted(byw, byw + b->nl, by_w);
-    if (!in_order) std::sort(byw, byw + b->nl, by_w);
-    if (!join_pieces(b, byw, maxsize, in_order)) {
-        for (int32_t i = 0; i < b->nl; i++) L[i].into = -1;
+    merge_sort(byw, b->nl, scratch + b->nl, scratch + 2 * b->nl, by_w);
+    if (!join_pieces(b, byw, maxsize, true)) {
+        for (int32_t i = 0; i < b->nl; i++) {
+            byw[i] = i;
+            L[i].into = -1;
+        }
         std::sort(byw, byw + b->nl, by_w);
         join_pieces(b, byw, maxsize, false);
     }
@@ -488,12 +491,15 @@ struct box {
     double x0, x1, top, bottom, size;
 };
 
+bool higher(const box *bx, int32_t x, int32_t y) { return bx[x].top < bx[y].top; }
+
 struct orderer {
     const box *bx;
     int32_t *out;
     int32_t nout;
     int32_t *tmp;
     int32_t *keep;  // a block's order by top while it is sorted by x0
+    double *iv;     // room for rows_meet: two numbers per line
     bool calm;      // ties in top cannot change the order (calm_ties)
 };
 
@@ -542,13 +548,12 @@ bool calm_ties(const box *bx, const int32_t *idx, int32_t n, int32_t *scratch)
 }
 
 // Whether some box of a[0, na) and some box of c[0, nc) share height.
-// a is sorted by top here.
-bool rows_meet(const box *bx, int32_t *a, int32_t na, const int32_t *c, int32_t nc)
+// a is sorted by top here unless sorted says so already; iv holds 2 na
+// numbers.
+bool rows_meet(const box *bx, int32_t *a, int32_t na, const int32_t *c, int32_t nc, double *iv, bool sorted)
 {
-    std::sort(a, a + na, [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; });
+    if (!sorted) std::sort(a, a + na, [bx](int32_t x, int32_t y) { return higher(bx, x, y); });
     // Merged height intervals of a, then a search for each box of c.
-    double *iv = static_cast<double *>(malloc(sizeof(double) * 2 * static_cast<size_t>(na)));
-    if (!iv) return false;
     int32_t m = 0;
     for (int32_t i = 0; i < na; i++) {
         const box &x = bx[a[i]];
@@ -575,7 +580,6 @@ bool rows_meet(const box *bx, int32_t *a, int32_t na, const int32_t *c, int32_t 
         }
         meet = at >= 0 && iv[2 * at + 1] > y.top;
     }
-    free(iv);
     return meet;
 }
 
@@ -589,13 +593,23 @@ constexpr int32_t kCutMaxLines = 3000;
 // Column cuts tried per block, widest gaps found first from the left.
 constexpr int32_t kCutTries = 16;
 
+// Copies to out the boxes of from[0, n) that start left of edge (left set)
+// or at or right of it, in their order; returns how many.
+int32_t pick_side(const box *bx, const int32_t *from, int32_t n, double edge, bool left, int32_t *out)
+{
+    int32_t k = 0;
+    for (int32_t i = 0; i < n; i++)
+        if ((bx[from[i]].x0 < edge) == left) out[k++] = from[i];
+    return k;
+}
+
 // Emits a block top to bottom, left to right.  rising: idx stands in
 // strictly increasing top order, which is that order already (on a calm
 // page: sorted by top, ties in any order).
 void emit_sorted(orderer *o, int32_t *idx, int32_t n, bool rising)
 {
     const box *bx = o->bx;
-    if (!rising || o->calm) sort_unless_strict(idx, n, [bx](int32_t x, int32_t y) {
+    if (n > 1 && (!rising || o->calm)) sort_unless_strict(idx, n, [bx](int32_t x, int32_t y) {
         return bx[x].top != bx[y].top ? bx[x].top < bx[y].top : bx[x].x0 < bx[y].x0;
     });
     for (int32_t i = 0; i < n; i++) o->out[o->nout++] = idx[i];
@@ -610,9 +624,8 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
         emit_sorted(o, idx, n, rising);
         return;
     }
-    auto by_top = [bx](int32_t x, int32_t y) { return bx[x].top < bx[y].top; };
+    auto by_top = [bx](int32_t x, int32_t y) { return higher(bx, x, y); };
     if (!rising) sort_unless_strict(idx, n, by_top);
-    if (depth == 0) o->calm = calm_ties(bx, idx, n, o->tmp);
     // No two tops tie, or on a calm page it does not matter.
     bool strict = rising || o->calm || strictly_ordered(idx, n, by_top);
     int32_t hcut = -1, wide = -1;
@@ -656,11 +669,18 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
     std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].x0 < bx[y].x0; });
     int32_t vcut = -1, tried = 0;
     double vgap = 0, reach = bx[idx[0]].x1;
+    // On a calm page a gap tried has every box before it in x0 order
+    // starting left of it (the boxes reach up to their x1, and x1 >= x0):
+    // those are picked from the copy in top order, and the two sides of a
+    // cut too, instead of sorting them by top.
     for (int32_t i = 1; i < n; i++) {
         double gap = bx[idx[i]].x0 - reach;
         if (gap > vgap && tried++ < kCutTries) {
-            memcpy(o->tmp, idx, sizeof(int32_t) * static_cast<size_t>(i));
-            if (rows_meet(bx, o->tmp, i, idx + i, n - i)) {
+            if (o->calm)
+                pick_side(bx, o->keep, n, bx[idx[i]].x0, true, o->tmp);
+            else
+                memcpy(o->tmp, idx, sizeof(int32_t) * static_cast<size_t>(i));
+            if (rows_meet(bx, o->tmp, i, idx + i, n - i, o->iv, o->calm)) {
                 vgap = gap;
                 vcut = i;
             }
@@ -668,8 +688,13 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
         reach = std::max(reach, bx[idx[i]].x1);
     }
     if (vcut > 0) {
-        xy_cut(o, idx, vcut, depth + 1, false);
-        xy_cut(o, idx + vcut, n - vcut, depth + 1, false);
+        if (o->calm) {
+            double edge = bx[idx[vcut]].x0;
+            pick_side(bx, o->keep, n, edge, true, idx);
+            pick_side(bx, o->keep, n, edge, false, idx + vcut);
+        }
+        xy_cut(o, idx, vcut, depth + 1, o->calm);
+        xy_cut(o, idx + vcut, n - vcut, depth + 1, o->calm);
         return;
     }
     // idx is sorted by x0 now: back to the order by top.
@@ -696,9 +721,10 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
     b.ord = static_cast<int32_t *>(malloc(sizeof(int32_t) * (static_cast<size_t>(np) * 6 + 1)));
     b.lines = static_cast<line_rec *>(malloc(sizeof(line_rec) * static_cast<size_t>(np)));
     box *bx = static_cast<box *>(malloc(sizeof(box) * static_cast<size_t>(np)));
+    double *iv = static_cast<double *>(malloc(sizeof(double) * 2 * static_cast<size_t>(np)));
     char *text = static_cast<char *>(malloc(sizeof(lay_line::text)));
     int added = 0;
-    if (b.pc && b.ord && b.lines && bx && text) {
+    if (b.pc && b.ord && b.lines && bx && iv && text) {
         for (int32_t i = 0; i < np; i++) {
             const lay_run &r = rd->runs[i];
             piece &p = b.pc[i];
@@ -725,8 +751,22 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             bx[i] = box{l.u0, l.u1, l.w - 0.8 * l.size, l.w + 0.2 * l.size, l.size};
             if (l.k == 0) up[nup++] = i;
         }
-        orderer o{bx, order, 0, tmp, keep, false};
-        xy_cut(&o, up, nup, 0, false);
+        // Ordered by top, the upright lines show whether the page is calm,
+        // whatever the order of ties.  A sort that keeps ties in line
+        // order, cheap as lines come nearly sorted, finds out; on a calm
+        // page its order serves, elsewhere the cut sorts the lines from
+        // line order with std::sort, as ever.
+        orderer o{bx, order, 0, tmp, keep, iv, false};
+        if (nup > 1 && nup <= kCutMaxLines) {
+            merge_sort(up, nup, order, tmp, [bx](int32_t x, int32_t y) { return higher(bx, x, y); });
+            o.calm = calm_ties(bx, up, nup, tmp);
+            if (!o.calm) {
+                nup = 0;
+                for (int32_t i = 0; i < b.nl; i++)
+                    if (b.lines[i].into < 0 && b.lines[i].k == 0) up[nup++] = i;
+            }
+        }
+        xy_cut(&o, up, nup, 0, o.calm);
         int32_t nturned_start = o.nout;
         for (int32_t i = 0; i < b.nl; i++)
             if (b.lines[i].into < 0 && b.lines[i].k != 0) order[o.nout + nturn++] = i;
@@ -757,6 +797,7 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
     free(b.ord);
     free(b.lines);
     free(bx);
+    free(iv);
     free(text);
     return added;
 }
