@@ -131,6 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Smith1", "Next"}},
         TextCase{"subtitle_apart",
                  "BT /F1 24 Tf 72 700 Td (Title) Tj ET BT /F1 10 Tf 72 685 Td (Subtitle) Tj ET", {"Title", "Subtitle"}},
+        // Tops that tie between lines of other sizes, and one text drawn
+        // over itself in two sizes: the rarer orders by top and by
+        // baseline.
+        TextCase{"tied_tops_other_sizes",
+                 "BT /F1 10 Tf 300 80 Td (small) Tj ET BT /F1 20 Tf 72 72 Td (Big) Tj ET "
+                 "BT /F1 10 Tf 72 40 Td (below) Tj ET",
+                 {"Big", "small", "below"}},
+        TextCase{"overprint_two_sizes",
+                 "BT /F1 12 Tf 72 700 Td (Bold) Tj ET BT /F1 10 Tf 72 700 Td (Bold) Tj ET "
+                 "BT /F1 10 Tf 72 680 Td (Next) Tj ET",
+                 {"Bold", "Next"}},
         // Text state survives ET; q/Q restore the matrix.
         TextCase{"text_outside_page", "BT /F1 10 Tf -500 700 Td (Hidden) Tj ET BT /F1 10 Tf 72 700 Td (Seen) Tj ET",
                  {"Seen"}},
