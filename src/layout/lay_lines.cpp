@@ -780,11 +780,13 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             const line_rec &l = b.lines[order[i]];
             size_t len = line_text(&b, l, text);
             if (len == 0) continue;
+            // Written up to the NUL: clearing a whole line costs more than
+            // building it.
             lay_line &d = out->lines[out->line_count++];
-            memset(&d, 0, sizeof d);
             memcpy(d.text, text, len + 1);
             const lay_run &dom = rd->runs[b.pc[l.dominant].run];
-            if (dom.font >= 0) memcpy(d.font, rd->fonts[dom.font].base, sizeof d.font);
+            d.font[0] = 0;
+            if (dom.font >= 0) memcpy(d.font, rd->fonts[dom.font].base, strnlen(rd->fonts[dom.font].base, sizeof d.font - 1) + 1);
             d.size = l.size;
             from_frame(l.k, l.u0, l.w, &d.x, &d.y);
             d.width = l.u1 - l.u0;

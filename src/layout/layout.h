@@ -46,6 +46,6 @@ struct lay_text {
 
 // Reads the first pages of the loaded document ctx into *out: its counts
 // and pages are reset first, lines[0, line_count) are written (every field
-// set, the rest of each text zero) and the lines beyond are left as they
-// were.  Returns the number of lines.
+// set; the bytes after the NUL of text and font are left as they were) and
+// the lines beyond are left as they were.  Returns the number of lines.
 int layout_read(ppdf_ctx *ctx, lay_text *out);

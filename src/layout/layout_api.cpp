@@ -23,8 +23,13 @@ int ppdf_layout(const char *path, ppdf_layout_line *lines, int max_lines)
         for (int i = 0; i < n; i++) {
             const lay_line &s = t->lines[i];
             ppdf_layout_line &d = lines[i];
-            memcpy(d.text, s.text, sizeof d.text);
-            memcpy(d.font, s.font, sizeof d.font);
+            // The record's texts are NUL-terminated; the host's are zero
+            // after the NUL as well.
+            const size_t tn = strnlen(s.text, sizeof d.text - 1), fn = strnlen(s.font, sizeof d.font - 1);
+            memcpy(d.text, s.text, tn);
+            memset(d.text + tn, 0, sizeof d.text - tn);
+            memcpy(d.font, s.font, fn);
+            memset(d.font + fn, 0, sizeof d.font - fn);
             d.size = s.size;
             d.x = s.x;
             d.y = s.y;
