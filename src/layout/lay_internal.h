@@ -207,6 +207,19 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
 // out with page index page; returns the number of lines added.
 int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page);
 
+// One line's box on the page (x along it, top and bottom across it) and
+// its size, for the reading order.
+struct lay_box {
+    double x0, x1, top, bottom, size;
+};
+
+// Writes the upright lines up[0, nup) (in line order; boxes bx) to order
+// in reading order and returns how many.  up is reordered; tmp and keep
+// hold nup + 1 indexes each, iv two numbers per line.
+int32_t lay_reading_order(const lay_box *bx, int32_t *up, int32_t nup, int32_t *order, int32_t *tmp, int32_t *keep,
+                          double *iv);
+
+
 // Whether a gap between two pieces of text is a word space: it exceeds a
 // fraction of the space width, kept within bounds of the size so that a
 // font with a wrong or missing space width cannot make every kern a space.

@@ -1,7 +1,7 @@
-// lay_lines.cpp - from the runs of one page to its lines in reading order:
-// runs on one baseline form a line, raised and lowered pieces join the line
-// they sit in, word spaces come from the gaps, columns stay apart, and the
-// lines are ordered top to bottom with the left column first.
+// lay_lines.cpp - from the runs of one page to its lines: runs on one
+// baseline form a line, raised and lowered pieces join the line they sit
+// in, word spaces come from the gaps and columns stay apart; the lines go
+// out in the reading order of lay_order.cpp.
 #include "layout/lay_internal.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "layout/lay_sort.h"
 
 namespace {
 
@@ -98,52 +100,6 @@ bool by_band(const piece *pc, int32_t x, int32_t y)
     if (pc[x].k != pc[y].k) return pc[x].k < pc[y].k;
     if (pc[x].w != pc[y].w) return pc[x].w < pc[y].w;
     return pc[x].u0 < pc[y].u0;
-}
-
-// Merges the sorted a[0, na) and b[0, nb) into out, of equal elements
-// those of a first.  What of a comes before b's first and what of b comes
-// after a's last are copied as they are: stretches of text in reading
-// order overlap little.
-template <class Less> void merge_two(const int32_t *a, int32_t na, const int32_t *b, int32_t nb, int32_t *out, Less less)
-{
-    if (na == 0 || nb == 0) {
-        memcpy(out, a, sizeof(int32_t) * static_cast<size_t>(na));
-        memcpy(out + na, b, sizeof(int32_t) * static_cast<size_t>(nb));
-        return;
-    }
-    const int32_t *a_mid = std::upper_bound(a, a + na, b[0], less);
-    const int32_t *b_end = std::lower_bound(b, b + nb, a[na - 1], less);
-    size_t head = static_cast<size_t>(a_mid - a);
-    memcpy(out, a, sizeof(int32_t) * head);
-    int32_t *at = std::merge(a_mid, a + na, b, b_end, out + head, less);
-    memcpy(at, b_end, sizeof(int32_t) * static_cast<size_t>(b + nb - b_end));
-}
-
-// Sorts idx[0, n) by less, equal elements kept in their order; tmp and
-// bounds hold n + 1 indexes each.  The stretches already in order are
-// found once and merged pairwise, pass after pass: the runs of a page come
-// mostly in reading order, so a few passes do.
-template <class Less> void merge_sort(int32_t *idx, int32_t n, int32_t *tmp, int32_t *bounds, Less less)
-{
-    if (n < 2) return;
-    int32_t nb = 0;  // stretches [bounds[r], bounds[r + 1]) for r < nb
-    bounds[nb++] = 0;
-    for (int32_t i = 1; i < n; i++)
-        if (less(idx[i], idx[i - 1])) bounds[nb++] = i;
-    bounds[nb] = n;
-    int32_t *src = idx, *dst = tmp;
-    while (nb > 1) {
-        int32_t m = 0;
-        for (int32_t r = 0; r < nb; r += 2) {
-            int32_t a = bounds[r], mid = bounds[std::min(r + 1, nb)], e = bounds[std::min(r + 2, nb)];
-            merge_two(src + a, mid - a, src + mid, e - mid, dst + a, less);
-            bounds[m++] = a;  // read already: m <= r
-        }
-        bounds[m] = n;
-        nb = m;
-        std::swap(src, dst);
-    }
-    if (src != idx) memcpy(idx, src, sizeof(int32_t) * static_cast<size_t>(n));
 }
 
 // Sorts ord (0 .. np-1 here) by band.  std::sort has always done it, and
@@ -485,231 +441,6 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
     return clean_text(buf, n);
 }
 
-// ------------------------------------------------------- reading order
-
-struct box {
-    double x0, x1, top, bottom, size;
-};
-
-bool higher(const box *bx, int32_t x, int32_t y) { return bx[x].top < bx[y].top; }
-
-struct orderer {
-    const box *bx;
-    int32_t *out;
-    int32_t nout;
-    int32_t *tmp;
-    int32_t *keep;  // a block's order by top while it is sorted by x0
-    double *iv;     // room for rows_meet: two numbers per line
-    bool calm;      // ties in top cannot change the order (calm_ties)
-};
-
-// Whether idx[0, n) stands in strictly increasing order by less.
-template <class Less> bool strictly_ordered(const int32_t *idx, int32_t n, Less less)
-{
-    return std::adjacent_find(idx, idx + n, [less](int32_t x, int32_t y) { return !less(x, y); }) == idx + n;
-}
-
-// Sorts idx[0, n) by less unless it stands in strictly increasing order
-// already: then the sorted order is the only one, and any sort leaves it
-// as it is.  Where keys tie (lines on one baseline), std::sort may put the
-// tied ones in any order and later steps see that order, so a block with
-// ties goes through the same sort as ever.
-template <class Less> void sort_unless_strict(int32_t *idx, int32_t n, Less less)
-{
-    if (!strictly_ordered(idx, n, less)) std::sort(idx, idx + n, less);
-}
-
-// Whether the order among lines whose tops tie can change nothing, for
-// the lines idx[0, n) sorted by top: every box is made of numbers, with
-// x1 >= x0 and bottom >= top; lines with one top agree in bottom and size
-// too; and no two of them start at one x0.  Then no cut falls inside a
-// tie (the box before has reached down to the top already), each cut and
-// its test come out the same whatever the order of the tied boxes, and a
-// block goes out in its only order by top, then x0.  So a block sorted
-// by top, ties in any order, needs no sort by top again.  scratch holds n
-// indexes.
-bool calm_ties(const box *bx, const int32_t *idx, int32_t n, int32_t *scratch)
-{
-    for (int32_t i = 0; i < n; i++) {
-        const box &x = bx[idx[i]];
-        if (!(x.x1 >= x.x0) || !(x.bottom >= x.top) || !(x.size == x.size)) return false;
-    }
-    for (int32_t i = 0, j; i < n; i = j) {
-        const box &x = bx[idx[i]];
-        for (j = i + 1; j < n && bx[idx[j]].top == x.top; j++)
-            if (bx[idx[j]].bottom != x.bottom || bx[idx[j]].size != x.size) return false;
-        if (j - i == 1) continue;
-        memcpy(scratch, idx + i, sizeof(int32_t) * static_cast<size_t>(j - i));
-        std::sort(scratch, scratch + (j - i), [bx](int32_t a, int32_t b) { return bx[a].x0 < bx[b].x0; });
-        for (int32_t k = 1; k < j - i; k++)
-            if (bx[scratch[k]].x0 == bx[scratch[k - 1]].x0) return false;
-    }
-    return true;
-}
-
-// Whether some box of a[0, na) and some box of c[0, nc) share height.
-// a is sorted by top here unless sorted says so already; iv holds 2 na
-// numbers.
-bool rows_meet(const box *bx, int32_t *a, int32_t na, const int32_t *c, int32_t nc, double *iv, bool sorted)
-{
-    if (!sorted) std::sort(a, a + na, [bx](int32_t x, int32_t y) { return higher(bx, x, y); });
-    // Merged height intervals of a, then a search for each box of c.
-    int32_t m = 0;
-    for (int32_t i = 0; i < na; i++) {
-        const box &x = bx[a[i]];
-        if (m > 0 && x.top <= iv[2 * m - 1]) {
-            iv[2 * m - 1] = std::max(iv[2 * m - 1], x.bottom);
-        } else {
-            iv[2 * m] = x.top;
-            iv[2 * m + 1] = x.bottom;
-            m++;
-        }
-    }
-    bool meet = false;
-    for (int32_t j = 0; j < nc && !meet; j++) {
-        const box &y = bx[c[j]];
-        int32_t lo = 0, hi = m - 1, at = -1;
-        while (lo <= hi) {
-            int32_t mid = (lo + hi) / 2;
-            if (iv[2 * mid] < y.bottom) {
-                at = mid;
-                lo = mid + 1;
-            } else {
-                hi = mid - 1;
-            }
-        }
-        meet = at >= 0 && iv[2 * at + 1] > y.top;
-    }
-    return meet;
-}
-
-// Recursive cuts.  A horizontal gap wider than half a line's size (between
-// a heading, a block, a header or footer and the rest) is cut first, at
-// the widest one; then a vertical gap that separates boxes standing side by
-// side (columns); then the widest horizontal gap of any size.  What is left
-// goes top to bottom, left to right, as do blocks too large for the
-// quadratic search of column cuts.
-constexpr int32_t kCutMaxLines = 3000;
-// Column cuts tried per block, widest gaps found first from the left.
-constexpr int32_t kCutTries = 16;
-
-// Copies to out the boxes of from[0, n) that start left of edge (left set)
-// or at or right of it, in their order; returns how many.
-int32_t pick_side(const box *bx, const int32_t *from, int32_t n, double edge, bool left, int32_t *out)
-{
-    int32_t k = 0;
-    for (int32_t i = 0; i < n; i++)
-        if ((bx[from[i]].x0 < edge) == left) out[k++] = from[i];
-    return k;
-}
-
-// Emits a block top to bottom, left to right.  rising: idx stands in
-// strictly increasing top order, which is that order already (on a calm
-// page: sorted by top, ties in any order).
-void emit_sorted(orderer *o, int32_t *idx, int32_t n, bool rising)
-{
-    const box *bx = o->bx;
-    if (n > 1 && (!rising || o->calm)) sort_unless_strict(idx, n, [bx](int32_t x, int32_t y) {
-        return bx[x].top != bx[y].top ? bx[x].top < bx[y].top : bx[x].x0 < bx[y].x0;
-    });
-    for (int32_t i = 0; i < n; i++) o->out[o->nout++] = idx[i];
-}
-
-// rising: idx stands in strictly increasing top order (a part of a block
-// that did; on a calm page, sorted by top), so no sort by top is needed.
-void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
-{
-    const box *bx = o->bx;
-    if (n <= 1 || depth > 48 || n > kCutMaxLines) {
-        emit_sorted(o, idx, n, rising);
-        return;
-    }
-    auto by_top = [bx](int32_t x, int32_t y) { return higher(bx, x, y); };
-    if (!rising) sort_unless_strict(idx, n, by_top);
-    // No two tops tie, or on a calm page it does not matter.
-    bool strict = rising || o->calm || strictly_ordered(idx, n, by_top);
-    int32_t hcut = -1, wide = -1;
-    bool stacked = true;  // each box starts below the bottom of all above it
-    double hgap = 0, wgap = 0, low = bx[idx[0]].bottom, low_size = bx[idx[0]].size;
-    for (int32_t i = 1; i < n; i++) {
-        const box &x = bx[idx[i]];
-        double gap = x.top - low;
-        stacked = stacked && gap > 0 && x.bottom > low;
-        if (gap > hgap) {
-            hgap = gap;
-            hcut = i;
-        }
-        if (gap > wgap && gap > 0.5 * std::min(low_size, x.size)) {
-            wgap = gap;
-            wide = i;
-        }
-        if (x.bottom > low) {
-            low = x.bottom;
-            low_size = x.size;
-        }
-    }
-    // Stacked boxes, as the lines of a paragraph or of a page in one
-    // column: no box shares height with another, so no part of them has a
-    // column cut, and every cut is horizontal, between boxes next to each
-    // other in the order by top.  The lines go out in that order, which
-    // the recursion would reach one cut at a time.
-    if (stacked) {
-        emit_sorted(o, idx, n, true);
-        return;
-    }
-    if (wide > 0) {
-        xy_cut(o, idx, wide, depth + 1, strict);
-        xy_cut(o, idx + wide, n - wide, depth + 1, strict);
-        return;
-    }
-    // Without ties the order by top is the only one (on a calm page any
-    // will do): a copy of it serves after the sort by x0 instead of a sort
-    // by top again.
-    if (strict) memcpy(o->keep, idx, sizeof(int32_t) * static_cast<size_t>(n));
-    std::sort(idx, idx + n, [bx](int32_t x, int32_t y) { return bx[x].x0 < bx[y].x0; });
-    int32_t vcut = -1, tried = 0;
-    double vgap = 0, reach = bx[idx[0]].x1;
-    // On a calm page a gap tried has every box before it in x0 order
-    // starting left of it (the boxes reach up to their x1, and x1 >= x0):
-    // those are picked from the copy in top order, and the two sides of a
-    // cut too, instead of sorting them by top.
-    for (int32_t i = 1; i < n; i++) {
-        double gap = bx[idx[i]].x0 - reach;
-        if (gap > vgap && tried++ < kCutTries) {
-            if (o->calm)
-                pick_side(bx, o->keep, n, bx[idx[i]].x0, true, o->tmp);
-            else
-                memcpy(o->tmp, idx, sizeof(int32_t) * static_cast<size_t>(i));
-            if (rows_meet(bx, o->tmp, i, idx + i, n - i, o->iv, o->calm)) {
-                vgap = gap;
-                vcut = i;
-            }
-        }
-        reach = std::max(reach, bx[idx[i]].x1);
-    }
-    if (vcut > 0) {
-        if (o->calm) {
-            double edge = bx[idx[vcut]].x0;
-            pick_side(bx, o->keep, n, edge, true, idx);
-            pick_side(bx, o->keep, n, edge, false, idx + vcut);
-        }
-        xy_cut(o, idx, vcut, depth + 1, o->calm);
-        xy_cut(o, idx + vcut, n - vcut, depth + 1, o->calm);
-        return;
-    }
-    // idx is sorted by x0 now: back to the order by top.
-    if (strict)
-        memcpy(idx, o->keep, sizeof(int32_t) * static_cast<size_t>(n));
-    else if (hcut > 0)
-        std::sort(idx, idx + n, by_top);
-    if (hcut > 0) {
-        xy_cut(o, idx, hcut, depth + 1, strict);
-        xy_cut(o, idx + hcut, n - hcut, depth + 1, strict);
-        return;
-    }
-    emit_sorted(o, idx, n, strict);
-}
-
 } // namespace
 
 int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
@@ -720,7 +451,7 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
     b.pc = static_cast<piece *>(malloc(sizeof(piece) * static_cast<size_t>(np)));
     b.ord = static_cast<int32_t *>(malloc(sizeof(int32_t) * (static_cast<size_t>(np) * 6 + 1)));
     b.lines = static_cast<line_rec *>(malloc(sizeof(line_rec) * static_cast<size_t>(np)));
-    box *bx = static_cast<box *>(malloc(sizeof(box) * static_cast<size_t>(np)));
+    lay_box *bx = static_cast<lay_box *>(malloc(sizeof(lay_box) * static_cast<size_t>(np)));
     double *iv = static_cast<double *>(malloc(sizeof(double) * 2 * static_cast<size_t>(np)));
     char *text = static_cast<char *>(malloc(sizeof(lay_line::text)));
     int added = 0;
@@ -748,34 +479,18 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
         for (int32_t i = 0; i < b.nl; i++) {
             const line_rec &l = b.lines[i];
             if (l.into >= 0) continue;
-            bx[i] = box{l.u0, l.u1, l.w - 0.8 * l.size, l.w + 0.2 * l.size, l.size};
+            bx[i] = lay_box{l.u0, l.u1, l.w - 0.8 * l.size, l.w + 0.2 * l.size, l.size};
             if (l.k == 0) up[nup++] = i;
         }
-        // Ordered by top, the upright lines show whether the page is calm,
-        // whatever the order of ties.  A sort that keeps ties in line
-        // order, cheap as lines come nearly sorted, finds out; on a calm
-        // page its order serves, elsewhere the cut sorts the lines from
-        // line order with std::sort, as ever.
-        orderer o{bx, order, 0, tmp, keep, iv, false};
-        if (nup > 1 && nup <= kCutMaxLines) {
-            merge_sort(up, nup, order, tmp, [bx](int32_t x, int32_t y) { return higher(bx, x, y); });
-            o.calm = calm_ties(bx, up, nup, tmp);
-            if (!o.calm) {
-                nup = 0;
-                for (int32_t i = 0; i < b.nl; i++)
-                    if (b.lines[i].into < 0 && b.lines[i].k == 0) up[nup++] = i;
-            }
-        }
-        xy_cut(&o, up, nup, 0, o.calm);
-        int32_t nturned_start = o.nout;
+        const int32_t nturned_start = lay_reading_order(bx, up, nup, order, tmp, keep, iv);
         for (int32_t i = 0; i < b.nl; i++)
-            if (b.lines[i].into < 0 && b.lines[i].k != 0) order[o.nout + nturn++] = i;
+            if (b.lines[i].into < 0 && b.lines[i].k != 0) order[nturned_start + nturn++] = i;
         line_rec *L = b.lines;
         std::sort(order + nturned_start, order + nturned_start + nturn, [L](int32_t x, int32_t y) {
             if (L[x].k != L[y].k) return L[x].k < L[y].k;
             return L[x].w != L[y].w ? L[x].w < L[y].w : L[x].u0 < L[y].u0;
         });
-        int32_t total = o.nout + nturn;
+        int32_t total = nturned_start + nturn;
         for (int32_t i = 0; i < total && out->line_count < LAY_MAX_LINES; i++) {
             const line_rec &l = b.lines[order[i]];
             size_t len = line_text(&b, l, text);
