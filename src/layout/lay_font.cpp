@@ -3,6 +3,7 @@
 // the advance of each glyph (/Widths, /W and /DW, the standard 14 metrics).
 #include "layout/lay_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +143,10 @@ void apply_differences(const ppdf_ctx *ctx, size_t pos, glyph_names &names)
         double v;
         size_t before = cur;
         if (rd_number(ctx, &cur, &v)) {
-            code = to_i64(v);
+            // Held where counting on stays defined: a code past 255 stays
+            // past it, and one below -4096 cannot climb to 0 within the
+            // elements read.
+            code = std::clamp(to_i64(v), int64_t{-4097}, int64_t{256});
         } else {
             rd_skip_value(ctx, &cur);
             if (cur == before) cur++;

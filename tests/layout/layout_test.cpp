@@ -355,7 +355,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "(AB) Tj", "Xffi"},
         FontCase{"unknown_differences_with_tounicode",
                  "/Subtype /Type1 /BaseFont /X /Encoding << /Differences [ 66 /zzunknown ] >> /ToUnicode 12 0 R",
-                 "(AB) Tj", "XB"}),
+                 "(AB) Tj", "XB"},
+        // Codes far out of range name nothing, and counting on from them
+        // must not overflow.
+        FontCase{"differences_codes_out_of_range",
+                 "/Subtype /Type1 /BaseFont /X /Encoding << /Differences [ 1e30 /B /C -99999999999999999999 /D "
+                 "66 /Aring ] >>",
+                 "(AB) Tj", "AÅ"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Standard 14 fonts without /Widths advance by their own metrics.
