@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_files.h"
 #include "flate.h"
 
 namespace {
@@ -121,20 +122,16 @@ size_t extract(const std::string &file, size_t *mismatches)
     return found;
 }
 
+// Up to eight of the Debian PDFs between 20 KB and 30 MB, spread over
+// the sorted list; all of them (of any size) when every is set.
 std::vector<std::string> default_files(bool every)
 {
     std::vector<std::string> all;
-    for (const char *root : {"/usr/share/doc", "/usr/share/R"}) {
+    for (std::string &path : bench_debian_pdfs()) {
         std::error_code ec;
-        std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            if (it->path().extension() != ".pdf") continue;
-            std::error_code sec;
-            const auto size = std::filesystem::file_size(it->path(), sec);
-            if (!sec && (every || (size > 20000 && size < (size_t{30} << 20)))) all.push_back(it->path().string());
-        }
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec && (every || (size > 20000 && size < (size_t{30} << 20)))) all.push_back(std::move(path));
     }
-    std::sort(all.begin(), all.end());
     if (every) return all;
     std::vector<std::string> picked;
     const size_t want = std::min<size_t>(8, all.size());
@@ -198,18 +195,7 @@ struct SummaryReporter : benchmark::ConsoleReporter {
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    std::vector<std::string> files(argv + 1, argv + argc);
-    if (files.empty()) {
-        if (const char *env = getenv("FOLIONYM_BENCH_PDFS")) {
-            std::string list = env;
-            for (size_t at = 0; at <= list.size();) {
-                size_t colon = list.find(':', at);
-                if (colon == std::string::npos) colon = list.size();
-                if (colon > at) files.push_back(list.substr(at, colon - at));
-                at = colon + 1;
-            }
-        }
-    }
+    std::vector<std::string> files = bench_named_files(argc, argv);
     if (files.empty()) files = default_files(getenv("FOLIONYM_BENCH_ALL") != nullptr);
     size_t mismatches = 0;
     for (const std::string &f : files) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "folionym.h"
 #include "layout/layout.h"
 #include "pdf/pdf_internal.h"
@@ -30,18 +31,10 @@ namespace {
 
 std::vector<std::string> g_files;
 
+// Up to 120 of the Debian PDFs, spread over the sorted list.
 void find_default_files()
 {
-    std::vector<std::string> all;
-    for (const char *root : {"/usr/share/doc", "/usr/share/R"}) {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            const auto &p = it->path();
-            if (it->is_regular_file(ec) && p.extension() == ".pdf") all.push_back(p.string());
-        }
-    }
-    std::sort(all.begin(), all.end());
+    const std::vector<std::string> all = bench_debian_pdfs();
     size_t want = 120, step = all.size() > want ? all.size() / want : 1;
     for (size_t i = 0; i < all.size() && g_files.size() < want; i += step) g_files.push_back(all[i]);
 }
@@ -99,18 +92,7 @@ double cpu_ms()
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    for (int i = 1; i < argc; i++)
-        if (argv[i][0] != '-') g_files.emplace_back(argv[i]);
-    if (g_files.empty())
-        if (const char *env = getenv("FOLIONYM_BENCH_PDFS")) {
-            std::string list = env;
-            for (size_t a = 0; a <= list.size();) {
-                size_t b = list.find(':', a);
-                if (b == std::string::npos) b = list.size();
-                if (b > a) g_files.push_back(list.substr(a, b - a));
-                a = b + 1;
-            }
-        }
+    g_files = bench_named_files(argc, argv);
     if (g_files.empty()) find_default_files();
     if (g_files.empty()) {
         fputs("bench_layout: no PDF files found\n", stderr);
