@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "layout/lay_internal.h"
+#include "common/grow.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
@@ -211,19 +212,6 @@ uint32_t name_hash(const char *s)
     return h;
 }
 
-// Room in *items (of *cap elements) for need more after the first n.
-template <class T> bool reserve(T **items, uint32_t n, uint32_t need, uint32_t *cap)
-{
-    if (n + need <= *cap) return true;
-    uint32_t want = *cap ? *cap : 16;
-    while (want < n + need) want *= 2;
-    void *p = realloc(*items, sizeof(T) * want);
-    if (!p) return false;
-    *items = static_cast<T *>(p);
-    *cap = want;
-    return true;
-}
-
 struct collect_rec {
     lay_res_cache *c;
     bool failed;
@@ -237,7 +225,7 @@ void collect_cb(const char *key, size_t value, void *user)
     const uint32_t len = static_cast<uint32_t>(strlen(key)) + 1;
     if (r->failed) return;
     if (c->nentries >= kMaxResEntries || c->nnames + len > kMaxResNames ||
-        !reserve(&c->entries, c->nentries, 1, &c->cap_entries) || !reserve(&c->names, c->nnames, len, &c->cap_names)) {
+        !grow_array(&c->entries, c->nentries, 1, &c->cap_entries) || !grow_array(&c->names, c->nnames, len, &c->cap_names)) {
         r->failed = true;
         return;
     }
@@ -258,7 +246,7 @@ int32_t res_set(lay_reader *rd, size_t res, const char *category)
         if (c->sets[i].res == res && strcmp(c->sets[i].category, category) == 0) return i;
     const size_t clen = strlen(category);
     if (c->nsets >= kMaxResSets || clen >= sizeof c->sets[0].category ||
-        !reserve(&c->sets, static_cast<uint32_t>(c->nsets), 1, &c->cap_sets))
+        !grow_array(&c->sets, static_cast<uint32_t>(c->nsets), 1, &c->cap_sets))
         return -1;
     const uint32_t first = c->nentries, first_name = c->nnames;
     size_t cv, cat;

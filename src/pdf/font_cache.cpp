@@ -12,6 +12,8 @@
 // every font for every page.
 #include "pdf/pdf_internal.h"
 
+#include "common/grow.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -100,18 +102,6 @@ bool pi_put(pos_index *t, size_t key, int32_t val)
     return true;
 }
 
-// Grows *items (of *cap elements of size sz) to hold one more than n.
-bool grow(void **items, size_t n, size_t *cap, size_t sz)
-{
-    if (n < *cap) return true;
-    const size_t want = *cap ? *cap * 2 : 16;
-    void *p = realloc(*items, want * sz);
-    if (!p) return false;
-    *items = p;
-    *cap = want;
-    return true;
-}
-
 } // namespace
 
 struct font_cache {
@@ -152,9 +142,7 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     int32_t k = pi_find(&fc->font_by_dict, fd);
     if (k >= 0) return k;
     if (fc->nfonts >= static_cast<size_t>(kMaxCachedFonts) || fc->table_bytes > kMaxCachedBytes) return -1;
-    void *items = fc->fonts;
-    if (!grow(&items, fc->nfonts, &fc->cap_fonts, sizeof(cached_font))) return -1;
-    fc->fonts = static_cast<cached_font *>(items);
+    if (!grow_array(&fc->fonts, fc->nfonts, 1, &fc->cap_fonts)) return -1;
     k = static_cast<int32_t>(fc->nfonts);
     if (!pi_put(&fc->font_by_dict, fd, k)) return -1;
     cached_font *cf = &fc->fonts[fc->nfonts++];
@@ -182,18 +170,10 @@ void collect_cb(const char *name, size_t value_pos, void *user)
     font_cache *fc = rec->fc;
     if (rec->failed) return;
     const size_t len = strlen(name) + 1;
-    void *items = fc->entries, *pool = fc->names;
-    if (fc->nentries >= kMaxEntries || !grow(&items, fc->nentries, &fc->cap_entries, sizeof(set_entry))) {
+    if (fc->nentries >= kMaxEntries || !grow_array(&fc->entries, fc->nentries, 1, &fc->cap_entries) ||
+        !grow_array(&fc->names, fc->nnames, len, &fc->cap_names)) {
         rec->failed = true;
         return;
-    }
-    fc->entries = static_cast<set_entry *>(items);
-    while (fc->nnames + len > fc->cap_names) {
-        if (!grow(&pool, fc->cap_names, &fc->cap_names, 1)) {
-            rec->failed = true;
-            return;
-        }
-        fc->names = static_cast<char *>(pool);
     }
     size_t fd;
     int32_t font = -1;
@@ -215,9 +195,7 @@ int32_t set_of(ppdf_ctx *ctx, font_cache *fc, size_t res)
 {
     int32_t k = pi_find(&fc->set_by_dict, res);
     if (k >= 0) return k;
-    void *items = fc->sets;
-    if (!grow(&items, fc->nsets, &fc->cap_sets, sizeof(font_set))) return -1;
-    fc->sets = static_cast<font_set *>(items);
+    if (!grow_array(&fc->sets, fc->nsets, 1, &fc->cap_sets)) return -1;
     const size_t first = fc->nentries, first_name = fc->nnames;
     size_t fv, fonts;
     if (dict_find(ctx, res, "Font", &fv) && resolve_dict(ctx, fv, &fonts)) {
