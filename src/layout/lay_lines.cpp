@@ -347,59 +347,75 @@ bool plain_eight(const uint8_t *q, bool after_space)
     return (bad | (spaces & (spaces << 8))) == 0 && !(after_space && q[0] == ' ');
 }
 
+// What a lead byte at q starts, and how many bytes of it clean_text
+// passes when it is not kept as it is: U+00A0, U+2000..U+200A and U+202F
+// are spaces; U+200B and U+FEFF go; any other character is kept.  A NUL
+// after the lead byte fails the first test, so nothing past it is read.
+uint8_t lead_class(const uint8_t *q, size_t *adv)
+{
+    if (q[0] == 0xC2 && q[1] == 0xA0) {
+        *adv = 2;
+        return c_space;
+    }
+    if (q[0] == 0xE2 && q[1] == 0x80 && (q[2] <= 0x8A || q[2] == 0xAF) && q[2] >= 0x80) {
+        *adv = 3;
+        return c_space;
+    }
+    if ((q[0] == 0xE2 && q[1] == 0x80 && q[2] == 0x8B) || (q[0] == 0xEF && q[1] == 0xBB && q[2] == 0xBF)) {
+        *adv = 3;
+        return c_drop;
+    }
+    *adv = 1;
+    return c_keep;
+}
+
 // Spaces of every kind become one space, zero-width marks and control
 // bytes go, and the ends are trimmed: s holds n bytes and a NUL (and
 // ends at its first NUL).  Returns the length left.  Plain text, nearly
-// all of a line, takes the short loops.
+// all of a line, takes the short loops, eight bytes at a time.
 size_t clean_text(char *s, size_t n)
 {
     const uint8_t *u = reinterpret_cast<const uint8_t *>(s);
     // Until something goes or changes, the bytes stay where they are: kept
-    // bytes, and single spaces after them.
-    size_t r = 0;
+    // bytes (other characters than wide spaces and marks among them), and
+    // single spaces after them.
+    size_t r = 0, adv;
     bool space = true;  // after a space, or at the start: spaces go
     for (;;) {
         if (r + 8 <= n && plain_eight(u + r, space)) {
             r += 8;
             space = u[r - 1] == ' ';
-        } else if (kCleanClass[u[r]] == c_keep || (u[r] == ' ' && !space)) {
-            space = u[r++] == ' ';
-        } else {
-            break;
+            continue;
         }
+        const uint8_t cls = kCleanClass[u[r]];
+        if (cls == c_keep || (u[r] == ' ' && !space) || (cls == c_lead && lead_class(u + r, &adv) == c_keep))
+            space = u[r++] == ' ';
+        else
+            break;
     }
+    // Then kept bytes move down over what went.  Eight plain bytes are
+    // read before they are written: the places they move to lie below.
     size_t w = r;
     for (;;) {
-        size_t from = r;
-        while (kCleanClass[u[r]] == c_keep) s[w++] = s[r++];
-        if (r != from) space = false;
+        if (r + 8 <= n && plain_eight(u + r, space)) {
+            uint64_t v;
+            memcpy(&v, u + r, 8);
+            space = u[r + 7] == ' ';
+            memcpy(s + w, &v, 8);
+            r += 8;
+            w += 8;
+            continue;
+        }
         uint8_t cls = kCleanClass[u[r]];
         if (cls == c_end) break;
-        size_t adv = 1;
-        if (cls == c_lead) {
-            // U+00A0, U+2000..U+200A and U+202F are spaces; U+200B and
-            // U+FEFF go; any other character is kept.  A NUL after the
-            // lead byte fails the first test, so nothing past it is read.
-            if (u[r] == 0xC2 && u[r + 1] == 0xA0) {
-                cls = c_space;
-                adv = 2;
-            } else if (u[r] == 0xE2 && u[r + 1] == 0x80 && (u[r + 2] <= 0x8A || u[r + 2] == 0xAF) && u[r + 2] >= 0x80) {
-                cls = c_space;
-                adv = 3;
-            } else if ((u[r] == 0xE2 && u[r + 1] == 0x80 && u[r + 2] == 0x8B) ||
-                       (u[r] == 0xEF && u[r + 1] == 0xBB && u[r + 2] == 0xBF)) {
-                cls = c_drop;
-                adv = 3;
-            } else {
-                cls = c_keep;
-            }
-        }
-        if (cls == c_space) {
-            if (!space) s[w++] = ' ';
-            space = true;
-        } else if (cls == c_keep) {
+        adv = 1;
+        if (cls == c_lead) cls = lead_class(u + r, &adv);
+        if (cls == c_keep) {
             s[w++] = s[r];
             space = false;
+        } else if (cls == c_space) {
+            if (!space) s[w++] = ' ';
+            space = true;
         }
         r += adv;
     }
@@ -447,15 +463,21 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
 {
     int32_t np = rd->nruns;
     if (np == 0 || out->line_count >= LAY_MAX_LINES) return 0;
-    builder b{rd, nullptr, np, nullptr, nullptr, 0};
-    b.pc = static_cast<piece *>(malloc(sizeof(piece) * static_cast<size_t>(np)));
-    b.ord = static_cast<int32_t *>(malloc(sizeof(int32_t) * (static_cast<size_t>(np) * 6 + 1)));
-    b.lines = static_cast<line_rec *>(malloc(sizeof(line_rec) * static_cast<size_t>(np)));
-    lay_box *bx = static_cast<lay_box *>(malloc(sizeof(lay_box) * static_cast<size_t>(np)));
-    double *iv = static_cast<double *>(malloc(sizeof(double) * 2 * static_cast<size_t>(np)));
-    char *text = static_cast<char *>(malloc(sizeof(lay_line::text)));
+    // One block for the page: the pieces, lines, boxes and interval
+    // bounds (all of 8-byte alignment), then 6 np + 1 indexes.
+    const size_t n = static_cast<size_t>(np);
+    const size_t at_lines = sizeof(piece) * n, at_boxes = at_lines + sizeof(line_rec) * n,
+                 at_iv = at_boxes + sizeof(lay_box) * n, at_ord = at_iv + sizeof(double) * 2 * n;
+    static_assert(alignof(piece) <= 8 && alignof(line_rec) <= 8 && alignof(lay_box) <= 8);
+    char *block = static_cast<char *>(malloc(at_ord + sizeof(int32_t) * (6 * n + 1)));
+    if (!block) return 0;
+    builder b{rd, reinterpret_cast<piece *>(block), np, reinterpret_cast<int32_t *>(block + at_ord),
+              reinterpret_cast<line_rec *>(block + at_lines), 0};
+    lay_box *bx = reinterpret_cast<lay_box *>(block + at_boxes);
+    double *iv = reinterpret_cast<double *>(block + at_iv);
+    char text[sizeof(lay_line::text)];
     int added = 0;
-    if (b.pc && b.ord && b.lines && bx && iv && text) {
+    {
         for (int32_t i = 0; i < np; i++) {
             const lay_run &r = rd->runs[i];
             piece &p = b.pc[i];
@@ -491,6 +513,8 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             return L[x].w != L[y].w ? L[x].w < L[y].w : L[x].u0 < L[y].u0;
         });
         int32_t total = nturned_start + nturn;
+        int32_t font = -1;
+        size_t font_len = 0;
         for (int32_t i = 0; i < total && out->line_count < LAY_MAX_LINES; i++) {
             const line_rec &l = b.lines[order[i]];
             size_t len = line_text(&b, l, text);
@@ -500,8 +524,13 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             lay_line &d = out->lines[out->line_count++];
             memcpy(d.text, text, len + 1);
             const lay_run &dom = rd->runs[b.pc[l.dominant].run];
-            d.font[0] = 0;
-            if (dom.font >= 0) memcpy(d.font, rd->fonts[dom.font].base, strnlen(rd->fonts[dom.font].base, sizeof d.font - 1) + 1);
+            // Lines that follow each other mostly share their font.
+            if (dom.font != font) {
+                font = dom.font;
+                font_len = font >= 0 ? strnlen(rd->fonts[font].base, sizeof d.font - 1) : 0;
+            }
+            memcpy(d.font, font >= 0 ? rd->fonts[font].base : "", font_len);
+            d.font[font_len] = 0;
             d.size = l.size;
             from_frame(l.k, l.u0, l.w, &d.x, &d.y);
             d.width = l.u1 - l.u0;
@@ -510,11 +539,6 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             added++;
         }
     }
-    free(b.pc);
-    free(b.ord);
-    free(b.lines);
-    free(bx);
-    free(iv);
-    free(text);
+    free(block);
     return added;
 }

@@ -18,16 +18,17 @@ constexpr int32_t kMaxKept = 128;
 constexpr size_t kMaxBytes = size_t{8} << 20;
 constexpr size_t kMaxOne = size_t{1} << 20;
 
-struct memo_slot {
-    size_t dict_pos;  // 0: empty (no dictionary opens at the file's first byte)
-    uint8_t *data;    // null once taken: the slot stays, so that probing goes
-    size_t len;       // on past it and the stream is not kept again
-};
-
 } // namespace
 
+// The table in three arrays: only the positions need clearing for a new
+// memo (a position of 0 is an empty slot: no dictionary opens at the
+// file's first byte), and the data and length of a slot are read only
+// where a position is set.  A taken stream leaves its position, with no
+// data: probing goes on past it and the stream is not kept again.
 struct stream_memo {
-    memo_slot slots[kSlots];
+    size_t pos[kSlots];
+    uint8_t *data[kSlots];
+    size_t len[kSlots];
     int32_t kept;
     size_t bytes;
 };
@@ -38,26 +39,34 @@ size_t slot_of(size_t dict_pos) { return (dict_pos * 0x9E3779B97F4A7C15ull >> 40
 
 } // namespace
 
-stream_memo *memo_new() { return static_cast<stream_memo *>(calloc(1, sizeof(stream_memo))); }
+stream_memo *memo_new()
+{
+    stream_memo *m = static_cast<stream_memo *>(malloc(sizeof(stream_memo)));
+    if (!m) return nullptr;
+    memset(m->pos, 0, sizeof m->pos);
+    m->kept = 0;
+    m->bytes = 0;
+    return m;
+}
 
 void memo_free(stream_memo *m)
 {
     if (!m) return;
-    for (memo_slot &s : m->slots) free(s.data);
+    for (size_t i = 0; i < kSlots; i++)
+        if (m->pos[i] != 0) free(m->data[i]);
     free(m);
 }
 
 uint8_t *memo_take(stream_memo *m, size_t dict_pos, size_t *len)
 {
     for (size_t i = slot_of(dict_pos), k = 0; k < kSlots; i = (i + 1) & (kSlots - 1), k++) {
-        memo_slot &s = m->slots[i];
-        if (s.dict_pos == 0) return nullptr;
-        if (s.dict_pos != dict_pos) continue;
-        uint8_t *kept = s.data;
+        if (m->pos[i] == 0) return nullptr;
+        if (m->pos[i] != dict_pos) continue;
+        uint8_t *kept = m->data[i];
         if (!kept) return nullptr;
-        *len = s.len;
-        s.data = nullptr;
-        s.len = 0;
+        *len = m->len[i];
+        m->data[i] = nullptr;
+        m->len[i] = 0;
         return kept;
     }
     return nullptr;
@@ -67,11 +76,13 @@ bool memo_adopt(stream_memo *m, size_t dict_pos, uint8_t *data, size_t len)
 {
     if (dict_pos == 0 || len > kMaxOne || m->bytes + len > kMaxBytes || m->kept >= kMaxKept) return false;
     size_t i = slot_of(dict_pos);
-    while (m->slots[i].dict_pos != 0) {
-        if (m->slots[i].dict_pos == dict_pos) return false;
+    while (m->pos[i] != 0) {
+        if (m->pos[i] == dict_pos) return false;
         i = (i + 1) & (kSlots - 1);
     }
-    m->slots[i] = memo_slot{dict_pos, data, len};
+    m->pos[i] = dict_pos;
+    m->data[i] = data;
+    m->len[i] = len;
     m->kept++;
     m->bytes += len;
     return true;
