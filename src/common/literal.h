@@ -90,6 +90,28 @@ constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open)
     return SIZE_MAX;
 }
 
+// lit_end for a string without escapes, whose content is then its raw
+// bytes between the parentheses: the position just after its ")", SIZE_MAX
+// when the data ends first, or 0 at the first backslash (the string has to
+// be read with lit_next).
+constexpr size_t lit_end_unescaped(const uint8_t *d, size_t n, size_t open)
+{
+    int depth = 1;
+    size_t p = open + 1;
+    while (p < n) {
+        uint8_t c = d[p++];
+        if (c > ')' && c != '\\') continue;
+        if (c == '(') {
+            depth++;
+        } else if (c == ')') {
+            if (--depth == 0) return p;
+        } else if (c == '\\') {
+            return 0;
+        }
+    }
+    return SIZE_MAX;
+}
+
 // lit_end, or n when the data ends first.
 constexpr size_t lit_skip(const uint8_t *d, size_t n, size_t open)
 {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "common/chars.h"
 #include "common/literal.h"
@@ -21,6 +22,7 @@ constexpr int kNums = 8;        // numeric operands kept (the last ones)
 constexpr size_t kRaw = 1024;   // bytes of one string operand
 constexpr int kMemo = 16;       // font names remembered per stream
 constexpr int32_t kRunGlyphs = 2048;  // glyphs of one run; a longer show splits
+constexpr int kItems = 512;     // strings and numbers of an array kept
 
 // Content streams: the six white-space bytes and NUL separate tokens.
 constexpr bool is_ws(uint8_t c) { return ch_space(c) || c == 0; }
@@ -39,8 +41,22 @@ struct operands {
     int has_name;
     uint8_t str[kRaw];          // last string operand
     int str_len;                // -1: none
-    size_t arr_pos, arr_end;    // last array operand: "[" and after "]"
+    size_t arr_end;             // last array operand: after its "]" ...
     int has_arr;
+    int nitems;                 // ... its strings and numbers in items ...
+    size_t arr_rest;            // ... and where those beyond them start, 0 none
+};
+
+// A string or number of an array operand, as reading the array found it:
+// a string without escapes is shown from the stream (len bytes at p), the
+// others are decoded from their "(" or "<" at p when shown.
+enum tj_kind : uint8_t { tj_number, tj_raw, tj_literal, tj_hex };
+
+struct tj_item {
+    const uint8_t *p;
+    double v;
+    uint32_t len;
+    tj_kind kind;
 };
 
 struct font_memo {
@@ -68,6 +84,7 @@ struct interp {
     // before it (rendered).
     int run_open;
     lay_mat run_tm;
+    lay_mat run_m;               // the run's matrix (run_matrix at its start)
     double run_scale, run_size;  // rendered length of a text space unit
                                  // along the baseline, and the font size
     double run_col;              // a stretch this wide is a column gap
@@ -79,7 +96,8 @@ struct interp {
     // Buffers, not cleared at the start of a stream.
     uint32_t g_off[kRunGlyphs];
     float g_gap[kRunGlyphs];
-    uint8_t g_space[kRunGlyphs];  // a word space goes before the glyph
+    uint32_t g_mark[kRunGlyphs];  // pool offsets where a word space goes
+    tj_item items[kItems];        // of the last array operand
     uint8_t scratch[kRaw];
 };
 
@@ -123,29 +141,61 @@ void name_text(const uint8_t *t, size_t pos, size_t len, char *out, size_t cap)
     out[k] = 0;
 }
 
-// End of an array opened at p ("[" counted against "]", strings stepped
-// over), or 0 when it runs off the end.
-size_t array_end(interp *ip, size_t p)
+// Reads the array operand opened at p once: its end ("[" counted against
+// "]", strings stepped over) and, for TJ, its strings and numbers at any
+// depth in order (the first kItems of them; TJ reads the rest again from
+// where they start).  Returns the end, or 0 when the array runs off the
+// end of the stream.
+size_t read_array(interp *ip, size_t p)
 {
     const uint8_t *t = ip->t;
+    const size_t n = ip->n;
+    tj_item *items = ip->items;
+    int ni = 0;
+    size_t rest = 0;
+    const auto keep = [&](size_t start, tj_item it) {
+        if (ni < kItems)
+            items[ni++] = it;
+        else if (rest == 0)
+            rest = start;
+    };
     int depth = 0;
     size_t i = p;
-    while (i < ip->n) {
-        uint8_t c = t[i];
+    while (i < n) {
+        const uint8_t c = t[i];
         if (c == '[') {
             depth++;
             i++;
         } else if (c == ']') {
             i++;
-            if (--depth == 0) return i;
+            if (--depth == 0) {
+                ip->op.nitems = ni;
+                ip->op.arr_rest = rest;
+                return i;
+            }
         } else if (c == '(') {
-            // Stepped over, not decoded: show_array reads the strings.
-            i = lit_end(t, ip->n, i);
-            if (i == SIZE_MAX) return 0;
-        } else if (c == '<' && !(i + 1 < ip->n && t[i + 1] == '<')) {
-            const void *close = memchr(t + i + 1, '>', ip->n - i - 1);
+            size_t e = lit_end_unescaped(t, n, i);
+            tj_kind kind = tj_raw;
+            if (e == 0) {
+                e = lit_end(t, n, i);
+                kind = tj_literal;
+            }
+            if (e == SIZE_MAX) return 0;
+            // A string keeps its first kRaw bytes, as rd_raw_literal does.
+            if (kind == tj_raw)
+                keep(i, tj_item{t + i + 1, 0, static_cast<uint32_t>(std::min(e - i - 2, kRaw)), tj_raw});
+            else
+                keep(i, tj_item{t + i, 0, 0, tj_literal});
+            i = e;
+        } else if (c == '<' && !(i + 1 < n && t[i + 1] == '<')) {
+            const void *close = memchr(t + i + 1, '>', n - i - 1);
             if (!close) return 0;
+            keep(i, tj_item{t + i, 0, 0, tj_hex});
             i = static_cast<size_t>(static_cast<const uint8_t *>(close) - t) + 1;
+        } else if (ch_num(c)) {
+            const size_t start = i;
+            const double v = lay_number(t, n, &i);
+            keep(start, tj_item{nullptr, v, 0, tj_number});
         } else {
             i++;
         }
@@ -169,7 +219,8 @@ void open_run(interp *ip)
 {
     ip->run_open = 1;
     ip->run_tm = ip->tm;
-    lay_mat m = run_matrix(ip);
+    const lay_mat m = run_matrix(ip);
+    ip->run_m = m;
     ip->run_scale = norm(m.a, m.b);
     ip->run_size = std::fabs(ip->gs.tfs) * norm(m.c, m.d);
     ip->run_col = lay_column_gap_limit(ip->run_size);
@@ -199,57 +250,66 @@ bool grow_runs(lay_reader *rd)
 // TJ kerns except between words, while a letter-spaced heading has the
 // same wide gap everywhere and no space.  Ghostscript writes the space of
 // "r M" as the Tc of a two-glyph run: short runs count every gap whole.
+// A run whose widest gap is no word gap has nothing more to look at.
 constexpr int32_t kBaseGlyphs = 4;
 
 void space_run(interp *ip, double space, double size)
 {
     lay_reader *rd = ip->rd;
     const int32_t ng = ip->ng;
-    double base = 1e300;
-    for (int32_t i = 1; i < ng; i++) base = std::min(base, static_cast<double>(ip->g_gap[i]));
+    const float *gap = ip->g_gap;
+    double base = 1e300, top = -std::numeric_limits<double>::infinity();
+    for (int32_t i = 1; i < ng; i++) {
+        const double x = gap[i];
+        base = std::min(base, x);
+        if (x > top) top = x;
+    }
     if (ng < kBaseGlyphs || base < 0) base = 0;
     const double limit = lay_word_gap_limit(space, size);
-    // First which glyphs get a space before them: a word gap (carried past
-    // glyphs without text) after some text, where neither the text before
-    // nor the glyph is a space already.
-    uint32_t adds = 0;
-    bool want = false, seen = false;
-    char last = 0;
-    for (int32_t i = 0; i < ng; i++) {
-        uint32_t a = ip->g_off[i], b = i + 1 < ng ? ip->g_off[i + 1] : rd->pool_used;
-        if (i > 0 && ip->g_gap[i] - base > limit) want = true;
-        ip->g_space[i] = 0;
-        if (a == b) continue;
-        if (want && seen && last != ' ' && rd->pool[a] != ' ') {
-            ip->g_space[i] = 1;
-            adds++;
-        }
-        want = false;
-        seen = true;
-        last = rd->pool[b - 1];
-    }
-    if (adds == 0 || rd->pool_used + adds > rd->pool_cap) return;
-    // Then the run's text (the end of the pool) moves right in place, from
-    // its last glyph back, each glyph by the spaces that go before it.
+    if (!(top - base > limit)) return;
+    // First where the spaces go: a word gap is carried past glyphs without
+    // text to the next glyph with text, which gets a space before it when
+    // some text comes before it and neither that text's last byte nor the
+    // glyph's first is a space already.  Glyph texts follow one another in
+    // the pool, so the byte before a glyph's text is the end of the text
+    // before it.
+    const uint32_t *off = ip->g_off;
+    const uint32_t end = rd->pool_used;
     char *pool = rd->pool;
-    uint32_t shift = adds;
-    for (int32_t i = ng; i-- > 0 && shift > 0;) {
-        uint32_t a = ip->g_off[i], b = i + 1 < ng ? ip->g_off[i + 1] : rd->pool_used;
-        for (uint32_t j = b; j-- > a;) pool[j + shift] = pool[j];
-        if (ip->g_space[i]) pool[a + --shift] = ' ';
+    uint32_t adds = 0;
+    for (int32_t i = 1; i < ng; i++) {
+        if (!(gap[i] - base > limit)) continue;
+        int32_t k = i;
+        while (k < ng && off[k] == (k + 1 < ng ? off[k + 1] : end)) k++;
+        if (k == ng) break;
+        const uint32_t a = off[k];
+        if (a > ip->run_text && pool[a - 1] != ' ' && pool[a] != ' ') ip->g_mark[adds++] = a;
+        i = k;
     }
-    rd->pool_used += adds;
+    if (adds == 0 || end + adds > rd->pool_cap) return;
+    // Then the run's text (the end of the pool) moves right in place, from
+    // its end back, each stretch by the spaces that go before it.
+    uint32_t to = end;
+    for (uint32_t m = adds; m-- > 0;) {
+        const uint32_t a = ip->g_mark[m];
+        memmove(pool + a + m + 1, pool + a, to - a);
+        pool[a + m] = ' ';
+        to = a;
+    }
+    rd->pool_used = end + adds;
 }
 
 // Ends the open run: stores it when it holds text and starts on the page,
-// and moves the text matrix past it.
+// and moves the text matrix past it.  The run's matrix and scales are the
+// ones worked out when it opened: nothing that changes them can come
+// between the two.
 void close_run(interp *ip)
 {
     if (!ip->run_open) return;
     ip->run_open = 0;
     lay_reader *rd = ip->rd;
     const gstate &g = ip->gs;
-    lay_mat m = run_matrix(ip);
+    const lay_mat &m = ip->run_m;
     ip->tm.e += ip->run_dx * ip->tm.a;
     ip->tm.f += ip->run_dx * ip->tm.b;
     if (rd->pool_used == ip->run_text) return;
@@ -258,8 +318,8 @@ void close_run(interp *ip)
     lay_apply(m, ip->run_ink, g.ts, &r.x1, &r.y1);
     const lay_font *f = cur_font(ip);
     double vs = f ? f->vscale : 1.0, sp = f ? f->space : 0.25;
-    double xn = norm(m.a, m.b);
-    r.size = std::fabs(g.tfs) * norm(m.c, m.d) * vs;
+    const double xn = ip->run_scale;
+    r.size = ip->run_size * vs;
     r.space = sp * std::fabs(g.tfs * g.th) * xn;
     double sgn = g.tfs * g.th < 0 ? -1.0 : 1.0;
     if (xn > 0) {
@@ -297,102 +357,194 @@ int plain_code(uint8_t b, lay_glyph *g)
     return 1;
 }
 
-// Shows the bytes s[0, len) in the current font from the current point.
-// Space glyphs leave no ink.  A stretch from the last ink to the next
-// glyph as wide as a column (a table cell placed by TJ, the parts of a
-// manual page's header that gropdf pads with spaces) starts a new run.
-void show_bytes(interp *ip, const uint8_t *s, size_t len)
+// The gap after a glyph: character spacing, and word spacing after a
+// one-byte code 32 (written as the sum was: the same rounding).
+double char_gap(const gstate &g) { return (g.tc + 0.0) * g.th; }
+double word_gap(const gstate &g) { return (g.tc + g.tw) * g.th; }
+
+// Whether the current font is a simple font whose codes' texts can be
+// read in place once worked out.
+bool simple_font(const lay_font *f) { return f && f->kind != lay_type0 && f->code_bytes == 1 && f->text; }
+
+// Shows the first glyph of s[0, len) in the current font from the current
+// point, on the run state in ip; returns its byte count.  Space glyphs
+// leave no ink.  A stretch from the last ink to the glyph as wide as a
+// column (a table cell placed by TJ, the parts of a manual page's header
+// that gropdf pads with spaces) starts a new run.
+size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
 {
     lay_font *f = cur_font(ip);
     lay_reader *rd = ip->rd;
     const gstate &g = ip->gs;
-    // The gap after a glyph: character spacing, and word spacing after a
-    // one-byte code 32 (written as the sum was: the same rounding).
-    const double char_gap = (g.tc + 0.0) * g.th, word_gap = (g.tc + g.tw) * g.th;
-    // A simple font's codes whose text is worked out already are read in
-    // place; the others go through the font reader.
-    const bool simple = f && f->kind != lay_type0 && f->code_bytes == 1 && f->text;
-    size_t i = 0;
+    int k = 1;
     lay_glyph gl;
-    while (i < len) {
-        int k = 1;
-        if (simple && f->ready[s[i]]) {
-            const uint8_t c = s[i];
-            gl.text = f->text[c];
-            gl.len = f->ready[c] - 1u;
-            gl.w = f->widths[c];
-            gl.is_space = c == 32;
-        } else {
-            k = f ? lay_next_code(rd, f, s + i, len - i, &gl) : plain_code(s[i], &gl);
-        }
-        bool blank = gl.len == 1 && gl.text[0] == ' ';
-        i += static_cast<size_t>(k);
-        double gap = 0;
-        if (ip->run_open) {
-            double stretch = (ip->run_dx - ip->run_ink) * ip->run_scale;
-            gap = ip->pending * ip->run_scale;
-            bool col = !blank && (stretch > ip->run_col || -stretch > ip->run_col);
-            if (ip->ng >= kRunGlyphs || col) {
-                close_run(ip);
-                gap = 0;
-            }
-        }
-        if (!ip->run_open) open_run(ip);
-        ip->g_off[ip->ng] = rd->pool_used;
-        ip->g_gap[ip->ng++] = static_cast<float>(gap);
-        if (rd->pool_used + gl.len <= rd->pool_cap) {
-            // A glyph's text is a few bytes: copied by hand.
-            char *to = rd->pool + rd->pool_used;
-            for (uint32_t b = 0; b < gl.len; b++) to[b] = gl.text[b];
-            rd->pool_used += gl.len;
-        }
-        ip->run_dx += gl.w * g.tfs * g.th;
-        if (!blank) ip->run_ink = ip->run_dx;
-        ip->pending = gl.is_space ? word_gap : char_gap;
-        ip->run_dx += ip->pending;
+    if (simple_font(f) && f->ready[s[0]]) {
+        const uint8_t c = s[0];
+        gl.text = f->text[c];
+        gl.len = f->ready[c] - 1u;
+        gl.w = f->widths[c];
+        gl.is_space = c == 32;
+    } else {
+        k = f ? lay_next_code(rd, f, s, len, &gl) : plain_code(s[0], &gl);
     }
+    bool blank = gl.len == 1 && gl.text[0] == ' ';
+    double gap = 0;
+    if (ip->run_open) {
+        double stretch = (ip->run_dx - ip->run_ink) * ip->run_scale;
+        gap = ip->pending * ip->run_scale;
+        bool col = !blank && (stretch > ip->run_col || -stretch > ip->run_col);
+        if (ip->ng >= kRunGlyphs || col) {
+            close_run(ip);
+            gap = 0;
+        }
+    }
+    if (!ip->run_open) open_run(ip);
+    ip->g_off[ip->ng] = rd->pool_used;
+    ip->g_gap[ip->ng++] = static_cast<float>(gap);
+    if (rd->pool_used + gl.len <= rd->pool_cap) {
+        // A glyph's text is a few bytes: copied by hand.
+        char *to = rd->pool + rd->pool_used;
+        for (uint32_t b = 0; b < gl.len; b++) to[b] = gl.text[b];
+        rd->pool_used += gl.len;
+    }
+    ip->run_dx += gl.w * g.tfs * g.th;
+    if (!blank) ip->run_ink = ip->run_dx;
+    ip->pending = gl.is_space ? word_gap(g) : char_gap(g);
+    ip->run_dx += ip->pending;
+    return static_cast<size_t>(k);
 }
 
-// A TJ adjustment of v thousandths of text space widens (or narrows) the
-// gap before the next glyph.
-void adjust(interp *ip, double v)
+// Shows the strings of items[0, count) and applies its numbers in order:
+// a TJ adjustment of v thousandths of text space widens (or narrows) the
+// gap before the next glyph, or moves the text matrix between runs.  The
+// common glyph, a simple font's code worked out already in an open run
+// that goes on, is shown here with the run's state in locals (stores into
+// the pool could alias any field) and no calls, so that the state stays in
+// registers; the others go through show_glyph, the state handed over in ip.
+void show_items(interp *ip, const tj_item *items, int count)
 {
+    const lay_font *f = cur_font(ip);
+    lay_reader *rd = ip->rd;
     const gstate &g = ip->gs;
-    double shift = -v / 1000.0 * g.tfs * g.th;
-    if (!ip->run_open) {
-        ip->tm.e += shift * ip->tm.a;
-        ip->tm.f += shift * ip->tm.b;
-        return;
+    const double cgap = char_gap(g), wgap = word_gap(g), tfs = g.tfs, th = g.th;
+    const bool simple = simple_font(f);
+    const uint8_t *ready = simple ? f->ready : nullptr;
+    const char(*texts)[16] = simple ? f->text : nullptr;
+    const float *widths = simple ? f->widths : nullptr;
+    char *const pool = rd->pool;
+    const uint32_t cap = rd->pool_cap;
+    uint32_t *const g_off = ip->g_off;
+    float *const g_gap = ip->g_gap;
+    bool open;
+    double dx, ink, pending, scale, col;
+    uint32_t used;
+    int32_t ng;
+    const auto load = [&] {
+        open = ip->run_open != 0;
+        dx = ip->run_dx;
+        ink = ip->run_ink;
+        pending = ip->pending;
+        scale = ip->run_scale;
+        col = ip->run_col;
+        used = rd->pool_used;
+        ng = ip->ng;
+    };
+    const auto save = [&] {
+        ip->run_dx = dx;
+        ip->run_ink = ink;
+        ip->pending = pending;
+        ip->ng = ng;
+        rd->pool_used = used;
+    };
+    load();
+    for (int k = 0; k < count; k++) {
+        const tj_item &it = items[k];
+        if (it.kind == tj_number) {
+            const double shift = -it.v / 1000.0 * tfs * th;
+            if (open) {
+                pending += shift;
+                dx += shift;
+            } else {
+                ip->tm.e += shift * ip->tm.a;
+                ip->tm.f += shift * ip->tm.b;
+            }
+            continue;
+        }
+        const uint8_t *s = it.p;
+        size_t len = it.len;
+        if (it.kind != tj_raw) {
+            size_t at = static_cast<size_t>(it.p - ip->t);
+            int n = it.kind == tj_literal ? rd_raw_literal(ip->t, ip->n, &at, ip->scratch)
+                                          : rd_raw_hex(ip->t, ip->n, &at, ip->scratch);
+            if (n < 0) continue;
+            s = ip->scratch;
+            len = static_cast<size_t>(n);
+        }
+        size_t i = 0;
+        while (i < len) {
+            if (open && simple) {
+                while (i < len) {
+                    const uint8_t c = s[i];
+                    const uint32_t r = ready[c];
+                    if (r == 0 || ng >= kRunGlyphs || used + 16 > cap) break;
+                    const char *text = texts[c];
+                    const uint32_t tl = r - 1;
+                    const bool blank = tl == 1 && text[0] == ' ';
+                    const double stretch = (dx - ink) * scale;
+                    if (!blank && std::fabs(stretch) > col) break;
+                    g_off[ng] = used;
+                    g_gap[ng++] = static_cast<float>(pending * scale);
+                    memcpy(pool + used, text, 16);  // a table entry: 16 bytes
+                    used += tl;
+                    dx += static_cast<double>(widths[c]) * tfs * th;
+                    if (!blank) ink = dx;
+                    pending = c == 32 ? wgap : cgap;
+                    dx += pending;
+                    i++;
+                }
+                if (i >= len) break;
+            }
+            save();
+            i += show_glyph(ip, s + i, len - i);
+            load();
+        }
     }
-    ip->pending += shift;
-    ip->run_dx += shift;
+    save();
 }
 
 void show_string(interp *ip)
 {
     if (ip->op.str_len < 0) return;
-    show_bytes(ip, ip->op.str, static_cast<size_t>(ip->op.str_len));
+    const tj_item it{ip->op.str, 0, static_cast<uint32_t>(ip->op.str_len), tj_raw};
+    show_items(ip, &it, 1);
     close_run(ip);
 }
 
-// TJ: walks the array operand again, showing its strings and applying its
-// numbers in order.
+// TJ: the array operand's strings and numbers as reading the array kept
+// them, then those beyond them read again.
 void show_array(interp *ip)
 {
     if (!ip->op.has_arr) return;
+    show_items(ip, ip->items, ip->op.nitems);
     const uint8_t *t = ip->t;
-    size_t i = ip->op.arr_pos + 1, end = ip->op.arr_end - 1;
-    while (i < end) {
+    const size_t end = ip->op.arr_end - 1;
+    size_t i = ip->op.arr_rest;
+    while (i > 0 && i < end) {
         uint8_t c = t[i];
+        tj_item it{nullptr, 0, 0, tj_raw};
         if (c == '(' || (c == '<' && i + 1 < end && t[i + 1] != '<')) {
             int k = c == '(' ? rd_raw_literal(t, end, &i, ip->scratch) : rd_raw_hex(t, end, &i, ip->scratch);
             if (k < 0) break;
-            show_bytes(ip, ip->scratch, static_cast<size_t>(k));
+            it.p = ip->scratch;
+            it.len = static_cast<uint32_t>(k);
         } else if (ch_num(c)) {
-            adjust(ip, lay_number(t, end, &i));
+            it.v = lay_number(t, end, &i);
+            it.kind = tj_number;
         } else {
             i++;
+            continue;
         }
+        show_items(ip, &it, 1);
     }
     close_run(ip);
 }
@@ -619,9 +771,8 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
             if (k < 0) break;
             ip->op.str_len = k;
         } else if (c == '[') {
-            size_t e = array_end(ip, p);
+            size_t e = read_array(ip, p);
             if (e == 0) break;
-            ip->op.arr_pos = p;
             ip->op.arr_end = e;
             ip->op.has_arr = 1;
             p = e;

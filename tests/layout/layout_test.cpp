@@ -148,8 +148,33 @@ INSTANTIATE_TEST_SUITE_P(
         // An inline image's data may hold anything, operators included.
         TextCase{"inline_image",
                  "BI /W 4 /H 1 /BPC 8 /CS /G ID \x01(x) Tj ET\x02\n EI BT /F1 10 Tf 72 700 Td (After) Tj ET",
-                 {"After"}}),
+                 {"After"}},
+        // A TJ array is read once for its end and its strings: strings with
+        // escapes, nested parentheses and hex strings show as decoded.
+        TextCase{"tj_string_kinds", "BT /F1 10 Tf 72 700 Td [(a\\(b\\)) <4344> (\\101) (e(f)g) <4>] TJ ET",
+                 {"a(b)CDAe(f)g@"}},
+        // Only the last array before TJ shows; one given to another
+        // operator (a dash pattern) shows nothing.
+        TextCase{"tj_last_array",
+                 "BT /F1 10 Tf 72 700 Td [(Dash)] 0 d [(First)] [(Second)] 5 (str) TJ ET", {"Second"}},
+        // A string that never ends inside an array ends the stream's reading.
+        TextCase{"tj_unterminated", "BT /F1 10 Tf 72 700 Td (Before) Tj 0 -20 Td [(x) (never] TJ ET", {"Before"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A TJ array longer than the strings and numbers kept from reading it
+// once shows the rest in order all the same.
+TEST(Placement, LongTjArray)
+{
+    std::string arr, want;
+    for (int i = 0; i < 600; i++) {
+        char c = static_cast<char>('a' + i % 5);
+        arr += std::string("(") + c + ") " + (i % 5 == 4 ? "-600 " : "0 ");
+        want += c;
+        if (i % 5 == 4 && i + 1 < 600) want += ' ';
+    }
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td [" + arr + "] TJ ET");
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{want});
+}
 
 // Cairo, Quartz and Skia write "1 Tf" and scale through Tm and cm.
 TEST(Placement, RenderedSizeFromTmAndCtm)
