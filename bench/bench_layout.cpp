@@ -8,8 +8,9 @@
 // (pdf_read without layout, as the suggestion reads) and the reader with
 // the layout reading.  After the benchmarks a summary gives the layout
 // reading's share: (with layout - without) / suggest, each the sum over
-// the files of the best of seven rounds in processor time.  The target is
-// at most 10 %.
+// the files of the best round in processor time, the rounds of the three
+// kinds taken in blocks and cycles (see main).  The target is at most
+// 10 %.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,19 +101,27 @@ int main(int argc, char **argv)
     }
     folionym_init();
     benchmark::RunSpecifiedBenchmarks();
-    // Per file, seven rounds of each of the three in a block, and the best
-    // round of each: a busy spell of the machine then spoils one round of
-    // one file, not a whole measurement.  Blocks rather than the three in
-    // turn: the allocator's state after one kind of call (whether the
-    // multi-megabyte buffers of a large file come from pages already
+    // Per file, blocks of three rounds of one kind (suggest, read, read
+    // with layout) in turn, three cycles of the three blocks, and the best
+    // round of each kind: a busy spell of the machine then spoils one round
+    // of one file, not a whole measurement.  Blocks rather than single
+    // calls in turn: the allocator's state after one kind of call (whether
+    // the multi-megabyte buffers of a large file come from pages already
     // mapped) changes the next call's time by up to a third on the largest
-    // files, and in turn it would be charged to whichever call follows.
-    // The sums over the files count.
+    // files, and in turn it would be charged to whichever call follows; in
+    // a block only the first round follows another kind.  Cycles rather
+    // than one block of each: the time of a large file drifts from one
+    // block to the next by about as much as the layout reading of thirty
+    // small files costs, and taken in a row that drift went to the last
+    // block alone.  The few files whose reading takes more than 5 ms, half
+    // of the whole time, run eight cycles.  The sums over the files count.
+    // As a check, the median over the cycles of (best round with layout -
+    // best round without) of each file is summed too.
     records rec;
-    double suggest = 0, without = 0, with = 0;
-    auto best_of = [](auto &&call) {
+    double suggest = 0, without = 0, with = 0, median_sum = 0;
+    auto best_of = [](int rounds, auto &&call) {
         double best = 1e300;
-        for (int round = 0; round < 7; round++) {
+        for (int round = 0; round < rounds; round++) {
             double t0 = cpu_ms();
             call();
             best = std::min(best, cpu_ms() - t0);
@@ -121,13 +130,28 @@ int main(int argc, char **argv)
     };
     for (const auto &f : g_files) {
         const char *path = f.c_str();
-        suggest += best_of([&] { benchmark::DoNotOptimize(folionym_suggest(path, 0)); });
-        without += best_of([&] { benchmark::DoNotOptimize(pdf_read(path, nullptr, rec.r.get(), nullptr)); });
-        with += best_of([&] { benchmark::DoNotOptimize(pdf_read(path, nullptr, rec.r.get(), rec.t.get())); });
+        auto read_plain = [&] { benchmark::DoNotOptimize(pdf_read(path, nullptr, rec.r.get(), nullptr)); };
+        auto read_layout = [&] { benchmark::DoNotOptimize(pdf_read(path, nullptr, rec.r.get(), rec.t.get())); };
+        const int cycles = best_of(1, read_plain) > 5 ? 8 : 3;
+        double s = 1e300, a = 1e300, b = 1e300;
+        std::vector<double> diff;
+        for (int c = 0; c < cycles; c++) {
+            s = std::min(s, best_of(3, [&] { benchmark::DoNotOptimize(folionym_suggest(path, 0)); }));
+            const double ac = best_of(3, read_plain), bc = best_of(3, read_layout);
+            a = std::min(a, ac);
+            b = std::min(b, bc);
+            diff.push_back(bc - ac);
+        }
+        std::sort(diff.begin(), diff.end());
+        suggest += s;
+        without += a;
+        with += b;
+        median_sum += cycles % 2 ? diff[cycles / 2] : (diff[cycles / 2 - 1] + diff[cycles / 2]) / 2;
     }
     printf("files: %zu\nsuggest: %.1f ms, read: %.1f ms, read with layout: %.1f ms\n", g_files.size(), suggest, without,
            with);
     printf("layout reading adds %.1f %% to suggest (target: at most 10 %%)\n", 100.0 * (with - without) / suggest);
+    printf("check: the medians of the per-cycle differences add %.1f %%\n", 100.0 * median_sum / suggest);
     folionym_cleanup();
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -230,18 +231,35 @@ bool by_baseline(const line_rec *L, int32_t x, int32_t y)
 // line size.  Of the nearest lines the first in byw wins, and at most
 // kMaxCandidates are looked at: there alone the order of lines on one
 // baseline counts.  With watch set, returns false as soon as a choice
-// hangs on that order (two nearest, or the bound reached).
-bool join_pieces(builder *b, const int32_t *byw, double maxsize, bool watch)
+// hangs on that order (two nearest, or the bound reached).  start holds
+// nl indexes.
+bool join_pieces(builder *b, const int32_t *byw, double maxsize, bool watch, int32_t *start)
 {
     line_rec *L = b->lines;
+    // Where a line's search starts: the first line in byw not before its
+    // class and its baseline less the reach below.  Along byw those places
+    // only grow, so one sweep finds them all, the same as a binary search
+    // for each: when every baseline is a number and maxsize is finite (the
+    // order is then a total one, and so is that of the places searched).
+    const auto before = [L](int32_t x, int32_t k, double w) { return L[x].k != k ? L[x].k < k : L[x].w < w; };
+    bool sweep = std::isfinite(maxsize);
+    for (int32_t i = 0; i < b->nl && sweep; i++) sweep = !std::isnan(L[i].w);
+    for (int32_t c = 0, s = 0; sweep && c < b->nl; c++) {
+        const line_rec &x = L[byw[c]];
+        const double lo = x.w - kLowerMax * maxsize;
+        while (s < b->nl && before(byw[s], x.k, lo)) s++;
+        start[byw[c]] = s;
+    }
     for (int32_t pi = 0; pi < b->nl; pi++) {
         line_rec &p = L[pi];
         if (p.len > kPieceMaxLen) continue;
         double lo = p.w - kLowerMax * maxsize, hi = p.w + kRaiseMax * maxsize;
-        int32_t s = static_cast<int32_t>(std::lower_bound(byw, byw + b->nl, lo, [L, &p](int32_t x, double w) {
-                                             return L[x].k != p.k ? L[x].k < p.k : L[x].w < w;
-                                         }) -
-                                         byw);
+        int32_t s = sweep ? start[pi]
+                          : static_cast<int32_t>(std::lower_bound(byw, byw + b->nl, lo,
+                                                                  [&before, &p](int32_t x, double w) {
+                                                                      return before(x, p.k, w);
+                                                                  }) -
+                                                 byw);
         int32_t best = -1;
         double best_d = 1e300;
         int32_t c = s, seen = 0;
@@ -284,13 +302,13 @@ bool merge_pieces(builder *b, int32_t *scratch)
     // std::sort decides, as it always has.
     auto by_w = [L](int32_t x, int32_t y) { return by_baseline(L, x, y); };
     merge_sort(byw, b->nl, scratch + b->nl, scratch + 2 * b->nl, by_w);
-    if (!join_pieces(b, byw, maxsize, true)) {
+    if (!join_pieces(b, byw, maxsize, true, scratch + b->nl)) {
         for (int32_t i = 0; i < b->nl; i++) {
             byw[i] = i;
             L[i].into = -1;
         }
         std::sort(byw, byw + b->nl, by_w);
-        join_pieces(b, byw, maxsize, false);
+        join_pieces(b, byw, maxsize, false, scratch + b->nl);
     }
     bool joined = false;
     for (int32_t i = 0; i < b->nl; i++) {
@@ -303,11 +321,22 @@ bool merge_pieces(builder *b, int32_t *scratch)
     return joined;
 }
 
-// Appends t[0, k) to buf (n bytes used) when it fits whole.
-void put(char *buf, size_t *n, const char *t, size_t k)
+// Appends t[0, k) to buf (n bytes used) when it fits whole; readable
+// bytes may be read from t.  A text of at most 32 bytes, most of them,
+// goes as 32 bytes read and written whatever its length where both ends
+// have the room (what lies past it in buf is written over next, or cut
+// by the NUL): a copy of its exact length branches on it.
+void put(char *buf, size_t *n, const char *t, size_t k, size_t readable)
 {
-    if (*n + k > sizeof(lay_line::text) - 1) return;
-    memcpy(buf + *n, t, k);
+    constexpr size_t cap = sizeof(lay_line::text);
+    if (*n + k > cap - 1) return;
+    if (k <= 32 && readable >= 32 && *n + 32 <= cap) {
+        char chunk[32];
+        memcpy(chunk, t, 32);
+        memcpy(buf + *n, chunk, 32);
+    } else {
+        memcpy(buf + *n, t, k);
+    }
     *n += k;
     buf[*n] = 0;
 }
@@ -329,22 +358,41 @@ constexpr std::array<uint8_t, 256> make_clean_classes()
 }
 constexpr std::array<uint8_t, 256> kCleanClass = make_clean_classes();
 
-// Whether the eight bytes at q are all printable ASCII (0x20 to 0x7E)
-// with no two spaces side by side, and no space first when after_space
-// (the byte before is a space, or there is none): bytes that clean_text
-// leaves as they are.  The tests work on all eight bytes at once: a byte
-// below 0x20 borrows into its top bit when 0x20 is taken off, one above
-// 0x7E reaches its top bit when 1 is added, and a space is a zero byte of
-// v ^ 0x20...20.
-bool plain_eight(const uint8_t *q, bool after_space)
+// Whether the eight bytes of v (in memory order from its low byte, first
+// of them q0) are all printable ASCII (0x20 to 0x7E) with no two spaces
+// side by side, and no space first when after_space (the byte before is a
+// space, or there is none): bytes that clean_text leaves as they are.  The
+// tests work on all eight bytes at once: a byte below 0x20 borrows into
+// its top bit when 0x20 is taken off, one above 0x7E reaches its top bit
+// when 1 is added, and a space is a zero byte of v ^ 0x20...20.
+bool plain_word(uint64_t v, uint8_t q0, bool after_space)
 {
     constexpr uint64_t ones = 0x0101010101010101, tops = ones * 0x80, lows = ~tops;
-    uint64_t v;
-    memcpy(&v, q, 8);
     uint64_t t = v ^ (ones * 0x20);
     uint64_t spaces = ~(((t & lows) + lows) | t) & tops;  // top bit of each space
     uint64_t bad = (((v - ones * 0x20) & ~v) | (v + ones) | v) & tops;
-    return (bad | (spaces & (spaces << 8))) == 0 && !(after_space && q[0] == ' ');
+    return (bad | (spaces & (spaces << 8))) == 0 && !(after_space && q0 == ' ');
+}
+
+uint64_t load_word(const uint8_t *q)
+{
+    uint64_t v;
+    memcpy(&v, q, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+// The eight bytes at q, as plain_word tests them.
+bool plain_eight(const uint8_t *q, bool after_space) { return plain_word(load_word(q), q[0], after_space); }
+
+// The last m bytes (1 to 7) of a text at q, tested as plain_eight tests
+// eight: the bytes after them (eight may be read at q) count as letters.
+// One test instead of a loop over the bytes that ends at a different
+// count on every line.
+bool plain_tail(const uint8_t *q, size_t m, bool after_space)
+{
+    const uint64_t first = (uint64_t{1} << (8 * m)) - 1;
+    return plain_word((load_word(q) & first) | (0x6161616161616161ull & ~first), q[0], after_space);
 }
 
 // What a lead byte at q starts, and how many bytes of it clean_text
@@ -371,9 +419,10 @@ uint8_t lead_class(const uint8_t *q, size_t *adv)
 
 // Spaces of every kind become one space, zero-width marks and control
 // bytes go, and the ends are trimmed: s holds n bytes and a NUL (and
-// ends at its first NUL).  Returns the length left.  Plain text, nearly
-// all of a line, takes the short loops, eight bytes at a time.
-size_t clean_text(char *s, size_t n)
+// ends at its first NUL), and cap bytes may be read at s.  Returns the
+// length left.  Plain text, nearly all of a line, takes the short loops,
+// eight bytes at a time.
+size_t clean_text(char *s, size_t n, size_t cap)
 {
     const uint8_t *u = reinterpret_cast<const uint8_t *>(s);
     // Until something goes or changes, the bytes stay where they are: kept
@@ -384,6 +433,11 @@ size_t clean_text(char *s, size_t n)
     for (;;) {
         if (r + 8 <= n && plain_eight(u + r, space)) {
             r += 8;
+            space = u[r - 1] == ' ';
+            continue;
+        }
+        if (r < n && r + 8 > n && r + 8 <= cap && plain_tail(u + r, n - r, space)) {
+            r = n;
             space = u[r - 1] == ' ';
             continue;
         }
@@ -448,13 +502,13 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
             double gap = p.u0 - end;
             if (n > 0 && buf[n - 1] != ' ' && t[0] != ' ' &&
                 lay_is_word_gap(gap, std::min(p.space, prev->space), std::max(p.size, prev->size)))
-                put(buf, &n, " ", 1);
+                put(buf, &n, " ", 1, 0);
         }
-        put(buf, &n, t, r.len);
+        put(buf, &n, t, r.len, b->rd->pool_cap - r.text);
         end = std::max(end, p.u1);
         prev = &p;
     }
-    return clean_text(buf, n);
+    return clean_text(buf, n, sizeof(lay_line::text));
 }
 
 } // namespace
