@@ -326,7 +326,7 @@ bool merge_pieces(builder *b, int32_t *scratch)
 // goes as 32 bytes read and written whatever its length where both ends
 // have the room (what lies past it in buf is written over next, or cut
 // by the NUL): a copy of its exact length branches on it.
-void put(char *buf, size_t *n, const char *t, size_t k, size_t readable)
+inline void put(char *buf, size_t *n, const char *t, size_t k, size_t readable)
 {
     constexpr size_t cap = sizeof(lay_line::text);
     if (*n + k > cap - 1) return;
@@ -365,7 +365,7 @@ constexpr std::array<uint8_t, 256> kCleanClass = make_clean_classes();
 // tests work on all eight bytes at once: a byte below 0x20 borrows into
 // its top bit when 0x20 is taken off, one above 0x7E reaches its top bit
 // when 1 is added, and a space is a zero byte of v ^ 0x20...20.
-bool plain_word(uint64_t v, uint8_t q0, bool after_space)
+inline bool plain_word(uint64_t v, uint8_t q0, bool after_space)
 {
     constexpr uint64_t ones = 0x0101010101010101, tops = ones * 0x80, lows = ~tops;
     uint64_t t = v ^ (ones * 0x20);
@@ -374,7 +374,7 @@ bool plain_word(uint64_t v, uint8_t q0, bool after_space)
     return (bad | (spaces & (spaces << 8))) == 0 && !(after_space && q0 == ' ');
 }
 
-uint64_t load_word(const uint8_t *q)
+inline uint64_t load_word(const uint8_t *q)
 {
     uint64_t v;
     memcpy(&v, q, 8);
@@ -383,13 +383,13 @@ uint64_t load_word(const uint8_t *q)
 }
 
 // The eight bytes at q, as plain_word tests them.
-bool plain_eight(const uint8_t *q, bool after_space) { return plain_word(load_word(q), q[0], after_space); }
+inline bool plain_eight(const uint8_t *q, bool after_space) { return plain_word(load_word(q), q[0], after_space); }
 
 // The last m bytes (1 to 7) of a text at q, tested as plain_eight tests
 // eight: the bytes after them (eight may be read at q) count as letters.
 // One test instead of a loop over the bytes that ends at a different
 // count on every line.
-bool plain_tail(const uint8_t *q, size_t m, bool after_space)
+inline bool plain_tail(const uint8_t *q, size_t m, bool after_space)
 {
     const uint64_t first = (uint64_t{1} << (8 * m)) - 1;
     return plain_word((load_word(q) & first) | (0x6161616161616161ull & ~first), q[0], after_space);
