@@ -2,7 +2,7 @@
 // token reader, the content scanner, the CMap and /Differences readers,
 // object streams and the recovery scan.  Header only: every function is a
 // constexpr test on one byte, in the POSIX (ASCII) sense, whatever the
-// process's locale.
+// process's locale (and one class is also a table, for the hottest scans).
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,17 @@ constexpr bool ch_name_stop(uint8_t c)
         return false;
     }
 }
+
+// ch_name_stop for every byte: the scans of glyph names and dictionary
+// keys test each byte of thousands of names.
+struct ch_table {
+    bool of[256];
+};
+inline constexpr ch_table kChNameStop = [] {
+    ch_table t{};
+    for (int c = 0; c < 256; c++) t.of[c] = ch_name_stop(static_cast<uint8_t>(c));
+    return t;
+}();
 
 // Bytes that end a bare keyword and that must follow the R of a reference:
 // SP, HT, CR, LF, 0x1F, NUL and ( ) < > [ ] { } / % (FF and backspace are

@@ -2,8 +2,10 @@
 // code (ToUnicode first, then the glyph names of the font's encoding) and
 // the advance of each glyph (/Widths, /W and /DW, the standard 14 metrics).
 #include "layout/lay_internal.h"
+#include "layout/lay_items.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,30 @@ constexpr float kUnknownWidth = 0.5f; // advance when no metrics are known
 constexpr float kUnknownSpace = 0.25f;
 
 using glyph_names = char[256][kType1NameCap];
+
+} // namespace
+
+// The glyph names of a simple font's codes: which codes have one (a name
+// is only read where its bit is set, so the table is never cleared whole)
+// and which of those are called "space".
+struct lay_names {
+    uint64_t named[4];
+    uint64_t space[4];
+    glyph_names name;
+};
+
+namespace {
+
+bool has_name(const lay_names *nm, int c) { return nm->named[c >> 6] >> (c & 63) & 1; }
+
+// Marks code c after its name was written (an empty one is no name).
+inline void mark_name(lay_names *nm, int c)
+{
+    const char *g = nm->name[c];
+    const uint64_t bit = uint64_t{1} << (c & 63);
+    nm->named[c >> 6] = g[0] ? nm->named[c >> 6] | bit : nm->named[c >> 6] & ~bit;
+    nm->space[c >> 6] = g[0] == 's' && strcmp(g, "space") == 0 ? nm->space[c >> 6] | bit : nm->space[c >> 6] & ~bit;
+}
 
 // The cleartext part of a Type 1 program, which holds its encoding: as
 // long as /Length1 says, within bounds, else a guess that covers a full
@@ -45,18 +71,6 @@ bool num_at(const ppdf_ctx *ctx, size_t pos, double *v)
 {
     rd_skip_ws(ctx, &pos);
     return rd_number(ctx, &pos, v) != 0;
-}
-
-// The number at *cur in a width array: widths are plain decimals, read in
-// place (the token reader's locale-proof strtod costs more than the rest of
-// a font); anything else goes to the token reader.
-bool width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
-{
-    if (*cur < ctx->size && ch_num(ctx->data[*cur])) {
-        *v = lay_number(ctx->data, ctx->size, cur);
-        return true;
-    }
-    return rd_number(ctx, cur, v) != 0;
 }
 
 // The decoded bytes of the stream a value refers to (a Type 1 program:
@@ -122,22 +136,26 @@ font_entries encoding_entries(const ppdf_ctx *ctx, const font_entries &fe)
 
 // The elements of a /Differences array: a number sets the next code, each
 // name takes the next code.
-void apply_differences(const ppdf_ctx *ctx, size_t pos, glyph_names &names)
+void apply_differences(const ppdf_ctx *ctx, size_t pos, lay_names *nm)
 {
     size_t cur;
     if (!lay_array(ctx, pos, &cur)) return;
     cur++;
     int64_t code = 0;
     for (int guard = 0; guard < 4096; guard++) {
-        rd_skip_ws(ctx, &cur);
+        rd_skip_gap(ctx, &cur);
         if (cur >= ctx->size || ctx->data[cur] == ']') return;
         if (ctx->data[cur] == '/') {
-            char name[kType1NameCap];
-            size_t end;
-            if (rd_name(ctx, cur, name, sizeof name, &end) < 0) return;
-            if (code >= 0 && code < 256) memcpy(names[code], name, sizeof name);
+            char scratch[kType1NameCap];
+            const bool kept = code >= 0 && code < 256;
+            if (!lay_glyph_name_at(ctx, &cur, kept ? nm->name[code] : scratch)) return;
+            if (kept) mark_name(nm, static_cast<int>(code));
             code++;
-            cur = end;
+            continue;
+        }
+        uint32_t x;
+        if (lay_code_at(ctx, &cur, &x)) {
+            code = std::min(int64_t{x}, int64_t{256});
             continue;
         }
         double v;
@@ -154,15 +172,15 @@ void apply_differences(const ppdf_ctx *ctx, size_t pos, glyph_names &names)
     }
 }
 
-void fill_names(base_encoding e, glyph_names &names)
+void fill_names(base_encoding e, lay_names *nm)
 {
     for (int c = 0; c < 256; c++) {
         const char *g = base_encoding_glyph(e, static_cast<uint8_t>(c));
-        names[c][0] = 0;
         if (!g) continue;
         size_t k = strnlen(g, kType1NameCap - 1);
-        memcpy(names[c], g, k);
-        names[c][k] = 0;
+        memcpy(nm->name[c], g, k);
+        nm->name[c][k] = 0;
+        mark_name(nm, c);
     }
 }
 
@@ -175,7 +193,11 @@ void load_builtin(lay_reader *rd, lay_font *f)
 {
     f->builtin_pending = 0;
     const bool type1 = f->program_type1 != 0;
-    glyph_names *b = static_cast<glyph_names *>(calloc(1, sizeof(glyph_names)));
+    lay_names *nm = f->names;
+    // Without /Differences no code has a name yet, and the encoding is
+    // read straight into the table (the readers clear every code first).
+    const bool fresh = !(nm->named[0] | nm->named[1] | nm->named[2] | nm->named[3]);
+    glyph_names *b = fresh ? &nm->name : static_cast<glyph_names *>(malloc(sizeof(glyph_names)));
     if (!b) return;
     // A Computer Modern font's encoding is known by its name, which spares
     // inflating its program (TeX documents embed a dozen of them).
@@ -190,8 +212,11 @@ void load_builtin(lay_reader *rd, lay_font *f)
     }
     if (got > 0)
         for (int c = 0; c < 256; c++)
-            if (!f->names[c][0]) memcpy(f->names[c], (*b)[c], kType1NameCap);
-    free(b);
+            if (!has_name(nm, c)) {
+                if (!fresh) memcpy(nm->name[c], (*b)[c], kType1NameCap);
+                mark_name(nm, c);
+            }
+    if (!fresh) free(b);
 }
 
 // The glyph names of a simple font's codes: the base encoding (named, or
@@ -203,7 +228,6 @@ void simple_names(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14)
 {
     const font_entries &fe = d.font, &ee = d.encoding;
     ppdf_ctx *ctx = rd->ctx;
-    glyph_names &names = *reinterpret_cast<glyph_names *>(f->names);
     size_t ev, bv;
     char ename[64];
     base_encoding e = base_encoding::none;
@@ -226,9 +250,9 @@ void simple_names(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14)
                 e = base_encoding::winansi;
         }
     }
-    if (e != base_encoding::none) fill_names(e, names);
+    if (e != base_encoding::none) fill_names(e, f->names);
     size_t dv;
-    if (font_entry(ee, fk_differences, &dv)) apply_differences(ctx, dv, names);
+    if (font_entry(ee, fk_differences, &dv)) apply_differences(ctx, dv, f->names);
 }
 
 // Whether the font's ToUnicode maps code c, and to what.
@@ -246,9 +270,9 @@ bool tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char *t)
 // glyph name; else, for printable ASCII, the byte itself.
 void glyph_text(lay_reader *rd, lay_font *f, uint8_t c, char *t)
 {
-    if (!f->names[c][0] && f->builtin_pending && !(f->alnum_ascii && ch_alnum(c))) load_builtin(rd, f);
+    if (!has_name(f->names, c) && f->builtin_pending && !(f->alnum_ascii && ch_alnum(c))) load_builtin(rd, f);
     uint32_t cps[kGlyphMaxCps];
-    int n = f->names[c][0] ? glyph_unicode(f->names[c], cps) : 0;
+    int n = has_name(f->names, c) ? glyph_unicode(f->names->name[c], cps) : 0;
     size_t pos = 0;
     for (int i = 0; i < n; i++) pos = cm_utf8(t, pos, 16, cps[i]);
     t[pos] = 0;
@@ -283,17 +307,19 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
     // A negative advance, from any of these, counts as unknown.
     const float fill = missing > 0 ? static_cast<float>(missing * xscale) : -1;
     const float other = fill < 0 ? kUnknownWidth : fill;
-    for (int c = 0; c < 256; c++) {
-        int w = std14 >= 0 && f->names[c][0] ? std14_width(std14, f->names[c]) : -1;
-        f->widths[c] = w >= 0 ? static_cast<float>(w / 1000.0) : other;
-    }
+    std::fill(f->widths, f->widths + 256, other);
+    if (std14 >= 0)
+        for (int c = 0; c < 256; c++) {
+            int w = has_name(f->names, c) ? std14_width(std14, f->names->name[c]) : -1;
+            if (w >= 0) f->widths[c] = static_cast<float>(w / 1000.0);
+        }
     if (have) {
         cur++;
         int64_t code = to_i64(first);
         for (int guard = 0; guard < 65536 && code < 256; guard++, code++) {
-            rd_skip_ws(ctx, &cur);
+            rd_skip_gap(ctx, &cur);
             double w;
-            if (cur >= ctx->size || ctx->data[cur] == ']' || !width_at(ctx, &cur, &w)) break;
+            if (cur >= ctx->size || ctx->data[cur] == ']' || !lay_width_at(ctx, &cur, &w)) break;
             const float x = static_cast<float>(w * xscale);
             if (code >= 0) f->widths[code] = x < 0 ? kUnknownWidth : x;
         }
@@ -307,22 +333,28 @@ float simple_space(const lay_reader *rd, const lay_font *f, int std14)
 {
     char t[16];
     if (tounicode_text(rd, f, 32, t) && strcmp(t, " ") == 0 && f->widths[32] > 0.05f) return f->widths[32];
-    for (int c = 32; c < 256 + 32; c++) {
-        const char *g = f->names[c & 255];
-        if (g[0] == 's' && strcmp(g, "space") == 0 && f->widths[c & 255] > 0.05f) return f->widths[c & 255];
-    }
+    // The codes named "space" from 32 on, then those below 32.
+    const uint64_t *sp = f->names->space;
+    const uint64_t rounds[5] = {sp[0] & ~uint64_t{0xFFFFFFFF}, sp[1], sp[2], sp[3], sp[0] & 0xFFFFFFFF};
+    for (int r = 0; r < 5; r++)
+        for (uint64_t m = rounds[r]; m; m &= m - 1) {
+            const int c = (r & 3) * 64 + std::countr_zero(m);
+            if (f->widths[c] > 0.05f) return f->widths[c];
+        }
     int w = std14 >= 0 ? std14_width(std14, "space") : -1;
     return w > 0 ? static_cast<float>(w / 1000.0) : kUnknownSpace;
 }
 
-void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
+// A simple font; encoding holds its encoding dictionary's entries when
+// the font cache has them.
+void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe, const font_entries *encoding)
 {
     ppdf_ctx *ctx = rd->ctx;
     f->code_bytes = 1;
     // Neither table is cleared whole (12 KB per font): a text is written
     // when its code is first shown (ready), and every name starts empty.
     f->text = static_cast<char(*)[16]>(malloc(256 * sizeof f->text[0]));
-    f->names = static_cast<char(*)[kType1NameCap]>(malloc(256 * sizeof f->names[0]));
+    f->names = static_cast<lay_names *>(malloc(sizeof(lay_names)));
     if (!f->text || !f->names) {
         free(f->text);
         free(f->names);
@@ -330,12 +362,13 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe)
         f->names = nullptr;
         return;
     }
-    for (int c = 0; c < 256; c++) f->names[c][0] = 0;
+    memset(f->names->named, 0, sizeof f->names->named);
+    memset(f->names->space, 0, sizeof f->names->space);
     size_t v;
-    simple_dicts d{fe, encoding_entries(ctx, fe), {}};
+    simple_dicts d{fe, encoding ? *encoding : encoding_entries(ctx, fe), {}};
     size_t descriptor;
     if (font_entry(fe, fk_descriptor, &v) && resolve_dict(ctx, v, &descriptor)) {
-        d.descriptor = font_entries_of(ctx, descriptor);
+        d.descriptor = font_descriptor_entries(ctx, descriptor);
         f->program_type1 = font_entry(d.descriptor, fk_font_file, &f->program);
         if (!f->program_type1) font_entry(d.descriptor, fk_font_file3, &f->program);
     }
@@ -403,24 +436,24 @@ void read_cid_widths(const ppdf_ctx *ctx, lay_font *f, size_t pos)
     cur++;
     int32_t cap = 0;
     for (int guard = 0; guard < 1 << 20 && f->ncidw < kMaxCidW; guard++) {
-        rd_skip_ws(ctx, &cur);
+        rd_skip_gap(ctx, &cur);
         double c1, c2, w;
-        if (cur >= ctx->size || ctx->data[cur] == ']' || !width_at(ctx, &cur, &c1)) break;
-        rd_skip_ws(ctx, &cur);
+        if (cur >= ctx->size || ctx->data[cur] == ']' || !lay_width_at(ctx, &cur, &c1)) break;
+        rd_skip_gap(ctx, &cur);
         if (cur < ctx->size && ctx->data[cur] == '[') {
             cur++;
             for (double c = c1;; c++) {
-                rd_skip_ws(ctx, &cur);
-                if (cur >= ctx->size || !width_at(ctx, &cur, &w)) break;
+                rd_skip_gap(ctx, &cur);
+                if (cur >= ctx->size || !lay_width_at(ctx, &cur, &w)) break;
                 add_cidw(f, &cap, c, c, w);
             }
-            rd_skip_ws(ctx, &cur);
+            rd_skip_gap(ctx, &cur);
             if (cur < ctx->size && ctx->data[cur] == ']') cur++;
             continue;
         }
-        if (!width_at(ctx, &cur, &c2)) break;
-        rd_skip_ws(ctx, &cur);
-        if (!width_at(ctx, &cur, &w)) break;
+        if (!lay_width_at(ctx, &cur, &c2)) break;
+        rd_skip_gap(ctx, &cur);
+        if (!lay_width_at(ctx, &cur, &w)) break;
         add_cidw(f, &cap, c1, c2, w);
     }
     if (f->ncidw > 1) qsort(f->cidw, static_cast<size_t>(f->ncidw), sizeof(lay_cidw), cidw_cmp);
@@ -524,8 +557,8 @@ int32_t lay_font_get(lay_reader *rd, size_t dict_pos)
     f->vscale = 1;
     // The font cache has walked the font dictionary already (and keeps its
     // table, which the layout reading takes next).
-    const font_entries *kept = font_cached_entries(ctx, dict_pos);
-    const font_entries fe = kept ? *kept : font_entries_of(ctx, dict_pos);
+    const font_dict_entries *kept = font_cached_entries(ctx, dict_pos);
+    const font_entries fe = kept ? kept->font : font_entries_of(ctx, dict_pos);
     base_font(ctx, fe, f->base);
     size_t v;
     char sub[32] = "";
@@ -534,7 +567,7 @@ int32_t lay_font_get(lay_reader *rd, size_t dict_pos)
     if (f->kind == lay_type0)
         load_type0(rd, f, fe);
     else
-        load_simple(rd, f, fe);
+        load_simple(rd, f, fe, kept ? &kept->encoding : nullptr);
     return rd->nfonts++;
 }
 

@@ -13,6 +13,7 @@
 #include "layout/layout.h"
 
 struct ppdf_ctx;
+struct lay_names;
 
 // ------------------------------------------------------------ matrices
 
@@ -53,7 +54,7 @@ struct lay_font {
     char base[64];            // /BaseFont without a subset prefix
     char (*text)[16];         // simple fonts: text of each code (heap) ...
     uint8_t ready[256];       // ... once worked out: its length + 1, 0 before
-    char (*names)[kType1NameCap]; // simple fonts: glyph name of each code (heap, 256)
+    lay_names *names;         // simple fonts: glyph names of the codes (heap)
     int32_t builtin_pending;  // the font program's own encoding is still to be read
     int32_t alnum_ascii;      // letters and digits are at their ASCII codes
     size_t program;           // the descriptor's /FontFile (Type 1) or

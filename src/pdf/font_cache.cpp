@@ -34,7 +34,6 @@ struct cached_font {
     font_tounicode alone; // where the table of the ToUnicode CMap alone is
     pf_font tounicode;    // that table when it is not font itself ...
     int32_t finalised;    // ... once sorted for lookups
-    font_entries entries; // of the font dictionary, for the layout reading
 };
 
 // One /Font entry of a cached resource dictionary: its decoded key (in the
@@ -108,6 +107,10 @@ struct font_cache {
     size_t table_bytes = 0; // the cached fonts' code tables
     cached_font *fonts = nullptr;
     size_t nfonts = 0, cap_fonts = 0;
+    // The entries of each cached font's dictionaries, for the layout
+    // reading only (null without it).
+    font_dict_entries *entries_of = nullptr;
+    size_t cap_entries_of = 0;
     pos_index font_by_dict;
     font_set *sets = nullptr;
     size_t nsets = 0, cap_sets = 0;
@@ -143,6 +146,7 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     if (k >= 0) return k;
     if (fc->nfonts >= static_cast<size_t>(kMaxCachedFonts) || fc->table_bytes > kMaxCachedBytes) return -1;
     if (!grow_array(&fc->fonts, fc->nfonts, 1, &fc->cap_fonts)) return -1;
+    if (ctx->keep_tounicode && !grow_array(&fc->entries_of, fc->nfonts, 1, &fc->cap_entries_of)) return -1;
     k = static_cast<int32_t>(fc->nfonts);
     if (!pi_put(&fc->font_by_dict, fd, k)) return -1;
     cached_font *cf = &fc->fonts[fc->nfonts++];
@@ -152,7 +156,8 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     // The layout reading reads the first pages only: fonts met later need
     // no ToUnicode table of their own (it would parse one if it did).
     const bool keep = ctx->keep_tounicode && ctx->page_count < PPDF_MEMO_PAGES;
-    cf->alone = font_load_dict(ctx, &cf->font, fd, keep ? &cf->tounicode : nullptr, &cf->entries);
+    font_dict_entries *entries = ctx->keep_tounicode ? &fc->entries_of[k] : nullptr;
+    cf->alone = font_load_dict(ctx, &cf->font, fd, keep ? &cf->tounicode : nullptr, entries);
     fc->table_bytes += table_bytes(cf->font) + table_bytes(cf->tounicode);
     return k;
 }
@@ -273,11 +278,11 @@ const pf_font *font_cached_tounicode(ppdf_ctx *ctx, size_t fd)
     return &cf.tounicode;
 }
 
-const font_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd)
+const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd)
 {
     font_cache *fc = cache_of(ctx);
     const int32_t k = fc ? font_of(ctx, fc, fd) : -1;
-    return k < 0 ? nullptr : &fc->fonts[k].entries;
+    return k < 0 || !fc->entries_of ? nullptr : &fc->entries_of[k];
 }
 
 // Clears the page's font map, leaving the tables that its fonts share with
@@ -310,6 +315,7 @@ void font_cache_free(ppdf_ctx *ctx)
         fm_clear(&owner);
     }
     free(fc->fonts);
+    free(fc->entries_of);
     free(fc->font_by_dict.keys);
     free(fc->font_by_dict.vals);
     free(fc->sets);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/chars.h"
+
 namespace {
 
 // Predefined CMaps of CJK and Identity encodings use two-byte codes; the
@@ -96,6 +98,31 @@ constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescrip
                                              "DescendantFonts", "BaseEncoding", "Differences",
                                              "FontFile", "FontFile3", "MissingWidth"};
 
+// The descriptor keys the layout reading looks at, with their lengths.
+struct descriptor_key_name {
+    font_key key;
+    size_t len;
+};
+constexpr descriptor_key_name kDescriptorKeys[] = {{fk_font_file, 8}, {fk_font_file3, 9}, {fk_missing_width, 12}};
+
+// The key of kDescriptorKeys that the name token at pos (ending at end,
+// with a # escape in it when escaped) spells as dict_find_keys compares
+// keys (case ignored, escapes decoded), or fk_count for none.
+font_key descriptor_key(const ppdf_ctx *ctx, size_t pos, size_t end, bool escaped)
+{
+    const char *key = reinterpret_cast<const char *>(ctx->data) + pos + 1;
+    size_t len = end - pos - 1;
+    char decoded[256];
+    if (escaped) {
+        rd_name(ctx, pos, decoded, sizeof decoded);
+        key = decoded;
+        len = strlen(decoded);
+    }
+    for (const descriptor_key_name &k : kDescriptorKeys)
+        if (k.len == len && strncasecmp(key, kFontKeys[k.key], len) == 0) return k.key;
+    return fk_count;
+}
+
 } // namespace
 
 font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict)
@@ -103,6 +130,62 @@ font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict)
     static constexpr dict_keys kSet{kFontKeys};
     font_entries e{};
     e.found = dict_find_keys(ctx, dict, kSet, e.value);
+    return e;
+}
+
+// The walk of rd_dict, with keys compared where they are written and name
+// values stepped over in place: a descriptor has a dozen keys, and the
+// general walk copies and compares each against every font key.  The
+// other values are stepped over by rd_skip_value, as there.
+font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
+{
+    font_entries e{};
+    const int kind = dict_start(ctx, dict);
+    if (!kind) return e;
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    size_t p = dict + static_cast<size_t>(kind);
+    const bool *stop = kChNameStop.of;
+    for (;;) {
+        rd_skip_gap(ctx, &p);
+        if (p >= n || d[p] == '}' || (p + 1 < n && d[p] == '>' && d[p + 1] == '>')) break;
+        // Not a key (rd_name fails): the walk ends there.
+        if (d[p] != '/' || p + 1 >= n || stop[d[p + 1]]) break;
+        // A name ends at the first byte that stops it: the hex digits of
+        // an escape never do.
+        size_t end = p + 1;
+        bool escaped = false;
+        for (; end < n && !stop[d[end]]; end++) escaped |= d[end] == '#';
+        const font_key k = descriptor_key(ctx, p, end, escaped);
+        p = end;
+        rd_skip_gap(ctx, &p);
+        if (k != fk_count && !(e.found >> k & 1)) {
+            e.value[k] = p;
+            e.found |= uint32_t{1} << k;
+        }
+        if (p >= n) break;
+        if (d[p] == '/') {
+            size_t q = p + 1;
+            while (q < n && !stop[d[q]]) q++;
+            p = q == p + 1 ? p + 1 : q;
+            continue;
+        }
+        if (ch_digit(d[p]) || d[p] == '-') {
+            // A number ends where rd_skip_value ends it unless an exponent
+            // or a reference's generation may follow: those go there.
+            size_t q = p + (d[p] == '-');
+            const size_t body = q;
+            while (q < n && (ch_digit(d[q]) || d[q] == '.')) q++;
+            size_t after = q;
+            rd_skip_gap(ctx, &after);
+            if (q > body && (q >= n || (d[q] != 'e' && d[q] != 'E')) &&
+                !(after < n && (ch_digit(d[after]) || d[after] == '-'))) {
+                p = q;
+                continue;
+            }
+        }
+        rd_skip_value(ctx, &p);
+    }
     return e;
 }
 
@@ -124,16 +207,16 @@ void fontdict_cb(const char *name, size_t value_pos, void *user)
 // before the CMap's code space could change it.  The ToUnicode entries
 // follow the /Differences ones until the table is sorted, which is when
 // they can be told apart for the layout reading.
-font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode, font_entries *entries)
+font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode, font_dict_entries *entries)
 {
     ctx->stats.font_loads++;
     const font_entries fe = font_entries_of(ctx, fd);
-    if (entries) *entries = fe;
+    if (entries) *entries = font_dict_entries{fe, {}};
     size_t v;
     char sub[64];
     if (font_entry(fe, fk_subtype, &v) && name_value(ctx, v, sub) && strcasecmp(sub, "Type0") == 0)
         font->code_bytes = 2;
-    if (font_entry(fe, fk_encoding, &v)) font_load_encoding(ctx, font, v);
+    if (font_entry(fe, fk_encoding, &v)) font_load_encoding(ctx, font, v, entries ? &entries->encoding : nullptr);
     const int32_t differences = font->nchars;
     if (font_entry(fe, fk_tounicode, &v)) load_tounicode(ctx, font, v);
     font_tounicode alone = font_tounicode_none;
@@ -148,7 +231,7 @@ font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *
 // /Encoding: a predefined CMap name may fix two-byte codes; a dictionary
 // may carry /Differences.  Named simple encodings (WinAnsiEncoding and the
 // like) have no table here and leave the font as it is.
-void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos)
+void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos, font_entries *encoding)
 {
     size_t cur = value_pos;
     rd_skip_ws(ctx, &cur);
@@ -162,7 +245,22 @@ void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos)
         return;
     }
     size_t enc, dv;
-    if (!resolve_dict(ctx, value_pos, &enc) || !dict_find(ctx, enc, "Differences", &dv)) return;
+    if (!resolve_dict(ctx, value_pos, &enc)) return;
+    if (encoding) {
+        // /BaseEncoding is not needed here but the layout reading needs
+        // it: one walk finds both.
+        constexpr const char *kKeys[] = {"Differences", "BaseEncoding"};
+        static constexpr dict_keys kSet{kKeys};
+        size_t vals[2];
+        const uint32_t found = dict_find_keys(ctx, enc, kSet, vals);
+        if (found & 1) encoding->value[fk_differences] = vals[0];
+        if (found & 2) encoding->value[fk_base_encoding] = vals[1];
+        encoding->found = (found & 1) << fk_differences | (found >> 1 & 1) << fk_base_encoding;
+        if (!(found & 1)) return;
+        dv = vals[0];
+    } else if (!dict_find(ctx, enc, "Differences", &dv)) {
+        return;
+    }
     rd_skip_ws(ctx, &dv);
     if (dv >= ctx->size || ctx->data[dv] != '[') return;
     // The matching "]" by bracket count alone: glyph names and codes never

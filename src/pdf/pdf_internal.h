@@ -100,7 +100,8 @@ struct ppdf_ctx {
     struct stream_memo *memo; // decoded streams kept for a second reading; null none
     struct lit_runout *lit;   // which literal strings in data run to its end; null none
     int32_t keep_tounicode;   // the font cache keeps each font's ToUnicode table apart
-                              // from its /Differences (for the layout reading)
+                              // from its /Differences, and the entries of its
+                              // dictionaries (for the layout reading)
 };
 
 // Sets up ctx over a heap buffer of cap bytes holding size file bytes
@@ -171,6 +172,15 @@ double pdf_strtod(const char *text);
 double pdf_number_value(const uint8_t *s, size_t n);
 
 void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur);
+// rd_skip_ws, with the spaces and line breaks that usually separate
+// tokens stepped over in place: for walks over many small tokens.
+inline void rd_skip_gap(const ppdf_ctx *ctx, size_t *cur)
+{
+    size_t p = *cur;
+    while (p < ctx->size && (ctx->data[p] == ' ' || ctx->data[p] == '\n' || ctx->data[p] == '\r')) p++;
+    if (p < ctx->size && (ctx->data[p] <= ' ' || ctx->data[p] == '%')) rd_skip_ws(ctx, &p);
+    *cur = p;
+}
 // Reads the name at pos ('/' included) into out; returns its decoded
 // length or -1.  *end, when given, receives the position after the token.
 int rd_name(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap, size_t *end = nullptr);
@@ -430,6 +440,10 @@ struct font_entries {
     uint32_t found; // bit k: the dictionary has key k
 };
 font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict);
+// The /FontFile, /FontFile3 and /MissingWidth entries of the font
+// descriptor at dict, as font_entries_of finds them (its other entries
+// are not looked for), in a walk that costs a fraction of the general one.
+font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict);
 // The value position of entry k in *v; false when the dictionary has none.
 inline bool font_entry(const font_entries &e, font_key k, size_t *v)
 {
@@ -457,10 +471,16 @@ const pf_font *font_cached(ppdf_ctx *ctx, size_t fd);
 // before the font was read; null when neither can be had.  Lasts as
 // font_cached's.
 const pf_font *font_cached_tounicode(ppdf_ctx *ctx, size_t fd);
+// The entries of a font dictionary and, when its /Encoding is a
+// dictionary, that dictionary's /BaseEncoding and /Differences (found in
+// the walk that reads the differences for the decoding table).
+struct font_dict_entries {
+    font_entries font, encoding;
+};
 // The entries of the font dictionary at fd, kept with its table (read on
-// first use), or null when the cache cannot hold the font.  Lasts as
-// font_cached's.
-const font_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd);
+// first use) when ctx->keep_tounicode is set, or null when it is not or
+// the cache cannot hold the font.  Lasts as font_cached's.
+const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd);
 void fontdict_cb(const char *name, size_t value_pos, void *user);
 // Fills font (fresh from fm_add) from the font dictionary at fd.  Returns
 // where the table of its ToUnicode CMap alone is, for the layout reading,
@@ -471,10 +491,13 @@ void fontdict_cb(const char *name, size_t value_pos, void *user);
 // finalised: most such copies are never used); font_tounicode_none
 // otherwise.
 enum font_tounicode { font_tounicode_none, font_tounicode_same, font_tounicode_copied };
-// The font dictionary's entries go to *entries when it is not null.
+// The dictionaries' entries go to *entries when it is not null.
 font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode = nullptr,
-                              font_entries *entries = nullptr);
-void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos);
+                              font_dict_entries *entries = nullptr);
+// The /Encoding value at value_pos into font.  When encoding is not null,
+// the /BaseEncoding and /Differences of an encoding dictionary go to it
+// (nothing when the value is a name).
+void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos, font_entries *encoding = nullptr);
 
 // ---------------------------------------------- content stream scanner
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,70 @@ TEST(FontResources, DifferencesCutOffAtTheEndOfTheFile)
         char out[16];
         pf_decode(f, reinterpret_cast<const uint8_t *>("AB"), 2, out, sizeof out);
         EXPECT_STREQ(out, c.want) << c.file;
+        ctx_release(&ctx);
+    }
+}
+
+// Random dictionaries of the keys the layout reading looks for (in other
+// cases, escaped, written twice), other keys, and values of every kind,
+// some of them damaged or cut off.
+std::vector<std::string> random_dictionaries()
+{
+    const std::vector<std::string> keys = {
+        "/FontFile", "/fontfile", "/FontFile3", "/FONTFILE3", "/MissingWidth", "/Missing#57idth", "/Font#46ile",
+        "/FontName", "/Flags", "/CharSet", "/Differences", "/BaseEncoding", "/differences", "/Base#45ncoding",
+        "/", "//", "/FontFile2", "/MissingWidths",
+    };
+    const std::vector<std::string> values = {
+        "12", "-3", "1.5", "1e3", "-", ".5", "12 0 R", "7 0", "7 -0 R", "3 0 Rx", "(a)b)", "(a(b)c)", "(\\))",
+        "[1 2 [3]]", "[(])]", "<< /FontFile 3 /MissingWidth 4 >>", "<4142>", "<41", "/Name", "/WinAnsiEncoding",
+        "/", "true", "null", "{ /FontFile 5 }", "[ 32 /space /a ]", ">", "<<", "",
+    };
+    const std::vector<std::string> gaps = {" ", "", "\n", "\r\n", "\t", "%c\n", std::string(1, '\0'), "\f"};
+    std::mt19937 rng(7);
+    std::vector<std::string> out;
+    for (int i = 0; i < 4000; i++) {
+        std::string s = rng() % 8 ? "<<" : "{";
+        const int n = static_cast<int>(rng() % 7);
+        for (int k = 0; k < n; k++) {
+            s += gaps[rng() % gaps.size()] + keys[rng() % keys.size()] + gaps[rng() % gaps.size()];
+            s += values[rng() % values.size()];
+        }
+        s += rng() % 6 ? " >>" : "";
+        if (rng() % 5 == 0) s.resize(rng() % (s.size() + 1));
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The descriptor's walk in place finds /FontFile, /FontFile3 and
+// /MissingWidth where the general walk finds them, and the encoding
+// dictionary's /BaseEncoding and /Differences reach the font cache as the
+// general walk finds them.
+TEST(FontResources, EntriesFoundAsTheGeneralWalkFindsThem)
+{
+    auto r = std::make_unique<ppdf_result>();
+    for (const std::string &s : random_dictionaries()) {
+        const size_t n = s.size();
+        uint8_t *data = static_cast<uint8_t *>(malloc(n + 1));
+        if (n) memcpy(data, s.data(), n);
+        ppdf_ctx ctx;
+        ASSERT_EQ(ctx_init(&ctx, data, n, n + 1, r.get()), 1);
+        const font_entries all = font_entries_of(&ctx, 0), desc = font_descriptor_entries(&ctx, 0);
+        for (font_key k : {fk_font_file, fk_font_file3, fk_missing_width}) {
+            size_t want = 0, got = 0;
+            EXPECT_EQ(font_entry(desc, k, &got), font_entry(all, k, &want)) << s;
+            EXPECT_EQ(got, want) << s;
+        }
+        pf_font *f = fm_add(&ctx.fonts, "F1");
+        ASSERT_NE(f, nullptr);
+        font_entries enc{};
+        font_load_encoding(&ctx, f, 0, &enc);
+        for (font_key k : {fk_base_encoding, fk_differences}) {
+            size_t want = 0, got = 0;
+            EXPECT_EQ(font_entry(enc, k, &got), font_entry(all, k, &want)) << s;
+            EXPECT_EQ(got, want) << s;
+        }
         ctx_release(&ctx);
     }
 }

@@ -1,0 +1,90 @@
+// lay_items.h - the items of a font's /Widths, /W and /Differences arrays
+// read in place: a font has hundreds of them, and the general token
+// readers (rd_number's locale-proof strtod, rd_name's escape decoding)
+// cost more per item than the rest of the font.  Each reader gives what
+// the general one gives, and leaves what it does not expect to it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/chars.h"
+#include "font/font_internal.h"
+#include "layout/lay_internal.h"
+#include "pdf/pdf_internal.h"
+
+// The number at *cur in a width array, as lay_number reads it when a
+// number character starts it, else as rd_number does; false when neither
+// reads one.  A whole number of at most nine digits, with or without a
+// fraction (the widths writers give), is read here with lay_number's own
+// operations, so to the same value.
+inline bool lay_width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size, start = *cur, stop = std::min(n, start + 9);
+    size_t p = start;
+    uint32_t x = 0;
+    while (p < stop && ch_digit(d[p])) x = x * 10 + static_cast<uint32_t>(d[p++] - '0');
+    if (p > start && (p >= n || !ch_num(d[p]) || d[p] == '.')) {
+        double w = x;
+        if (p < n && d[p] == '.') {
+            p++;
+            double scale = 0.1;
+            while (p < n && ch_digit(d[p])) {
+                w += (d[p++] - '0') * scale;
+                scale *= 0.1;
+            }
+        }
+        if (p >= n || !ch_num(d[p])) {
+            *v = w;
+            *cur = p;
+            return true;
+        }
+    }
+    if (start < n && ch_num(d[start])) {
+        *v = lay_number(d, n, cur);
+        return true;
+    }
+    return rd_number(ctx, cur, v) != 0;
+}
+
+// A code of a /Differences array at *cur written as at most nine digits
+// that rd_number reads as they stand (no point or exponent follows): its
+// value, and *cur moves past it; false, with *cur left alone, for
+// anything else.
+inline bool lay_code_at(const ppdf_ctx *ctx, size_t *cur, uint32_t *v)
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size, stop = std::min(n, *cur + 9);
+    uint32_t x = 0;
+    size_t p = *cur;
+    while (p < stop && ch_digit(d[p])) x = x * 10 + static_cast<uint32_t>(d[p++] - '0');
+    if (p == *cur || (p < n && (ch_digit(d[p]) || d[p] == '.' || d[p] == 'e' || d[p] == 'E'))) return false;
+    *cur = p;
+    *v = x;
+    return true;
+}
+
+// The name token at *cur into out as rd_name reads it (cut to the
+// buffer), moving *cur past it; false, with *cur left alone, when there is
+// none.  Names without # escapes are copied as they stand.
+inline bool lay_glyph_name_at(const ppdf_ctx *ctx, size_t *cur, char (&out)[kType1NameCap])
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size, start = *cur + 1;
+    size_t p = start;
+    while (p < n && !kChNameStop.of[d[p]] && d[p] != '#') p++;
+    if (p > start && (p >= n || d[p] != '#')) {
+        const size_t k = std::min(p - start, sizeof out - 1);
+        memcpy(out, d + start, k);
+        out[k] = 0;
+        *cur = p;
+        return true;
+    }
+    size_t end;
+    if (rd_name(ctx, *cur, out, sizeof out, &end) < 0) return false;
+    *cur = end;
+    return true;
+}
