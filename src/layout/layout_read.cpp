@@ -366,6 +366,11 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     rd.fonts = static_cast<lay_font *>(malloc(kLayMaxFonts * sizeof(lay_font)));
     rd.pool = static_cast<char *>(malloc(kLayMaxPool));
     rd.pool_cap = kLayMaxPool;
+    // Room for the resource lookups of most readings at once (the names of
+    // a few dozen fonts and forms): grown from nothing they took a dozen
+    // reallocations a file.  Without it they grow as they need.
+    grow_array(&rd.res.entries, 0u, 64u, &rd.res.cap_entries);
+    grow_array(&rd.res.names, 0u, 512u, &rd.res.cap_names);
     if (rd.fonts && rd.pool) {
         for (int i = 0; i < pl.count; i++) {
             read_page(&rd, pl.pages[i]);

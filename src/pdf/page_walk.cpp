@@ -319,11 +319,6 @@ void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum)
     text_state st{};
     st.fonts = &ctx->fonts;
     content_scan(data, n, ctx->result, &st);
-    // The layout reading reads the first pages' streams again: page 1, and
-    // the next ones only while no line has been found (the layout reading
-    // mostly stops where the plain one first finds text; past that, the
-    // kept streams would only hold memory that later decoding could use).
-    const bool keep =
-        ctx->memo && (ctx->page_count == 0 || (ctx->page_count < PPDF_MEMO_PAGES && ctx->result->line_count == 0));
-    if (!(keep && memo_adopt(ctx->memo, pos, data, n))) free(data);
+    // The layout reading reads the first pages' streams again.
+    if (!(ctx->memo && ctx_keep_for_layout(ctx) && memo_adopt(ctx->memo, pos, data, n))) free(data);
 }

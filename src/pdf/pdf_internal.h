@@ -326,8 +326,8 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
 uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len);
 // Decoded streams kept by dictionary position (stream_memo.cpp): while a
 // context has a memo, the page walk hands it the content streams it has
-// read on the first PPDF_MEMO_PAGES pages (the pages the layout reading
-// reads again; within bounds), and stream_decode answers a stream kept
+// read on the pages the layout reading reads again (see ctx_keep_for_layout;
+// within bounds), and stream_decode answers a stream kept
 // with its bytes, which then leave the memo (each is read once more, by
 // the layout reading; a third reading decodes again).  ToUnicode streams
 // are not kept: the font cache keeps what the layout reading needs of them.
@@ -340,6 +340,16 @@ uint8_t *memo_take(stream_memo *m, size_t dict_pos, size_t *len);
 // Keeps the heap bytes data (now the memo's) for dict_pos; false, with the
 // bytes still the caller's, when the memo is full or has the stream.
 bool memo_adopt(stream_memo *m, size_t dict_pos, uint8_t *data, size_t len);
+// Whether the walk keeps what it reads on the page it is at (content
+// streams, ToUnicode tables) for the layout reading: on page 1, and on the
+// next of the first PPDF_MEMO_PAGES pages while no line has been found.
+// The layout reading mostly stops where the plain one first finds text;
+// past that, kept bytes would only hold memory that later decoding could
+// use (when it reads on, it decodes and parses for itself).
+inline bool ctx_keep_for_layout(const ppdf_ctx *ctx)
+{
+    return ctx->page_count == 0 || (ctx->page_count < PPDF_MEMO_PAGES && ctx->result->line_count == 0);
+}
 
 // PNG predictor parameters of /DecodeParms.
 struct png_params {
