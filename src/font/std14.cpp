@@ -89,6 +89,21 @@ bool read_style(std::string_view rest, bool *bold, bool *italic)
     return true;
 }
 
+// Whether some family name starts with the first two letters of name
+// (folded as std14_font folds them): most fonts are none of these (TeX's
+// CMR10, LMRoman10-Regular), and are told so without folding the rest.
+bool may_be_family(std::string_view name)
+{
+    char two[2];
+    size_t n = 0;
+    for (size_t i = 0; i < name.size() && n < 2; i++)
+        if (name[i] != ' ') two[n++] = static_cast<char>(tolower(static_cast<unsigned char>(name[i])));
+    if (n < 2) return false;
+    for (const alias &a : kAliases)
+        if (a.name[0] == two[0] && a.name[1] == two[1]) return true;
+    return false;
+}
+
 } // namespace
 
 // The name is folded to lower case without spaces ("Times New Roman,Bold"
@@ -97,6 +112,7 @@ bool read_style(std::string_view rest, bool *bold, bool *italic)
 int std14_font(std::string_view base_font)
 {
     if (has_subset_tag(base_font)) base_font.remove_prefix(7);
+    if (!may_be_family(base_font)) return -1;
     char buf[kMaxBaseFont + 1];
     size_t n = 0;
     for (char c : base_font) {

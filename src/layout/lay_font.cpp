@@ -33,6 +33,7 @@ struct lay_names {
     uint64_t named[4];
     uint64_t space[4];
     glyph_names name;
+    char text[256][16]; // the font's text table (lay_font::text)
 };
 
 namespace {
@@ -138,9 +139,9 @@ font_entries encoding_entries(const ppdf_ctx *ctx, const font_entries &fe)
 // name takes the next code.
 void apply_differences(const ppdf_ctx *ctx, size_t pos, lay_names *nm)
 {
-    size_t cur;
-    if (!lay_array(ctx, pos, &cur)) return;
-    cur++;
+    size_t open;
+    if (!lay_array(ctx, pos, &open)) return;
+    size_t cur = open + 1;
     int64_t code = 0;
     for (int guard = 0; guard < 4096; guard++) {
         rd_skip_gap(ctx, &cur);
@@ -158,16 +159,19 @@ void apply_differences(const ppdf_ctx *ctx, size_t pos, lay_names *nm)
             code = std::min(int64_t{x}, int64_t{256});
             continue;
         }
+        // The general readers get a copy of the cursor (which then stays
+        // in a register).
         double v;
-        size_t before = cur;
-        if (rd_number(ctx, &cur, &v)) {
+        size_t before = cur, q = cur;
+        if (rd_number(ctx, &q, &v)) {
+            cur = q;
             // Held where counting on stays defined: a code past 255 stays
             // past it, and one below -4096 cannot climb to 0 within the
             // elements read.
             code = std::clamp(to_i64(v), int64_t{-4097}, int64_t{256});
         } else {
-            rd_skip_value(ctx, &cur);
-            if (cur == before) cur++;
+            rd_skip_value(ctx, &q);
+            cur = q == before ? q + 1 : q;
         }
     }
 }
@@ -298,10 +302,10 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
 {
     const font_entries &fe = d.font;
     ppdf_ctx *ctx = rd->ctx;
-    size_t v, cur;
+    size_t v, open = 0;
     double first = 0, missing = -1;
     if (font_entry(d.descriptor, fk_missing_width, &v)) num_at(ctx, v, &missing);
-    bool have = font_entry(fe, fk_widths, &v) && lay_array(ctx, v, &cur);
+    bool have = font_entry(fe, fk_widths, &v) && lay_array(ctx, v, &open);
     if (font_entry(fe, fk_first_char, &v)) num_at(ctx, v, &first);
     if (std14 >= 0 && f->builtin_pending) load_builtin(rd, f);
     // A negative advance, from any of these, counts as unknown.
@@ -314,10 +318,12 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
             if (w >= 0) f->widths[c] = static_cast<float>(w / 1000.0);
         }
     if (have) {
-        cur++;
+        size_t cur = open + 1;
         int64_t code = to_i64(first);
         for (int guard = 0; guard < 65536 && code < 256; guard++, code++) {
-            rd_skip_gap(ctx, &cur);
+            // Most widths are parted by one space.
+            if (cur < ctx->size && ctx->data[cur] == ' ') cur++;
+            if (cur >= ctx->size || !ch_digit(ctx->data[cur])) rd_skip_gap(ctx, &cur);
             double w;
             if (cur >= ctx->size || ctx->data[cur] == ']' || !lay_width_at(ctx, &cur, &w)) break;
             const float x = static_cast<float>(w * xscale);
@@ -351,17 +357,12 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe, const font
 {
     ppdf_ctx *ctx = rd->ctx;
     f->code_bytes = 1;
-    // Neither table is cleared whole (12 KB per font): a text is written
-    // when its code is first shown (ready), and every name starts empty.
-    f->text = static_cast<char(*)[16]>(malloc(256 * sizeof f->text[0]));
+    // One block for both tables, neither cleared whole (12 KB per font): a
+    // text is written when its code is first shown (ready), and a name is
+    // read only where its bit says it was written.
     f->names = static_cast<lay_names *>(malloc(sizeof(lay_names)));
-    if (!f->text || !f->names) {
-        free(f->text);
-        free(f->names);
-        f->text = nullptr;
-        f->names = nullptr;
-        return;
-    }
+    if (!f->names) return;
+    f->text = f->names->text;
     memset(f->names->named, 0, sizeof f->names->named);
     memset(f->names->space, 0, sizeof f->names->space);
     size_t v;
@@ -544,6 +545,15 @@ void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
 
 } // namespace
 
+bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v)
+{
+    if (*cur < ctx->size && ch_num(ctx->data[*cur])) {
+        *v = lay_number(ctx->data, ctx->size, cur);
+        return true;
+    }
+    return rd_number(ctx, cur, v) != 0;
+}
+
 int32_t lay_font_get(lay_reader *rd, size_t dict_pos)
 {
     for (int32_t i = 0; i < rd->nfonts; i++)
@@ -580,8 +590,7 @@ const pf_font *lay_table(const lay_reader *rd, const lay_font *f)
 void lay_fonts_free(lay_reader *rd)
 {
     for (int32_t i = 0; i < rd->nfonts; i++) {
-        free(rd->fonts[i].text);
-        free(rd->fonts[i].names);
+        free(rd->fonts[i].names); // and the text table in it
         free(rd->fonts[i].cidw);
     }
     rd->nfonts = 0;

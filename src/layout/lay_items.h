@@ -15,18 +15,21 @@
 #include "layout/lay_internal.h"
 #include "pdf/pdf_internal.h"
 
-// The number at *cur in a width array, as lay_number reads it when a
+// The number at *cur in a width array as lay_number reads it when a
 // number character starts it, else as rd_number does; false when neither
-// reads one.  A whole number of at most nine digits, with or without a
-// fraction (the widths writers give), is read here with lay_number's own
-// operations, so to the same value.
-inline bool lay_width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
+// reads one (lay_width_at's general case, out of line).
+bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
+
+// lay_width_general's number.  A whole number of at most nine digits,
+// with or without a fraction (the widths writers give), is read here with
+// lay_number's own operations, so to the same value.
+[[gnu::always_inline]] inline bool lay_width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
 {
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size, start = *cur, stop = std::min(n, start + 9);
     size_t p = start;
     uint32_t x = 0;
-    while (p < stop && ch_digit(d[p])) x = x * 10 + static_cast<uint32_t>(d[p++] - '0');
+    for (uint32_t digit; p < stop && (digit = d[p] - uint32_t{'0'}) <= 9; p++) x = x * 10 + digit;
     if (p > start && (p >= n || !ch_num(d[p]) || d[p] == '.')) {
         double w = x;
         if (p < n && d[p] == '.') {
@@ -43,11 +46,14 @@ inline bool lay_width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
             return true;
         }
     }
-    if (start < n && ch_num(d[start])) {
-        *v = lay_number(d, n, cur);
-        return true;
-    }
-    return rd_number(ctx, cur, v) != 0;
+    // A copy of the cursor goes out, so that the caller's can stay in a
+    // register.
+    size_t q = start;
+    double w = 0;
+    if (!lay_width_general(ctx, &q, &w)) return false;
+    *cur = q;
+    *v = w;
+    return true;
 }
 
 // A code of a /Differences array at *cur written as at most nine digits

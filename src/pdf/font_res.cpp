@@ -104,6 +104,12 @@ struct descriptor_key_name {
     size_t len;
 };
 constexpr descriptor_key_name kDescriptorKeys[] = {{fk_font_file, 8}, {fk_font_file3, 9}, {fk_missing_width, 12}};
+// Bit k: one of them is k bytes long.
+constexpr uint32_t kDescriptorKeyLengths = [] {
+    uint32_t m = 0;
+    for (const descriptor_key_name &k : kDescriptorKeys) m |= uint32_t{1} << k.len;
+    return m;
+}();
 
 // The key of kDescriptorKeys that the name token at pos (ending at end,
 // with a # escape in it when escaped) spells as dict_find_keys compares
@@ -156,7 +162,10 @@ font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
         size_t end = p + 1;
         bool escaped = false;
         for (; end < n && !stop[d[end]]; end++) escaped |= d[end] == '#';
-        const font_key k = descriptor_key(ctx, p, end, escaped);
+        // Only keys as long as one looked for can be one.
+        const size_t len = end - p - 1;
+        const bool maybe = escaped || (len < 32 && kDescriptorKeyLengths >> len & 1);
+        const font_key k = maybe ? descriptor_key(ctx, p, end, escaped) : fk_count;
         p = end;
         rd_skip_gap(ctx, &p);
         if (k != fk_count && !(e.found >> k & 1)) {
@@ -184,7 +193,9 @@ font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
                 continue;
             }
         }
-        rd_skip_value(ctx, &p);
+        size_t q = p; // a copy: p stays in a register
+        rd_skip_value(ctx, &q);
+        p = q;
     }
     return e;
 }
