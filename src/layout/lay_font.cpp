@@ -214,12 +214,16 @@ void load_builtin(lay_reader *rd, lay_font *f)
             free(prog);
         }
     }
-    if (got > 0)
+    if (got > 0 && fresh) {
+        for (int c = 0; c < 256; c++)
+            if (nm->name[c][0]) mark_name(nm, c);
+    } else if (got > 0) {
         for (int c = 0; c < 256; c++)
             if (!has_name(nm, c)) {
-                if (!fresh) memcpy(nm->name[c], (*b)[c], kType1NameCap);
+                memcpy(nm->name[c], (*b)[c], kType1NameCap);
                 mark_name(nm, c);
             }
+    }
     if (!fresh) free(b);
 }
 
@@ -259,15 +263,17 @@ void simple_names(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14)
     if (font_entry(ee, fk_differences, &dv)) apply_differences(ctx, dv, f->names);
 }
 
-// Whether the font's ToUnicode maps code c, and to what.
-bool tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char *t)
+// What the font's ToUnicode maps code c to, into t; its length, 0 when
+// it maps c to nothing.
+size_t tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char *t)
 {
     const pf_font *tu = lay_table(rd, f);
     char scratch[16];
     const char *m = tu && tu->has_map ? pf_lookup(tu, c, scratch) : nullptr;
-    if (!m || !m[0]) return false;
-    memcpy(t, m, strlen(m) + 1);
-    return true;
+    if (!m || !m[0]) return 0;
+    const size_t k = strlen(m);
+    memcpy(t, m, k + 1);
+    return k;
 }
 
 // The text of a code that ToUnicode leaves unmapped: the Unicode of its
@@ -292,8 +298,12 @@ void simple_text(lay_reader *rd, lay_font *f, uint8_t c)
 {
     char *t = f->text[c];
     t[0] = 0;
-    if (!tounicode_text(rd, f, c, t)) glyph_text(rd, f, c, t);
-    f->ready[c] = static_cast<uint8_t>(strlen(t) + 1);
+    size_t k = tounicode_text(rd, f, c, t);
+    if (k == 0) {
+        glyph_text(rd, f, c, t);
+        k = strlen(t); // a glyph's text may hold a NUL (uni0000)
+    }
+    f->ready[c] = static_cast<uint8_t>(k + 1);
 }
 
 // Advances from /FirstChar and /Widths (scaled by the font matrix of a
@@ -338,7 +348,7 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
 float simple_space(const lay_reader *rd, const lay_font *f, int std14)
 {
     char t[16];
-    if (tounicode_text(rd, f, 32, t) && strcmp(t, " ") == 0 && f->widths[32] > 0.05f) return f->widths[32];
+    if (tounicode_text(rd, f, 32, t) == 1 && t[0] == ' ' && f->widths[32] > 0.05f) return f->widths[32];
     // The codes named "space" from 32 on, then those below 32.
     const uint64_t *sp = f->names->space;
     const uint64_t rounds[5] = {sp[0] & ~uint64_t{0xFFFFFFFF}, sp[1], sp[2], sp[3], sp[0] & 0xFFFFFFFF};
