@@ -483,13 +483,17 @@ void show_items(interp *ip, const tj_item *items, int count)
         size_t i = 0;
         while (i < len) {
             if (open && simple) {
-                while (i < len) {
+                // Glyphs that fit in the run and in the pool whatever their text.
+                const size_t room = std::min<size_t>(static_cast<size_t>(kRunGlyphs - ng), (cap - used) / 16);
+                const size_t stop = std::min(len, i + room);
+                while (i < stop) {
                     const uint8_t c = s[i];
                     const uint32_t r = ready[c];
-                    if (r == 0 || ng >= kRunGlyphs || used + 16 > cap) break;
+                    if (r == 0) break;
                     const char *text = texts[c];
                     const uint32_t tl = r - 1;
-                    const bool blank = tl == 1 && text[0] == ' ';
+                    // The table's texts end in a NUL: a lone space is " \0".
+                    const bool blank = memcmp(text, " ", 2) == 0;
                     const double stretch = (dx - ink) * scale;
                     if (!blank && std::fabs(stretch) > col) break;
                     g_off[ng] = used;
