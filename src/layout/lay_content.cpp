@@ -5,6 +5,7 @@
 #include "layout/lay_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -26,6 +27,32 @@ constexpr int kItems = 512;     // strings and numbers of an array kept
 
 // Content streams: the six white-space bytes and NUL separate tokens.
 constexpr bool is_ws(uint8_t c) { return ch_space(c) || c == 0; }
+
+// What a byte starts or is, one table lookup a byte.  The bytes of a word
+// (an operator, a name) are those of the first two classes: any other
+// ends it.
+enum tok_class : uint8_t { c_word, c_num, c_space, c_name, c_string, c_hex, c_array, c_array_end, c_comment, c_delim };
+
+constexpr std::array<uint8_t, 256> kClass = [] {
+    std::array<uint8_t, 256> k{};
+    for (int i = 0; i < 256; i++) {
+        const uint8_t c = static_cast<uint8_t>(i);
+        k[i] = is_ws(c)          ? c_space
+               : ch_num(c)       ? c_num
+               : c == '/'        ? c_name
+               : c == '('        ? c_string
+               : c == '<'        ? c_hex
+               : c == '['        ? c_array
+               : c == ']'        ? c_array_end
+               : c == '%'        ? c_comment
+               : ch_ps_delim(c)  ? c_delim
+                                 : c_word;
+    }
+    return k;
+}();
+
+constexpr bool in_word(uint8_t c) { return kClass[c] <= c_num; }
+static_assert(in_word('T') && in_word('1') && !in_word(' ') && !in_word(0) && !in_word('}') && !in_word('/'));
 
 // The parameters of the graphics state that placement uses; q saves them.
 struct gstate {
@@ -163,17 +190,20 @@ size_t read_array(interp *ip, size_t p)
     size_t i = p;
     while (i < n) {
         const uint8_t c = t[i];
-        if (c == '[') {
+        switch (kClass[c]) {
+        case c_array:
             depth++;
             i++;
-        } else if (c == ']') {
+            break;
+        case c_array_end:
             i++;
             if (--depth == 0) {
                 ip->op.nitems = ni;
                 ip->op.arr_rest = rest;
                 return i;
             }
-        } else if (c == '(') {
+            break;
+        case c_string: {
             size_t e = lit_end_unescaped(t, n, i);
             tj_kind kind = tj_raw;
             if (e == 0) {
@@ -187,17 +217,28 @@ size_t read_array(interp *ip, size_t p)
             else
                 keep(i, tj_item{t + i, 0, 0, tj_literal});
             i = e;
-        } else if (c == '<' && !(i + 1 < n && t[i + 1] == '<')) {
+            break;
+        }
+        case c_hex: {
+            if (i + 1 < n && t[i + 1] == '<') {
+                i++;
+                break;
+            }
             const void *close = memchr(t + i + 1, '>', n - i - 1);
             if (!close) return 0;
             keep(i, tj_item{t + i, 0, 0, tj_hex});
             i = static_cast<size_t>(static_cast<const uint8_t *>(close) - t) + 1;
-        } else if (ch_num(c)) {
+            break;
+        }
+        case c_num: {
             const size_t start = i;
             const double v = lay_number(t, n, &i);
             keep(start, tj_item{nullptr, v, 0, tj_number});
-        } else {
+            break;
+        }
+        default:
             i++;
+            break;
         }
     }
     return 0;
@@ -258,12 +299,17 @@ void space_run(interp *ip, double space, double size)
     lay_reader *rd = ip->rd;
     const int32_t ng = ip->ng;
     const float *gap = ip->g_gap;
-    double base = 1e300, top = -std::numeric_limits<double>::infinity();
+    // The narrowest gap (1e300 when none is below infinity) and the widest,
+    // compared as the floats they are.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float lo = kInf, hi = -kInf;
     for (int32_t i = 1; i < ng; i++) {
-        const double x = gap[i];
-        base = std::min(base, x);
-        if (x > top) top = x;
+        const float x = gap[i];
+        lo = std::min(lo, x);
+        if (x > hi) hi = x;
     }
+    double base = lo < kInf ? static_cast<double>(lo) : 1e300;
+    const double top = hi;
     if (ng < kBaseGlyphs || base < 0) base = 0;
     const double limit = lay_word_gap_limit(space, size);
     if (!(top - base > limit)) return;
@@ -756,36 +802,60 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     clear_ops(&ip->op);
     const uint8_t *t = data;
     size_t p = 0;
-    while (p < n) {
-        uint8_t c = t[p];
-        if (is_ws(c)) {
+    bool go = true;
+    while (go && p < n) {
+        const uint8_t c = t[p];
+        switch (kClass[c]) {
+        case c_space:
+        case c_array_end:
+        case c_delim:
             p++;
-        } else if (c == '%') {
+            break;
+        case c_comment:
             while (p < n && t[p] != '\n' && t[p] != '\r') p++;
-        } else if (ch_num(c)) {
+            break;
+        case c_num:
             push_num(&ip->op, lay_number(t, n, &p));
-        } else if (c == '/') {
+            break;
+        case c_name: {
             size_t s = ++p;
-            while (p < n && !ch_ps_delim(t[p])) p++;
+            while (p < n && in_word(t[p])) p++;
             ip->op.name_pos = s;
             ip->op.name_len = p - s;
             ip->op.has_name = 1;
-        } else if (c == '(' || (c == '<' && !(p + 1 < n && t[p + 1] == '<'))) {
+            break;
+        }
+        case c_hex:
+            if (p + 1 < n && t[p + 1] == '<') {
+                p++;
+                break;
+            }
+            [[fallthrough]];
+        case c_string: {
             int k = c == '(' ? rd_raw_literal(t, n, &p, ip->op.str) : rd_raw_hex(t, n, &p, ip->op.str);
-            if (k < 0) break;
-            ip->op.str_len = k;
-        } else if (c == '[') {
+            if (k < 0)
+                go = false;
+            else
+                ip->op.str_len = k;
+            break;
+        }
+        case c_array: {
             size_t e = read_array(ip, p);
-            if (e == 0) break;
+            if (e == 0) {
+                go = false;
+                break;
+            }
             ip->op.arr_end = e;
             ip->op.has_arr = 1;
             p = e;
-        } else if (ch_ps_delim(c)) {
-            p++;
-        } else {
+            break;
+        }
+        default: {
             size_t s = p;
-            while (p < n && !ch_ps_delim(t[p])) p++;
+            while (p < n && in_word(t[p])) p++;
             p = run_op(ip, s, p - s);
+            break;
+        }
         }
     }
     close_run(ip);
