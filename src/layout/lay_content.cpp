@@ -87,7 +87,9 @@ struct tj_item {
 };
 
 struct font_memo {
-    char name[64];
+    char name[64];              // NUL-padded
+    uint64_t head;              // its first eight bytes
+    size_t len;                 // strlen(name)
     int32_t font;
 };
 
@@ -617,13 +619,19 @@ void set_font(interp *ip)
     double v[1];
     if (last_nums(&ip->op, 1, v)) ip->gs.tfs = v[0];
     if (!ip->op.has_name) return;
-    char name[64];
+    // Names are compared as strings; most fit in their first eight bytes.
+    char name[64] = {};
     name_text(ip->t, ip->op.name_pos, ip->op.name_len, name, sizeof name);
-    for (int i = 0; i < ip->nmemo; i++)
-        if (strcmp(ip->memo[i].name, name) == 0) {
-            ip->gs.font = ip->memo[i].font;
+    const size_t len = strlen(name);
+    uint64_t head;
+    memcpy(&head, name, sizeof head);
+    for (int i = 0; i < ip->nmemo; i++) {
+        const font_memo &m = ip->memo[i];
+        if (m.head == head && m.len == len && (len <= 8 || memcmp(m.name + 8, name + 8, len - 8) == 0)) {
+            ip->gs.font = m.font;
             return;
         }
+    }
     int32_t font = -1;
     size_t value, dict;
     if (ip->res && lay_resource(ip->rd, ip->res, "Font", name, &value) &&
@@ -632,6 +640,8 @@ void set_font(interp *ip)
     ip->gs.font = font;
     int slot = ip->nmemo < kMemo ? ip->nmemo++ : kMemo - 1;
     memcpy(ip->memo[slot].name, name, sizeof name);
+    ip->memo[slot].head = head;
+    ip->memo[slot].len = len;
     ip->memo[slot].font = font;
 }
 
