@@ -65,6 +65,12 @@ inline constexpr ch_table kChNameStop = [] {
     for (int c = 0; c < 256; c++) t.of[c] = ch_name_stop(static_cast<uint8_t>(c));
     return t;
 }();
+// The same with '#': scans that take names as written stop at an escape.
+inline constexpr ch_table kChNameStopOrEscape = [] {
+    ch_table t = kChNameStop;
+    t.of[static_cast<uint8_t>('#')] = true;
+    return t;
+}();
 
 // Bytes that end a bare keyword and that must follow the R of a reference:
 // SP, HT, CR, LF, 0x1F, NUL and ( ) < > [ ] { } / % (FF and backspace are

@@ -144,7 +144,8 @@ void apply_differences(const ppdf_ctx *ctx, size_t pos, lay_names *nm)
     size_t cur = open + 1;
     int64_t code = 0;
     for (int guard = 0; guard < 4096; guard++) {
-        rd_skip_gap(ctx, &cur);
+        // Names often follow each other without a gap (/a/b/c).
+        if (cur >= ctx->size || ctx->data[cur] != '/') rd_skip_gap(ctx, &cur);
         if (cur >= ctx->size || ctx->data[cur] == ']') return;
         if (ctx->data[cur] == '/') {
             char scratch[kType1NameCap];

@@ -81,7 +81,7 @@ inline bool lay_glyph_name_at(const ppdf_ctx *ctx, size_t *cur, char (&out)[kTyp
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size, start = *cur + 1;
     size_t p = start;
-    while (p < n && !kChNameStop.of[d[p]] && d[p] != '#') p++;
+    while (p < n && !kChNameStopOrEscape.of[d[p]]) p++;
     if (p > start && (p >= n || d[p] != '#')) {
         const size_t k = std::min(p - start, sizeof out - 1);
         memcpy(out, d + start, k);

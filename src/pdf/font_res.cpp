@@ -160,8 +160,9 @@ font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
         // A name ends at the first byte that stops it: the hex digits of
         // an escape never do.
         size_t end = p + 1;
-        bool escaped = false;
-        for (; end < n && !stop[d[end]]; end++) escaped |= d[end] == '#';
+        while (end < n && !kChNameStopOrEscape.of[d[end]]) end++;
+        const bool escaped = end < n && d[end] == '#';
+        while (end < n && !stop[d[end]]) end++;
         // Only keys as long as one looked for can be one.
         const size_t len = end - p - 1;
         const bool maybe = escaped || (len < 32 && kDescriptorKeyLengths >> len & 1);
