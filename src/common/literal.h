@@ -70,8 +70,9 @@ constexpr lit_step lit_next(lit_reader *s, uint8_t *out)
 // or SIZE_MAX when the data ends first: where lit_next would end, found
 // without decoding.  For the parentheses a backslash escapes the one byte
 // after it (octal digits and line ends, which lit_next reads further, are
-// no parentheses), so each byte needs one test in the common case.
-constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open)
+// no parentheses), so each byte needs one test in the common case.  With
+// escapes_end, 0 at the first backslash instead.
+constexpr size_t lit_close(const uint8_t *d, size_t n, size_t open, bool escapes_end)
 {
     int depth = 1;
     size_t p = open + 1;
@@ -83,6 +84,7 @@ constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open)
         } else if (c == ')') {
             if (--depth == 0) return p;
         } else if (c == '\\') {
+            if (escapes_end) return 0;
             if (p >= n) return SIZE_MAX;
             p++;
         }
@@ -90,27 +92,14 @@ constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open)
     return SIZE_MAX;
 }
 
+// Where the string opened at open ends (see lit_close).
+constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open) { return lit_close(d, n, open, false); }
+
 // lit_end for a string without escapes, whose content is then its raw
 // bytes between the parentheses: the position just after its ")", SIZE_MAX
 // when the data ends first, or 0 at the first backslash (the string has to
 // be read with lit_next).
-constexpr size_t lit_end_unescaped(const uint8_t *d, size_t n, size_t open)
-{
-    int depth = 1;
-    size_t p = open + 1;
-    while (p < n) {
-        uint8_t c = d[p++];
-        if (c > ')' && c != '\\') continue;
-        if (c == '(') {
-            depth++;
-        } else if (c == ')') {
-            if (--depth == 0) return p;
-        } else if (c == '\\') {
-            return 0;
-        }
-    }
-    return SIZE_MAX;
-}
+constexpr size_t lit_end_unescaped(const uint8_t *d, size_t n, size_t open) { return lit_close(d, n, open, true); }
 
 // lit_end, or n when the data ends first.
 constexpr size_t lit_skip(const uint8_t *d, size_t n, size_t open)
