@@ -26,11 +26,16 @@ constexpr double kLowerMax = 0.35;
 constexpr uint32_t kPieceMaxLen = 24;
 constexpr int kMaxCandidates = 256;
 
+// What line building needs of a run, in one place: the runs themselves
+// are read once, in order, and the pieces are what the sorts and the
+// walks along lines reach for out of order.
 struct piece {
     double u0, u1, w;  // along the reading direction; baseline across it
     double size, space;
     int32_t run;
     int32_t k;         // direction class: 0 upright, 1, 2, 3 quarter turns clockwise
+    uint32_t text, len;  // the run's text in the page's pool
+    int32_t font;
 };
 
 struct line_rec {
@@ -158,7 +163,7 @@ void form_lines(builder *b)
             l.count++;
             l.u0 = std::min(l.u0, p.u0);
             l.u1 = std::max(l.u1, p.u1);
-            l.len += b->rd->runs[p.run].len;
+            l.len += p.len;
             if (p.size > l.size) {
                 l.size = p.size;
                 l.dominant = b->ord[q];
@@ -491,12 +496,10 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
     const piece *prev = nullptr;
     for (int32_t i = 0; i < l.count; i++) {
         const piece &p = b->pc[b->ord[l.first + i]];
-        const lay_run &r = b->rd->runs[p.run];
-        const char *t = b->rd->pool + r.text;
+        const char *t = b->rd->pool + p.text;
         if (prev) {
-            const lay_run &pr = b->rd->runs[prev->run];
             double tol = 0.3 * std::max(p.size, 1.0);
-            if (pr.len == r.len && memcmp(b->rd->pool + pr.text, t, r.len) == 0 && std::fabs(p.u0 - prev->u0) < tol &&
+            if (prev->len == p.len && memcmp(b->rd->pool + prev->text, t, p.len) == 0 && std::fabs(p.u0 - prev->u0) < tol &&
                 std::fabs(p.w - prev->w) < tol)
                 continue;
             double gap = p.u0 - end;
@@ -504,7 +507,7 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
                 lay_is_word_gap(gap, std::min(p.space, prev->space), std::max(p.size, prev->size)))
                 put(buf, &n, " ", 1, 0);
         }
-        put(buf, &n, t, r.len, b->rd->pool_cap - r.text);
+        put(buf, &n, t, p.len, b->rd->pool_cap - p.text);
         end = std::max(end, p.u1);
         prev = &p;
     }
@@ -543,6 +546,9 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             p.size = r.size;
             p.space = r.space;
             p.run = i;
+            p.text = r.text;
+            p.len = r.len;
+            p.font = r.font;
             b.ord[i] = i;
         }
         // Upright lines in reading order, then the turned ones (margin
@@ -577,10 +583,9 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             // building it.
             lay_line &d = out->lines[out->line_count++];
             memcpy(d.text, text, len + 1);
-            const lay_run &dom = rd->runs[b.pc[l.dominant].run];
             // Lines that follow each other mostly share their font.
-            if (dom.font != font) {
-                font = dom.font;
+            if (b.pc[l.dominant].font != font) {
+                font = b.pc[l.dominant].font;
                 font_len = font >= 0 ? strnlen(rd->fonts[font].base, sizeof d.font - 1) : 0;
             }
             memcpy(d.font, font >= 0 ? rd->fonts[font].base : "", font_len);
