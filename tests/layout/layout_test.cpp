@@ -158,7 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"tj_last_array",
                  "BT /F1 10 Tf 72 700 Td [(Dash)] 0 d [(First)] [(Second)] 5 (str) TJ ET", {"Second"}},
         // A string that never ends inside an array ends the stream's reading.
-        TextCase{"tj_unterminated", "BT /F1 10 Tf 72 700 Td (Before) Tj 0 -20 Td [(x) (never] TJ ET", {"Before"}}),
+        TextCase{"tj_unterminated", "BT /F1 10 Tf 72 700 Td (Before) Tj 0 -20 Td [(x) (never] TJ ET", {"Before"}},
+        // Spaces go wherever they stand against the eight-byte words that a
+        // line's text is looked at in: first, last, doubled across a word's
+        // edge or within the bytes after the last whole word.
+        TextCase{"spaces_at_word_edges",
+                 "BT /F1 10 Tf 72 700 Td ( abcdefghi ) Tj ET BT /F1 10 Tf 72 680 Td (abcdefgh  ijk) Tj ET "
+                 "BT /F1 10 Tf 72 660 Td (abcdefg  h) Tj ET BT /F1 10 Tf 72 640 Td (abcdefghijklmn  o ) Tj ET",
+                 {"abcdefghi", "abcdefgh ijk", "abcdefg h", "abcdefghijklmn o"}},
+        // Texts of 31, 32 and 33 bytes, the longest copied in one go, and
+        // what follows them in the line.
+        TextCase{"texts_about_32_bytes",
+                 "BT /F1 10 Tf 30 700 Td (abcdefghijklmnopqrstuvwxyz01234) Tj (!) Tj ET "
+                 "BT /F1 10 Tf 30 680 Td (abcdefghijklmnopqrstuvwxyz012345) Tj (!) Tj ET "
+                 "BT /F1 10 Tf 30 660 Td (abcdefghijklmnopqrstuvwxyz0123456) Tj (!) Tj ET",
+                 {"abcdefghijklmnopqrstuvwxyz01234!", "abcdefghijklmnopqrstuvwxyz012345!",
+                  "abcdefghijklmnopqrstuvwxyz0123456!"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A TJ array longer than the strings and numbers kept from reading it
@@ -327,6 +342,17 @@ TEST(Decoding, SpacesAndInvisibleMarks)
                          "8 beginbfchar <31> <00A0> <32> <2009> <33> <200B> <35> <0009> <36> <0001> "
                          "<37> <202F> <38> <2010> <39> <00A9> endbfchar endcmap"));
     EXPECT_EQ(read(b).texts(), std::vector<std::string>{"a b cd ef\u2010g\u00A9"});
+}
+
+// Characters after the lead bytes of the wide spaces that are none of
+// them stay where they are, before and after a space that goes.
+TEST(Decoding, KeptCharactersAroundChanges)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (9ab  cd8) Tj ET BT /F1 10 Tf 72 680 Td (8abcdefgh9 ) Tj ET");
+    b.set(5, test_font("/ToUnicode 10 0 R"));
+    b.set(10, stream_obj("begincmap 1 begincodespacerange <00> <FF> endcodespacerange\n"
+                         "2 beginbfchar <38> <2010> <39> <00A9> endbfchar endcmap"));
+    EXPECT_EQ(read(b).texts(), (std::vector<std::string>{"\u00A9ab cd\u2010", "\u2010abcdefgh\u00A9"}));
 }
 
 // Simple fonts decode through their base encoding with /Differences on
