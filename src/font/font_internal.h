@@ -42,6 +42,10 @@ int glyph_to_cp(const char *name);
 // tell a code mapped to itself from an unmapped one.
 const char *pf_lookup(const pf_font *f, uint32_t code, char (&scratch)[16]);
 
+// pf_lookup with a search that costs fewer instructions per code: for
+// readers that ask for codes one at a time.
+const char *pf_lookup_fast(const pf_font *f, uint32_t code, char (&scratch)[16]);
+
 // ---- Tables for the layout reading (the plain reading does not use them) ----
 
 // The encodings a simple font can name or inherit: the four of PDF's

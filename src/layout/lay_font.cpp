@@ -265,15 +265,18 @@ void simple_names(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14)
 }
 
 // What the font's ToUnicode maps code c to, into t; its length, 0 when
-// it maps c to nothing.
-size_t tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char *t)
+// it maps c to nothing.  Every text of a table, and scratch, is a 16-byte
+// slot holding its NUL, so it is copied whole.
+size_t tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char (&t)[16])
 {
     const pf_font *tu = lay_table(rd, f);
     char scratch[16];
-    const char *m = tu && tu->has_map ? pf_lookup(tu, c, scratch) : nullptr;
+    const char *m = tu && tu->has_map ? pf_lookup_fast(tu, c, scratch) : nullptr;
     if (!m || !m[0]) return 0;
-    const size_t k = strlen(m);
-    memcpy(t, m, k + 1);
+    memcpy(t, m, sizeof t);
+    size_t k = 1;
+    while (k < sizeof t - 1 && t[k]) k++;
+    t[k] = 0;
     return k;
 }
 
@@ -297,7 +300,7 @@ void glyph_text(lay_reader *rd, lay_font *f, uint8_t c, char *t)
 // else its glyph's, and marks it ready with its length.
 void simple_text(lay_reader *rd, lay_font *f, uint8_t c)
 {
-    char *t = f->text[c];
+    char(&t)[16] = f->text[c];
     t[0] = 0;
     size_t k = tounicode_text(rd, f, c, t);
     if (k == 0) {

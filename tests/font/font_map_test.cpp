@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,3 +341,64 @@ TEST(FontMap, ManyRangesDecodeQuickly)
 }
 
 } // namespace
+
+// The lookup with the branch-free search gives what the lookup gives, on
+// random tables: single mappings, in runs or scattered, with repeated
+// codes (which only the binary search may settle) and codes past 255,
+// overlapping ranges of all three forms reaching across 255, and enough
+// ranges now and then to be folded into the single mappings.  A parsed
+// CMap mixes bfchar and bfrange.
+TEST(FontMap, FastLookupAnswersAsTheLookup)
+{
+    std::mt19937 rng(29);
+    auto check = [](const pf_font *f, const std::string &what) {
+        for (uint32_t c = 0; c < 320; c++) {
+            char s1[16], s2[16];
+            const char *want = pf_lookup(f, c, s1);
+            const char *got = pf_lookup_fast(f, c, s2);
+            ASSERT_EQ(got == nullptr, want == nullptr) << what << " code " << c;
+            if (want) {
+                EXPECT_STREQ(got, want) << what << " code " << c;
+            }
+        }
+    };
+    for (int round = 0; round < 400; round++) {
+        Font font;
+        const int nchars = static_cast<int>(rng() % 300), nranges = static_cast<int>(rng() % (round % 5 ? 12 : 90));
+        // Every other table is a run of codes from a random start, with a
+        // code repeated or left out now and then.
+        uint32_t next = rng() % 200;
+        for (int i = 0; i < nchars; i++) {
+            uint32_t code = rng() % 4 ? rng() % 300 : rng() % 70000;
+            if (round % 2) {
+                code = next;
+                next += rng() % 8 ? 1 : rng() % 3;
+            }
+            const std::string text(1 + rng() % 15, static_cast<char>('a' + rng() % 26));
+            pf_set_char(font.f, code, text.c_str());
+        }
+        for (int i = 0; i < nranges; i++) {
+            const uint32_t lo = rng() % 4 ? rng() % 280 : rng() % 70000, hi = lo + rng() % (rng() % 3 ? 20 : 400);
+            const int form = static_cast<int>(rng() % 3);
+            if (form == 0) {
+                const uint32_t n = hi - lo + 1;
+                auto *t = static_cast<char (*)[16]>(calloc(n, 16));
+                for (uint32_t k = 0; k < n; k++)
+                    if (rng() % 5) t[k][0] = static_cast<char>('A' + rng() % 26);
+                pf_add_range(font.f, lo, hi, 0, t);
+            } else {
+                pf_add_range(font.f, lo, hi, form == 1 ? static_cast<int32_t>(0x41 + rng() % 0x3000) : kPfEmptyBase, nullptr);
+            }
+        }
+        pf_finalize(font.f);
+        check(font.f, "round " + std::to_string(round));
+    }
+    Font parsed;
+    const std::string cmap = "begincodespacerange <00> <FF> endcodespacerange\n"
+                             "3 beginbfchar <20> <0020> <41> <0042> <41> <0043> endbfchar\n"
+                             "3 beginbfrange <30> <39> <0030> <40> <4F> [<0061> <0062>] <F0> <FF> <0041>\n"
+                             "endbfrange\n";
+    pf_parse_tounicode(parsed.f, reinterpret_cast<const uint8_t *>(cmap.data()), cmap.size());
+    pf_finalize(parsed.f);
+    check(parsed.f, "parsed CMap");
+}
