@@ -228,6 +228,10 @@ std::vector<std::string> random_dictionaries()
         "12", "-3", "1.5", "1e3", "-", ".5", "12 0 R", "7 0", "7 -0 R", "3 0 Rx", "(a)b)", "(a(b)c)", "(\\))",
         "[1 2 [3]]", "[(])]", "<< /FontFile 3 /MissingWidth 4 >>", "<4142>", "<41", "/Name", "/WinAnsiEncoding",
         "/", "true", "null", "{ /FontFile 5 }", "[ 32 /space /a ]", ">", "<<", "",
+        // /CharSet strings, stepped over eight bytes at a time: parentheses
+        // and escapes on either side of an eight-byte boundary.
+        "(/A/B/C/D/E/F/G/H/I/J/K/L)", "(/abcdef)", "(/abcdefg)", "(/a/b/c/d(/e/f/g/h)/i/j/k/l/m/n/o)",
+        "(/a/b/c/d/e/f\\)/g/h/i/j/k)", "(/a/b/c/d/e/f/\\\\)/g", "(/a/b/c/d/e/f/g(/h/i/j/k/l/m/n/o/p/q)",
     };
     const std::vector<std::string> gaps = {" ", "", "\n", "\r\n", "\t", "%c\n", std::string(1, '\0'), "\f"};
     std::mt19937 rng(7);
