@@ -81,17 +81,34 @@ int component_unicode(std::string_view name, uint32_t *out, int room)
 
 } // namespace
 
-// Names compare as bytes (strcmp order, the order the generator sorts in).
+// Names compare as bytes (strcmp order, the order the generator sorts in):
+// the first byte that differs decides, else the shorter name comes first.
+// Most probes differ in their first bytes, so the entry is compared as it
+// is read rather than measured first.
 int sorted_name_find(const char *pool, const uint16_t *offsets, int count, std::string_view name)
 {
     if (name.empty()) return -1; // no table holds the empty name
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(name.data());
+    const size_t ns = name.size();
     int lo = 0, hi = count - 1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
-        const char *entry = pool + offsets[mid];
-        size_t len = strlen(entry);
-        int c = memcmp(name.data(), entry, name.size() < len ? name.size() : len);
-        if (c == 0) c = name.size() < len ? -1 : name.size() > len ? 1 : 0;
+        const unsigned char *entry = reinterpret_cast<const unsigned char *>(pool + offsets[mid]);
+        int c;
+        for (size_t i = 0;; i++) {
+            if (i == ns) {
+                c = entry[i] ? -1 : 0;
+                break;
+            }
+            if (!entry[i]) {
+                c = 1;
+                break;
+            }
+            if (s[i] != entry[i]) {
+                c = s[i] < entry[i] ? -1 : 1;
+                break;
+            }
+        }
         if (c == 0) return mid;
         if (c < 0)
             hi = mid - 1;

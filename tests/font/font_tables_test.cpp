@@ -2,6 +2,9 @@
 // glyph names to Unicode, and the standard 14 fonts' names and widths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -358,3 +361,47 @@ TEST(Std14, BuiltinEncodingsHaveWidths)
 }
 
 } // namespace
+
+// A sorted table finds exactly the names it holds, compared as bytes:
+// names that are prefixes of others, bytes above 0x7F, and queries that
+// stop short of an entry, run past it, or hold a NUL.
+TEST(GlyphTables, SortedNameFindFindsExactlyTheNamesHeld)
+{
+    std::vector<std::string> names = {"A", "AE", "AEacute", "a", "a1", "ab", "abc", "b", "space", "spaces",
+                                      "z", "\x80", "\x80x", "\xff"};
+    std::mt19937 rng(3);
+    const std::string alphabet = "aAbcEe1s\x80\xff";
+    for (int i = 0; i < 200; i++) {
+        std::string s(1 + rng() % 5, ' ');
+        for (char &c : s) c = alphabet[rng() % alphabet.size()];
+        names.push_back(s);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string &x, const std::string &y) {
+        return strcmp(x.c_str(), y.c_str()) < 0;
+    });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::string pool;
+    std::vector<uint16_t> offsets;
+    for (const std::string &n : names) {
+        offsets.push_back(static_cast<uint16_t>(pool.size()));
+        pool += n;
+        pool += '\0';
+    }
+    std::vector<std::string> queries = {"", std::string("a\0", 2), std::string("ab\0c", 4)};
+    for (const std::string &n : names) {
+        queries.push_back(n);
+        queries.push_back(n.substr(0, n.size() - 1));
+        queries.push_back(n + "a");
+        queries.push_back(n + std::string(1, '\0'));
+    }
+    for (int i = 0; i < 2000; i++) {
+        std::string s(rng() % 6, ' ');
+        for (char &c : s) c = alphabet[rng() % alphabet.size()];
+        queries.push_back(s);
+    }
+    for (const std::string &q : queries) {
+        const auto at = std::find(names.begin(), names.end(), q);
+        const int want = at == names.end() ? -1 : static_cast<int>(at - names.begin());
+        EXPECT_EQ(sorted_name_find(pool.c_str(), offsets.data(), static_cast<int>(names.size()), q), want) << q;
+    }
+}
