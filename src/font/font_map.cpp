@@ -335,7 +335,13 @@ const char *pf_lookup_fast(const pf_font *f, uint32_t code, char (&scratch)[16])
     }
     for (int32_t i = 0; i < f->nranges; i++) {
         const pf_range &r = f->ranges[i];
-        if (code >= r.lo && code <= r.hi) return range_text(r, code, scratch);
+        if (code < r.lo || code > r.hi) continue;
+        // Most ranges count up through ASCII (pdfTeX writes <30> <39> <0030>).
+        const uint32_t cp = static_cast<uint32_t>(r.base) + (code - r.lo);
+        if (r.texts || cp - 1 >= 0x7F) return range_text(r, code, scratch);
+        scratch[0] = static_cast<char>(cp);
+        scratch[1] = 0;
+        return scratch;
     }
     return nullptr;
 }
