@@ -24,6 +24,7 @@ constexpr size_t kRaw = 1024;   // bytes of one string operand
 constexpr int kMemo = 16;       // font names remembered per stream
 constexpr int32_t kRunGlyphs = 2048;  // glyphs of one run; a longer show splits
 constexpr int kItems = 512;     // strings and numbers of an array kept
+constexpr int kCodes = 256;     // Type0 codes remembered per stream
 
 // Content streams: the six white-space bytes and NUL separate tokens.
 constexpr bool is_ws(uint8_t c) { return ch_space(c) || c == 0; }
@@ -93,6 +94,15 @@ struct font_memo {
     int32_t font;
 };
 
+// A Type0 font's code as decoding it gave: key 0 is an empty slot.
+struct code_memo {
+    uint32_t key;               // font + 1, byte count - 1, code
+    uint32_t len;
+    float w;
+    int32_t is_space;
+    char text[16];
+};
+
 struct interp {
     lay_reader *rd;
     const uint8_t *t;
@@ -122,11 +132,13 @@ struct interp {
     double pending;
     uint32_t run_text;
     int32_t ng;
+    int codes_clear;            // codes holds no stale entry
     // Buffers, not cleared at the start of a stream.
     uint32_t g_off[kRunGlyphs];
     float g_gap[kRunGlyphs];
     uint32_t g_mark[kRunGlyphs];  // pool offsets where a word space goes
     tj_item items[kItems];        // of the last array operand
+    code_memo codes[kCodes];      // cleared at the first Type0 code
     uint8_t scratch[kRaw];
 };
 
@@ -414,6 +426,37 @@ double word_gap(const gstate &g) { return (g.tc + g.tw) * g.th; }
 // read in place once worked out.
 bool simple_font(const lay_font *f) { return f && f->kind != lay_type0 && f->code_bytes == 1 && f->text; }
 
+// The next code of s[0, len) in the current font, a Type0 font f, through
+// the stream's memo of codes: decoding one walks the font's tables (its
+// CMap, its widths), and a page shows the same codes again and again.
+// Returns its byte count, as lay_next_code does.
+int type0_code(interp *ip, lay_font *f, const uint8_t *s, size_t len, lay_glyph *g)
+{
+    const int k = f->code_bytes == 1 || len < 2 ? 1 : 2;
+    const uint32_t code = k == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];
+    const uint32_t font = static_cast<uint32_t>(ip->gs.font);
+    const uint32_t key = (font + 1) << 17 | static_cast<uint32_t>(k - 1) << 16 | code;
+    if (!ip->codes_clear) {
+        for (code_memo &c : ip->codes) c.key = 0;
+        ip->codes_clear = 1;
+    }
+    code_memo &m = ip->codes[(code ^ code >> 7 ^ font << 3) & (kCodes - 1)];
+    if (m.key != key) {
+        const int got = lay_next_code(ip->rd, f, s, len, g);
+        if (got != k || g->len >= sizeof m.text) return got;
+        m.key = key;
+        m.len = g->len;
+        m.w = g->w;
+        m.is_space = g->is_space;
+        memcpy(m.text, g->text, g->len);
+    }
+    g->text = m.text;
+    g->len = m.len;
+    g->w = m.w;
+    g->is_space = m.is_space;
+    return k;
+}
+
 // Shows the first glyph of s[0, len) in the current font from the current
 // point, on the run state in ip; returns its byte count.  Space glyphs
 // leave no ink.  A stretch from the last ink to the glyph as wide as a
@@ -432,6 +475,8 @@ size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
         gl.len = f->ready[c] - 1u;
         gl.w = f->widths[c];
         gl.is_space = c == 32;
+    } else if (f && f->kind == lay_type0) {
+        k = type0_code(ip, f, s, len, &gl);
     } else {
         k = f ? lay_next_code(rd, f, s, len, &gl) : plain_code(s[0], &gl);
     }
@@ -469,6 +514,8 @@ size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
 // that goes on, is shown here with the run's state in locals (stores into
 // the pool could alias any field) and no calls, so that the state stays in
 // registers; the others go through show_glyph, the state handed over in ip.
+// A simple font's run opens before its first glyph, which then takes the
+// loop too (the gap before a run's first glyph is never read).
 void show_items(interp *ip, const tj_item *items, int count)
 {
     const lay_font *f = cur_font(ip);
@@ -530,6 +577,13 @@ void show_items(interp *ip, const tj_item *items, int count)
         }
         size_t i = 0;
         while (i < len) {
+            if (simple && !open) {
+                // A glyph is shown now: the run opens here rather than
+                // in show_glyph, so that its first glyph takes the loop.
+                save();
+                open_run(ip);
+                load();
+            }
             if (open && simple) {
                 // Glyphs that fit in the run and in the pool whatever their text.
                 const size_t room = std::min<size_t>(static_cast<size_t>(kRunGlyphs - ng), (cap - used) / 16);
