@@ -331,6 +331,31 @@ TEST(Decoding, Type0WidthsFromW)
     EXPECT_NEAR(l.line(0).width, 8, 1e-4);
 }
 
+// Two Type0 fonts give the same codes different texts and advances, and
+// a string's odd last byte is a code of its own: each code shows as its
+// own font decodes it, however often the codes come and go.
+TEST(Decoding, Type0CodesOfTwoFonts)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td <00010002> Tj /F2 10 Tf <00010002> Tj /F1 10 Tf <0001> Tj "
+                            "/F2 10 Tf <000201> Tj /F1 10 Tf <0002> Tj ET");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 12 0 R >> >> >>");
+    b.set(5, "<< /Type /Font /Subtype /Type0 /BaseFont /CIDSans /Encoding /Identity-H /DescendantFonts [11 0 R] "
+             "/ToUnicode 10 0 R >>");
+    b.set(11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CIDSans /DW 1000 /W [1 2 100] >>");
+    b.set(10, stream_obj("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                         "2 beginbfchar <0001> <0061> <0002> <0062> endbfchar endcmap"));
+    b.set(12, "<< /Type /Font /Subtype /Type0 /BaseFont /CIDSerif /Encoding /Identity-H /DescendantFonts [13 0 R] "
+              "/ToUnicode 14 0 R >>");
+    b.set(13, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CIDSerif /DW 1000 /W [1 2 300] >>");
+    b.set(14, stream_obj("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                         "2 beginbfchar <0001> <0078> <0002> <0079> endbfchar endcmap"));
+    Layout l = read(b);
+    ASSERT_EQ(l.texts(), std::vector<std::string>{"abxyayxb"});
+    // Advances of 1 and 3 units at size 10: 1 + 1, 3 + 3, 1, 3 + 3 (the
+    // lone byte is CID 1 of F2) and 1.
+    EXPECT_NEAR(l.line(0).width, 16, 1e-4);
+}
+
 // Spaces of every width become one plain space, zero-width spaces and
 // control characters go, other characters after the same lead bytes
 // stay, and the ends are trimmed.
