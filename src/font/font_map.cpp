@@ -346,6 +346,26 @@ const char *pf_lookup_fast(const pf_font *f, uint32_t code, char (&scratch)[16])
     return nullptr;
 }
 
+size_t pf_decode_code(const pf_font *f, uint32_t code, char (&out)[16])
+{
+    char scratch[16];
+    const char *t = pf_lookup_fast(f, code, scratch);
+    size_t n = 0;
+    if (t && t[0]) {
+        while (t[n]) n++;
+        // As pf_decode into 16 bytes: a text must leave room for the NUL
+        // and one byte more.
+        if (n + 1 < sizeof out)
+            memcpy(out, t, n);
+        else
+            n = 0;
+    } else if (f->code_bytes <= 1 && code >= 0x20 && code <= 0x7E) {
+        out[n++] = static_cast<char>(code);
+    }
+    out[n] = 0;
+    return n;
+}
+
 size_t pf_decode(const pf_font *f, const uint8_t *s, size_t len, char *out, size_t out_cap)
 {
     if (!f || !f->has_map) return decode_latin1(s, len, out, out_cap);

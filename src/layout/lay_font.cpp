@@ -628,13 +628,17 @@ int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_g
             return 1;
         }
         g->w = f->cid_is_code ? cid_width(f, c) : f->dw;
-        if (const pf_font *pf = lay_table(rd, f)) g->len = static_cast<uint32_t>(pf_decode(pf, s, 1, g->buf, 16));
+        if (const pf_font *pf = lay_table(rd, f))
+            g->len = static_cast<uint32_t>(pf->has_map ? pf_decode_code(pf, c, g->buf) : pf_decode(pf, s, 1, g->buf, 16));
         return 1;
     }
     int k = n >= 2 ? 2 : 1;
     uint32_t code = k == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];
     const pf_font *pf = lay_table(rd, f);
-    if (pf && pf->has_map) g->len = static_cast<uint32_t>(pf_decode(pf, s, static_cast<size_t>(k), g->buf, 16));
+    // A two-byte code in a table of one-byte codes is two codes.
+    if (pf && pf->has_map)
+        g->len = static_cast<uint32_t>(k == 1 || pf->code_bytes > 1 ? pf_decode_code(pf, code, g->buf)
+                                                                    : pf_decode(pf, s, 2, g->buf, 16));
     g->w = f->cid_is_code ? cid_width(f, code) : f->dw;
     g->is_space = 0;
     return k;

@@ -347,7 +347,8 @@ TEST(FontMap, ManyRangesDecodeQuickly)
 // codes (which only the binary search may settle) and codes past 255,
 // overlapping ranges of all three forms reaching across 255, and enough
 // ranges now and then to be folded into the single mappings.  A parsed
-// CMap mixes bfchar and bfrange.
+// CMap mixes bfchar and bfrange.  A code decoded alone is what pf_decode
+// gives for its bytes, in tables of one- and two-byte codes.
 TEST(FontMap, FastLookupAnswersAsTheLookup)
 {
     std::mt19937 rng(29);
@@ -361,9 +362,22 @@ TEST(FontMap, FastLookupAnswersAsTheLookup)
                 EXPECT_STREQ(got, want) << what << " code " << c;
             }
         }
+        // One code decoded as pf_decode decodes the string of it.
+        if (!f->has_map) return;
+        for (uint32_t c = 0; c < 70000; c += c < 320 ? 1 : 97) {
+            const bool two = f->code_bytes > 1 && c > 0xFF;
+            if (c > 0xFF && !two) break;
+            if (c > 0xFFFF) break;
+            const uint8_t in[2] = {static_cast<uint8_t>(two ? c >> 8 : c), static_cast<uint8_t>(c)};
+            char want[16], got[16];
+            const size_t nw = pf_decode(f, in, two ? 2 : 1, want, sizeof want);
+            ASSERT_EQ(pf_decode_code(f, c, got), nw) << what << " code " << c;
+            EXPECT_STREQ(got, want) << what << " code " << c;
+        }
     };
     for (int round = 0; round < 400; round++) {
         Font font;
+        font.f->code_bytes = round % 3 ? 1 : 2;
         const int nchars = static_cast<int>(rng() % 300), nranges = static_cast<int>(rng() % (round % 5 ? 12 : 90));
         // Every other table is a run of codes from a random start, with a
         // code repeated or left out now and then.
