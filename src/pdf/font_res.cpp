@@ -125,8 +125,15 @@ font_key descriptor_key(const ppdf_ctx *ctx, size_t pos, size_t end, bool escape
         key = decoded;
         len = strlen(decoded);
     }
-    for (const descriptor_key_name &k : kDescriptorKeys)
-        if (k.len == len && strncasecmp(key, kFontKeys[k.key], len) == 0) return k.key;
+    // The first and fifth letters tell them from the other keys of their
+    // lengths (FontName, FontBBox, CapHeight, FontFile2) before a full
+    // comparison: a letter and its other case differ only in bit 5.
+    for (const descriptor_key_name &k : kDescriptorKeys) {
+        const char *want = kFontKeys[k.key];
+        if (k.len == len && (key[0] | 0x20) == (want[0] | 0x20) && (key[4] | 0x20) == (want[4] | 0x20) &&
+            strncasecmp(key, want, len) == 0)
+            return k.key;
+    }
     return fk_count;
 }
 
