@@ -869,17 +869,26 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     bool go = true;
     while (go && p < n) {
         const uint8_t c = t[p];
-        switch (kClass[c]) {
-        case c_space:
-        case c_array_end:
-        case c_delim:
+        const uint8_t k = kClass[c];
+        // White space, numbers and operators, most of the tokens, are told
+        // apart by plain branches, which predict better than a jump table.
+        if (k == c_space) {
             p++;
-            break;
+            continue;
+        }
+        if (k == c_num) {
+            push_num(&ip->op, lay_number(t, n, &p));
+            continue;
+        }
+        if (k == c_word) {
+            size_t s = p;
+            while (p < n && in_word(t[p])) p++;
+            p = run_op(ip, s, p - s);
+            continue;
+        }
+        switch (k) {
         case c_comment:
             while (p < n && t[p] != '\n' && t[p] != '\r') p++;
-            break;
-        case c_num:
-            push_num(&ip->op, lay_number(t, n, &p));
             break;
         case c_name: {
             size_t s = ++p;
@@ -914,12 +923,9 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
             p = e;
             break;
         }
-        default: {
-            size_t s = p;
-            while (p < n && in_word(t[p])) p++;
-            p = run_op(ip, s, p - s);
+        default:  // "]" and the other delimiters
+            p++;
             break;
-        }
         }
     }
     close_run(ip);
