@@ -204,20 +204,9 @@ size_t read_array(interp *ip, size_t p)
     size_t i = p;
     while (i < n) {
         const uint8_t c = t[i];
-        switch (kClass[c]) {
-        case c_array:
-            depth++;
-            i++;
-            break;
-        case c_array_end:
-            i++;
-            if (--depth == 0) {
-                ip->op.nitems = ni;
-                ip->op.arr_rest = rest;
-                return i;
-            }
-            break;
-        case c_string: {
+        const uint8_t k = kClass[c];
+        // Strings and numbers, most of an array, by plain branches.
+        if (k == c_string) {
             size_t e = lit_end_unescaped(t, n, i);
             tj_kind kind = tj_raw;
             if (e == 0) {
@@ -231,8 +220,27 @@ size_t read_array(interp *ip, size_t p)
             else
                 keep(i, tj_item{t + i, 0, 0, tj_literal});
             i = e;
-            break;
+            continue;
         }
+        if (k == c_num) {
+            const size_t start = i;
+            const double v = lay_number(t, n, &i);
+            keep(start, tj_item{nullptr, v, 0, tj_number});
+            continue;
+        }
+        switch (k) {
+        case c_array:
+            depth++;
+            i++;
+            break;
+        case c_array_end:
+            i++;
+            if (--depth == 0) {
+                ip->op.nitems = ni;
+                ip->op.arr_rest = rest;
+                return i;
+            }
+            break;
         case c_hex: {
             if (i + 1 < n && t[i + 1] == '<') {
                 i++;
@@ -242,12 +250,6 @@ size_t read_array(interp *ip, size_t p)
             if (!close) return 0;
             keep(i, tj_item{t + i, 0, 0, tj_hex});
             i = static_cast<size_t>(static_cast<const uint8_t *>(close) - t) + 1;
-            break;
-        }
-        case c_num: {
-            const size_t start = i;
-            const double v = lay_number(t, n, &i);
-            keep(start, tj_item{nullptr, v, 0, tj_number});
             break;
         }
         default:
