@@ -28,6 +28,17 @@ std::string test_font(const std::string &extra = "")
            "] " + extra + " >>";
 }
 
+// A Type0 font (Identity-H) at object font, its CID font with the
+// advances w at desc and its ToUnicode CMap with the bfchar block at cmap.
+void set_type0_font(PdfBuilder &b, int font, int desc, int cmap, const std::string &base, const std::string &w,
+                    const std::string &bfchar)
+{
+    b.set(font, "<< /Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /Identity-H /DescendantFonts [" +
+                    std::to_string(desc) + " 0 R] /ToUnicode " + std::to_string(cmap) + " 0 R >>");
+    b.set(desc, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base + " /DW 1000 " + w + " >>");
+    b.set(cmap, stream_obj("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n" + bfchar + " endcmap"));
+}
+
 struct Layout {
     std::unique_ptr<ppdf_result> r = std::make_unique<ppdf_result>();
     std::unique_ptr<lay_text> t = std::make_unique<lay_text>();
@@ -320,11 +331,8 @@ TEST(Decoding, EscapedFontName)
 TEST(Decoding, Type0WidthsFromW)
 {
     PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td <00010002> Tj 5 0 Td <0003> Tj ET");
-    b.set(5, "<< /Type /Font /Subtype /Type0 /BaseFont /CIDSans /Encoding /Identity-H /DescendantFonts [11 0 R] "
-             "/ToUnicode 10 0 R >>");
-    b.set(11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CIDSans /DW 1000 /W [1 [200] 2 3 300] >>");
-    b.set(10, stream_obj("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                         "3 beginbfchar <0001> <0061> <0002> <0062> <0003> <0063> endbfchar endcmap"));
+    set_type0_font(b, 5, 11, 10, "CIDSans", "/W [1 [200] 2 3 300]",
+                   "3 beginbfchar <0001> <0061> <0002> <0062> <0003> <0063> endbfchar");
     Layout l = read(b);
     // "ab" is 5 units wide, so the Td of 5 places "c" right after it.
     ASSERT_EQ(l.texts(), std::vector<std::string>{"abc"});
@@ -339,16 +347,8 @@ TEST(Decoding, Type0CodesOfTwoFonts)
     PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td <00010002> Tj /F2 10 Tf <00010002> Tj /F1 10 Tf <0001> Tj "
                             "/F2 10 Tf <000201> Tj /F1 10 Tf <0002> Tj ET");
     b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 12 0 R >> >> >>");
-    b.set(5, "<< /Type /Font /Subtype /Type0 /BaseFont /CIDSans /Encoding /Identity-H /DescendantFonts [11 0 R] "
-             "/ToUnicode 10 0 R >>");
-    b.set(11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CIDSans /DW 1000 /W [1 2 100] >>");
-    b.set(10, stream_obj("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                         "2 beginbfchar <0001> <0061> <0002> <0062> endbfchar endcmap"));
-    b.set(12, "<< /Type /Font /Subtype /Type0 /BaseFont /CIDSerif /Encoding /Identity-H /DescendantFonts [13 0 R] "
-              "/ToUnicode 14 0 R >>");
-    b.set(13, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CIDSerif /DW 1000 /W [1 2 300] >>");
-    b.set(14, stream_obj("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                         "2 beginbfchar <0001> <0078> <0002> <0079> endbfchar endcmap"));
+    set_type0_font(b, 5, 11, 10, "CIDSans", "/W [1 2 100]", "2 beginbfchar <0001> <0061> <0002> <0062> endbfchar");
+    set_type0_font(b, 12, 13, 14, "CIDSerif", "/W [1 2 300]", "2 beginbfchar <0001> <0078> <0002> <0079> endbfchar");
     Layout l = read(b);
     ASSERT_EQ(l.texts(), std::vector<std::string>{"abxyayxb"});
     // Advances of 1 and 3 units at size 10: 1 + 1, 3 + 3, 1, 3 + 3 (the
