@@ -3,11 +3,11 @@
 // ToUnicode CMap (font_cache.cpp keeps the tables for the whole parse).
 #include "pdf/pdf_internal.h"
 
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/chars.h"
+#include "common/literal.h"
 
 namespace {
 
@@ -137,46 +137,6 @@ font_key descriptor_key(const ppdf_ctx *ctx, size_t pos, size_t end, bool escape
     return fk_count;
 }
 
-// Bytes of w equal to b (set bit 7 of each; a false mark can only follow
-// a true one, which is the one looked at).
-inline uint64_t bytes_equal(uint64_t w, uint8_t b)
-{
-    const uint64_t x = w ^ (0x0101010101010101u * b);
-    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
-}
-
-// Where lit_end puts the end of the string opened at open (just after its
-// ")", or SIZE_MAX), stepping eight bytes at a time over those that are
-// neither a parenthesis nor a backslash: a descriptor's /CharSet string
-// lists every glyph name of the font.
-size_t string_end(const uint8_t *d, size_t n, size_t open)
-{
-    int depth = 1;
-    size_t p = open + 1;
-    while (p < n) {
-        if (std::endian::native == std::endian::little && p + 8 <= n) {
-            uint64_t w;
-            memcpy(&w, d + p, 8);
-            const uint64_t m = bytes_equal(w, '(') | bytes_equal(w, ')') | bytes_equal(w, '\\');
-            if (!m) {
-                p += 8;
-                continue;
-            }
-            p += static_cast<size_t>(std::countr_zero(m)) / 8;
-        }
-        const uint8_t c = d[p++];
-        if (c == '(') {
-            depth++;
-        } else if (c == ')') {
-            if (--depth == 0) return p;
-        } else if (c == '\\') {
-            if (p >= n) return SIZE_MAX;
-            p++;
-        }
-    }
-    return SIZE_MAX;
-}
-
 } // namespace
 
 font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict)
@@ -244,7 +204,7 @@ font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
         }
         if (d[p] == '(') {
             // A string that runs out goes to rd_skip_value, which notes it.
-            const size_t end = string_end(d, n, p);
+            const size_t end = lit_end(d, n, p);
             if (end != SIZE_MAX) {
                 p = end;
                 continue;
