@@ -177,6 +177,18 @@ int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_g
 // optional sign, digits, a point and digits); *p moves past the whole run
 // of number characters, and what follows a malformed start ("1.2.3",
 // "--4") is ignored.  Inline: content streams are mostly numbers.
+// v with the digits after a point at *i in t[0, n) added as lay_number
+// adds them; *i moves past them.
+inline double lay_fraction(const uint8_t *t, size_t n, size_t *i, double v)
+{
+    double scale = 0.1;
+    while (*i < n && t[*i] >= '0' && t[*i] <= '9') {
+        v += (t[(*i)++] - '0') * scale;
+        scale *= 0.1;
+    }
+    return v;
+}
+
 inline double lay_number(const uint8_t *t, size_t n, size_t *p)
 {
     size_t i = *p;
@@ -189,11 +201,7 @@ inline double lay_number(const uint8_t *t, size_t n, size_t *p)
     while (i < n && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
     if (i < n && t[i] == '.') {
         i++;
-        double scale = 0.1;
-        while (i < n && t[i] >= '0' && t[i] <= '9') {
-            v += (t[i++] - '0') * scale;
-            scale *= 0.1;
-        }
+        v = lay_fraction(t, n, &i, v);
     }
     while (i < n && ch_num(t[i])) i++;
     *p = i;

@@ -20,9 +20,9 @@
 // reads one (lay_width_at's general case, out of line).
 bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
 
-// lay_width_general's number.  A whole number of at most nine digits (what
-// the widths writers give) is read here, to the value lay_number gives it;
-// anything else, fractions included, goes to the general reader.
+// lay_width_general's number.  A whole number of at most nine digits,
+// with or without a fraction (the widths writers give), is read here with
+// lay_number's own operations, so to the same value.
 [[gnu::always_inline]] inline bool lay_width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
 {
     const uint8_t *d = ctx->data;
@@ -30,10 +30,17 @@ bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
     size_t p = start;
     uint32_t x = 0;
     for (uint32_t digit; p < stop && (digit = d[p] - uint32_t{'0'}) <= 9; p++) x = x * 10 + digit;
-    if (p > start && (p >= n || !ch_num(d[p]))) {
-        *v = x;
-        *cur = p;
-        return true;
+    if (p > start && (p >= n || !ch_num(d[p]) || d[p] == '.')) {
+        double w = x;
+        if (p < n && d[p] == '.') {
+            p++;
+            w = lay_fraction(d, n, &p, w);
+        }
+        if (p >= n || !ch_num(d[p])) {
+            *v = w;
+            *cur = p;
+            return true;
+        }
     }
     // A copy of the cursor goes out, so that the caller's can stay in a
     // register.
