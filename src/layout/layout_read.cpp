@@ -327,8 +327,19 @@ bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
 
 bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const char *name, size_t *value_pos)
 {
+    // A stream's lookups all name its one resources value, mostly a
+    // reference: it is resolved once while it stays the same (and the
+    // object table is not rebuilt, which may move the object).
     size_t res;
-    if (!resolve_dict(rd->ctx, res_pos, &res)) return false;
+    const int32_t rebuilt = rd->ctx->rebuilt ? 1 : 0;
+    if (res_pos != 0 && res_pos == rd->res.last_value && rebuilt == rd->res.last_rebuilt) {
+        res = rd->res.last_dict;
+    } else {
+        if (!resolve_dict(rd->ctx, res_pos, &res)) return false;
+        rd->res.last_value = res_pos;
+        rd->res.last_dict = res;
+        rd->res.last_rebuilt = rebuilt;
+    }
     const int32_t k = res_set(rd, res, category);
     if (k < 0 || rd->res.sets[k].too_large) return find_exact(rd->ctx, res, category, name, value_pos);
     const lay_res_set &s = rd->res.sets[k];
