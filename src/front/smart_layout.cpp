@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <strings.h>
+#include <string_view>
 
 #include "front/smart_internal.h"
 #include "layout/layout.h"
@@ -51,9 +51,19 @@ constexpr const char *kBannerWords[] = {
     "copyright", "preprint", "submitted", "accepted", "page ",
 };
 
+// The first letters of the banner words, one bit per letter: most
+// positions of a line start none of them and are passed at once.
+constexpr uint32_t banner_first_letters()
+{
+    uint32_t m = 0;
+    for (const char *w : kBannerWords) m |= 1u << (w[0] - 'a');
+    return m;
+}
+constexpr uint32_t kBannerFirst = banner_first_letters();
+
 // Headings that many documents share: they name a part of the document,
 // not the document.  Compared without case, trailing digits or dots.
-constexpr const char *kGenericHeadings[] = {
+constexpr std::string_view kGenericHeadings[] = {
     "contents", "table of contents", "introduction", "abstract", "preface", "foreword", "index",
     "summary", "overview", "acknowledgements", "acknowledgments", "references", "bibliography",
     "chapter", "part", "section", "appendix", "inhalt", "inhaltsverzeichnis", "einleitung",
@@ -69,19 +79,28 @@ bool has_digit(const char *s)
     return false;
 }
 
-bool contains_ci(const char *s, const char *word)
+// Whether s starts with word (given in lower case), ignoring ASCII case:
+// the C locale's strncasecmp, whatever locale the process has set.
+bool starts_folded(const char *s, std::string_view word)
 {
-    size_t n = strlen(word);
-    for (; *s; s++)
-        if (strncasecmp(s, word, n) == 0) return true;
-    return false;
+    for (char w : word) {
+        if (ascii_fold(static_cast<uint8_t>(*s)) != static_cast<uint8_t>(w)) return false;
+        s++;
+    }
+    return true;
 }
 
+// A banner word anywhere in a line with a digit.  One pass over the line:
+// only at a banner word's first letter are the words compared.
 bool is_banner(const char *s)
 {
     if (!has_digit(s)) return false;
-    for (const char *w : kBannerWords)
-        if (contains_ci(s, w)) return true;
+    for (; *s; s++) {
+        uint8_t c = ascii_fold(static_cast<uint8_t>(*s));
+        if (!ascii_lower(c) || !(kBannerFirst >> (c - 'a') & 1u)) continue;
+        for (const char *w : kBannerWords)
+            if (static_cast<uint8_t>(w[0]) == c && starts_folded(s, w)) return true;
+    }
     return false;
 }
 
@@ -135,44 +154,22 @@ int first_page(const lay_text *lay)
     return first == INT32_MAX ? 0 : first;
 }
 
-double page_height(const lay_text *lay)
+// The height of page p, or of a US Letter page when it gave none.
+double page_height(const lay_text *lay, int p)
 {
-    int p = first_page(lay);
     double h = p >= 0 && p < lay->page_count && p < LAY_MAX_PAGES ? lay->pages[p].height : 0.0;
     return h > 1.0 && std::isfinite(h) ? h : kDefaultHeight;
-}
-
-// Marks the lines of page 1 that the following pages repeat in the same
-// place: running headers and footers.  A title that later pages repeat as
-// their running head stands elsewhere on page 1, and stays a title.  Keys
-// are computed once per line, so hostile pages of 400 long lines cost
-// 400 x 400 comparisons of numbers.
-void mark_running(const lay_text *lay, bool *running)
-{
-    thread_local uint64_t keys[LAY_MAX_LINES];
-    int count = std::min(lay->line_count, LAY_MAX_LINES);
-    for (int i = 0; i < count; i++) keys[i] = line_key(lay->lines[i].text);
-    double near = 0.04 * page_height(lay);
-    int first = first_page(lay);
-    for (int i = 0; i < count; i++) {
-        running[i] = false;
-        if (!on_page(lay->lines[i], first) || !keys[i]) continue;
-        for (int j = 0; j < count && !running[i]; j++)
-            running[i] = lay->lines[j].page != first && placed(lay->lines[j]) && keys[j] == keys[i] &&
-                         std::fabs(lay->lines[j].y - lay->lines[i].y) <= near;
-    }
 }
 
 // The subject line of a letter or memo names it: "Subject: Office move"
 // gives "Office move".  Returns where the subject starts, or nullptr.
 const char *subject_of(const char *s)
 {
-    static constexpr const char *kLabels[] = {"subject:", "re:", "betreff:", "objet:", "asunto:",
-                                              "oggetto:", "onderwerp:", "ref.:"};
-    for (const char *label : kLabels) {
-        size_t n = strlen(label);
-        if (strncasecmp(s, label, n) != 0) continue;
-        s += n;
+    static constexpr std::string_view kLabels[] = {"subject:", "re:", "betreff:", "objet:",
+                                                   "asunto:", "oggetto:", "onderwerp:", "ref.:"};
+    for (std::string_view label : kLabels) {
+        if (!starts_folded(s, label)) continue;
+        s += label.size();
         while (*s == ' ') s++;
         return *s ? s : nullptr;
     }
@@ -195,8 +192,8 @@ bool is_generic_heading(const char *s)
     while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '.' || s[n - 1] == ':' ||
                      ch_digit(static_cast<uint8_t>(s[n - 1]))))
         n--;
-    for (const char *h : kGenericHeadings)
-        if (strlen(h) == n && strncasecmp(s, h, n) == 0) return true;
+    for (std::string_view h : kGenericHeadings)
+        if (h.size() == n && starts_folded(s, h)) return true;
     return false;
 }
 
@@ -206,7 +203,8 @@ bool same_size(double a, double b)
 }
 
 // What page 1 looks like as a whole: its height, the body text's size and
-// font, its largest size, and which lines are running heads.
+// font, its largest size; and what each line is, worked out once per call
+// rather than for each pair of lines that the tests below compare.
 struct page_view {
     const lay_text *lay;
     int count;
@@ -215,45 +213,110 @@ struct page_view {
     double body;
     double largest;
     const char *body_font;
-    bool running[LAY_MAX_LINES];
+    bool placed[LAY_MAX_LINES];  // text with finite, positive measures
+    bool on[LAY_MAX_LINES];      // placed, and on page 1
+    bool running[LAY_MAX_LINES]; // a running head or foot
+    // The distinct sizes and fonts of page 1 with their line counts, the
+    // lines set in about each distinct size, and the distinct size of each
+    // line of page 1.
+    double sizes[LAY_MAX_LINES];
+    int size_lines[LAY_MAX_LINES];
+    int near_lines[LAY_MAX_LINES];
+    int size_of[LAY_MAX_LINES];
+    const char *fonts[LAY_MAX_LINES];
+    int font_lines[LAY_MAX_LINES];
 };
 
-// Lines of page 1 set in about the given size.
-int lines_at(const page_view &v, double size)
+// Which lines can be placed and which stand on page 1, the page height.
+void place_lines(page_view *v)
 {
-    int n = 0;
-    for (int j = 0; j < v.count; j++)
-        if (on_page(v.lay->lines[j], v.first) && same_size(v.lay->lines[j].size, size)) n++;
-    return n;
+    const lay_text *lay = v->lay;
+    for (int i = 0; i < v->count; i++) v->placed[i] = placed(lay->lines[i]);
+    int first = INT32_MAX;
+    for (int i = 0; i < v->count; i++)
+        if (v->placed[i]) first = std::min(first, static_cast<int>(lay->lines[i].page));
+    v->first = first == INT32_MAX ? 0 : first;
+    for (int i = 0; i < v->count; i++) v->on[i] = v->placed[i] && lay->lines[i].page == v->first;
+    v->height = page_height(lay, v->first);
+}
+
+// Marks the lines of page 1 that the following pages repeat in the same
+// place: running headers and footers.  A title that later pages repeat as
+// their running head stands elsewhere on page 1, and stays a title.  Keys
+// are computed once per line, so hostile pages of 400 long lines cost
+// 400 x 400 comparisons of numbers; and not at all when no other page
+// has text, as the layout reading stops at the first page with text.
+void mark_running(page_view *v)
+{
+    const lay_text *lay = v->lay;
+    bool others = false;
+    for (int i = 0; i < v->count; i++) {
+        v->running[i] = false;
+        others = others || (v->placed[i] && !v->on[i]);
+    }
+    if (!others) return;
+    thread_local uint64_t keys[LAY_MAX_LINES];
+    for (int i = 0; i < v->count; i++) keys[i] = v->placed[i] ? line_key(lay->lines[i].text) : 0;
+    double near = 0.04 * v->height;
+    for (int i = 0; i < v->count; i++) {
+        if (!v->on[i] || !keys[i]) continue;
+        for (int j = 0; j < v->count && !v->running[i]; j++)
+            v->running[i] = v->placed[j] && !v->on[j] && keys[j] == keys[i] &&
+                            std::fabs(lay->lines[j].y - lay->lines[i].y) <= near;
+    }
 }
 
 // Body size: the size that most lines of page 1 are set in, the smaller
 // one of a tie (a cover page's two title lines do not outvote two lines
-// of small print).  Body font: the font of most lines.
+// of small print).  Body font: the font of most lines, the first seen of
+// a tie.  A page sets its lines in few distinct sizes and fonts: lines
+// are counted under each distinct one, and the lines in about a size are
+// summed over the distinct sizes, so a page of 400 lines costs 400 x the
+// number of distinct sizes, not 400 x 400.
 void measure(page_view *v)
 {
     const lay_text *lay = v->lay;
-    v->body = 0.0;
+    int nsizes = 0, nfonts = 0;
     v->largest = 0.0;
-    v->body_font = "";
-    int best_lines = 0, best_font = 0;
     for (int i = 0; i < v->count; i++) {
+        if (!v->on[i]) continue;
         const lay_line &l = lay->lines[i];
-        if (!on_page(l, v->first)) continue;
         if (l.size > v->largest) v->largest = l.size;
-        int n = lines_at(*v, l.size);
-        if (n > best_lines || (n == best_lines && l.size < v->body)) {
-            best_lines = n;
-            v->body = l.size;
+        int s = 0;
+        while (s < nsizes && v->sizes[s] != l.size) s++;
+        if (s == nsizes) {
+            v->sizes[nsizes] = l.size;
+            v->size_lines[nsizes++] = 0;
         }
+        v->size_lines[s]++;
+        v->size_of[i] = s;
         int f = 0;
-        for (int j = 0; j < v->count; j++)
-            f += on_page(lay->lines[j], v->first) && strcmp(lay->lines[j].font, l.font) == 0;
-        if (f > best_font) {
-            best_font = f;
-            v->body_font = l.font;
+        while (f < nfonts && strcmp(v->fonts[f], l.font) != 0) f++;
+        if (f == nfonts) {
+            v->fonts[nfonts] = l.font;
+            v->font_lines[nfonts++] = 0;
+        }
+        v->font_lines[f]++;
+    }
+    v->body = 0.0;
+    int best_lines = 0;
+    for (int s = 0; s < nsizes; s++) {
+        int n = 0;
+        for (int t = 0; t < nsizes; t++)
+            if (same_size(v->sizes[t], v->sizes[s])) n += v->size_lines[t];
+        v->near_lines[s] = n;
+        if (n > best_lines || (n == best_lines && v->sizes[s] < v->body)) {
+            best_lines = n;
+            v->body = v->sizes[s];
         }
     }
+    v->body_font = "";
+    int best_font = 0;
+    for (int f = 0; f < nfonts; f++)
+        if (v->font_lines[f] > best_font) {
+            best_font = v->font_lines[f];
+            v->body_font = v->fonts[f];
+        }
 }
 
 // Journal banners are small: a large line with "Issue 3" in it is the
@@ -316,21 +379,21 @@ void append_line(char *text, const char *line)
 // page's largest text when a few lines at most share it, or a heading font
 // of body size (a bold title in a journal's two columns).  Body lines that
 // follow each other are a paragraph, and its first line is the candidate.
-bool may_merge(const page_view &v, const lay_line &l)
+bool may_merge(const page_view &v, int idx)
 {
+    const lay_line &l = v.lay->lines[idx];
     if (l.size > v.body * kLarger) return true;
-    if (same_size(l.size, v.largest) && lines_at(v, l.size) <= 3) return true;
+    if (same_size(l.size, v.largest) && v.near_lines[v.size_of[idx]] <= 3) return true;
     return l.font[0] && strcmp(l.font, v.body_font) != 0;
 }
 
 int build_blocks(page_view *v, block *blocks)
 {
     const lay_text *lay = v->lay;
-    mark_running(lay, v->running);
     int n = 0;
     for (int i = 0; i < v->count && n < kMaxBlocks;) {
         const lay_line &l = lay->lines[i];
-        if (!on_page(l, v->first)) {
+        if (!v->on[i]) {
             i++;
             continue;
         }
@@ -343,8 +406,9 @@ int build_blocks(page_view *v, block *blocks)
         append_line(b.text, l.text);
         bool junk = junk_line(*v, i);
         int last = i++;
-        bool merge = !junk && may_merge(*v, l);
-        while (merge && i < v->count && b.lines < kMaxBlockLines && placed(lay->lines[i]) &&
+        bool merge = !junk && may_merge(*v, b.first);
+        // A line of another page, or one that cannot be placed, ends the block.
+        while (merge && i < v->count && b.lines < kMaxBlockLines && v->on[i] &&
                continues(*v, lay->lines[last], lay->lines[i], b.size) && !v->running[i] &&
                !is_banner(lay->lines[i].text)) {
             append_line(b.text, lay->lines[i].text);
@@ -410,8 +474,8 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     thread_local page_view v;
     v.lay = lay;
     v.count = std::min(lay->line_count, LAY_MAX_LINES);
-    v.first = first_page(lay);
-    v.height = page_height(lay);
+    place_lines(&v);
+    mark_running(&v);
     measure(&v);
     int n = build_blocks(&v, blocks);
     int ranks[kMaxBlocks];
