@@ -109,6 +109,8 @@ struct lay_res_set {
 };
 
 struct lay_res_cache {
+    size_t last_value, last_dict;  // the resources value met last and its dictionary,
+    int32_t last_rebuilt;          // found before (0) or after (1) a rebuild of the table
     lay_res_set *sets;
     int32_t nsets;
     uint32_t cap_sets;

@@ -33,6 +33,7 @@ struct page_attrs {
 
 struct page_list {
     page_attrs pages[LAY_MAX_PAGES];
+    int want;  // pages sought: the walk stops once it has them
     int count;
     int nodes;
 };
@@ -89,11 +90,11 @@ bool is_pages_node(const ppdf_ctx *ctx, const node_entries &e)
     return e.has(nk_kids);
 }
 
-// Depth-first in Kids order until the list holds its pages; the node
-// budget bounds trees that loop or fan out without pages.
+// Depth-first in Kids order until the list holds the pages it wants; the
+// node budget bounds trees that loop or fan out without pages.
 void find_pages(const ppdf_ctx *ctx, size_t dict, page_attrs attrs, int depth, page_list *out)
 {
-    if (out->count >= LAY_MAX_PAGES || depth > kMaxTreeDepth || ++out->nodes > kMaxNodes) return;
+    if (out->count >= out->want || depth > kMaxTreeDepth || ++out->nodes > kMaxNodes) return;
     node_entries e{};
     static constexpr dict_keys kSet{kNodeKeys};
     e.found = dict_find_keys(ctx, dict, kSet, e.value);
@@ -106,7 +107,7 @@ void find_pages(const ppdf_ctx *ctx, size_t dict, page_attrs attrs, int depth, p
     size_t cur;
     if (!e.has(nk_kids) || !lay_array(ctx, e.value[nk_kids], &cur)) return;
     cur++;
-    for (int kids = 0; kids < kMaxKids && out->count < LAY_MAX_PAGES && out->nodes <= kMaxNodes;) {
+    for (int kids = 0; kids < kMaxKids && out->count < out->want && out->nodes <= kMaxNodes;) {
         rd_skip_ws(ctx, &cur);
         if (cur >= ctx->size || ctx->data[cur] == ']') return;
         int64_t num;
@@ -326,8 +327,19 @@ bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
 
 bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const char *name, size_t *value_pos)
 {
+    // A stream's lookups all name its one resources value, mostly a
+    // reference: it is resolved once while it stays the same (and the
+    // object table is not rebuilt, which may move the object).
     size_t res;
-    if (!resolve_dict(rd->ctx, res_pos, &res)) return false;
+    const int32_t rebuilt = rd->ctx->rebuilt ? 1 : 0;
+    if (res_pos != 0 && res_pos == rd->res.last_value && rebuilt == rd->res.last_rebuilt) {
+        res = rd->res.last_dict;
+    } else {
+        if (!resolve_dict(rd->ctx, res_pos, &res)) return false;
+        rd->res.last_value = res_pos;
+        rd->res.last_dict = res;
+        rd->res.last_rebuilt = rebuilt;
+    }
     const int32_t k = res_set(rd, res, category);
     if (k < 0 || rd->res.sets[k].too_large) return find_exact(rd->ctx, res, category, name, value_pos);
     const lay_res_set &s = rd->res.sets[k];
@@ -356,7 +368,13 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     if (ctx->root < 0 || !ctx_obj_dict(ctx, ctx->root, &cat) || !dict_find(ctx, cat, "Pages", &v)) return 0;
     rd_skip_ws(ctx, &v);
     if (!rd_ref(ctx, &v, &num) || !ctx_obj_dict(ctx, num, &root) || !dict_start(ctx, root)) return 0;
+    // Page 1 alone is sought first: most readings stop there, and the
+    // page dictionaries after it (long /Annots arrays among them) need not
+    // be read.  The walk is the same whatever it seeks, up to where it
+    // stops, so seeking more pages later from the start again finds the
+    // same first ones.
     page_list pl{};
+    pl.want = 1;
     find_pages(ctx, root, page_attrs{}, 0, &pl);
     if (pl.count == 0) return 0;
 
@@ -372,7 +390,13 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     grow_array(&rd.res.entries, 0u, 64u, &rd.res.cap_entries);
     grow_array(&rd.res.names, 0u, 512u, &rd.res.cap_names);
     if (rd.fonts && rd.pool) {
-        for (int i = 0; i < pl.count; i++) {
+        for (int i = 0; i < LAY_MAX_PAGES; i++) {
+            if (i == pl.count && pl.count == pl.want) {
+                pl = page_list{};
+                pl.want = LAY_MAX_PAGES;
+                find_pages(ctx, root, page_attrs{}, 0, &pl);
+            }
+            if (i >= pl.count) break;
             read_page(&rd, pl.pages[i]);
             out->pages[i] = lay_page{rd.page_w, rd.page_h};
             out->page_count = i + 1;
