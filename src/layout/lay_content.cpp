@@ -63,7 +63,8 @@ struct gstate {
 };
 
 struct operands {
-    double num[kNums];
+    double num[kNums];          // the last numeric operands ...
+    size_t at[kNums];           // ... or where they start (see push_at)
     int nnum;
     size_t name_pos, name_len;  // last name operand, without the "/"
     int has_name;
@@ -133,6 +134,7 @@ struct interp {
     uint32_t run_text;
     int32_t ng;
     int codes_clear;            // codes holds no stale entry
+    int path;                   // the last operator built a path (push_at)
     // Buffers, not cleared at the start of a stream.
     uint32_t g_off[kRunGlyphs];
     float g_gap[kRunGlyphs];
@@ -151,6 +153,19 @@ void push_num(operands *op, double v)
     op->num[op->nnum++] = v;
 }
 
+// After a path operator (m l c v y h re) the numbers are kept as where
+// they start, and read only when their operator uses them: path data,
+// most of the numbers of a page with figures, is all read by operators
+// that do not affect placement.  Elsewhere most numbers are used.
+void push_at(operands *op, size_t at)
+{
+    if (op->nnum == kNums) {
+        memmove(op->at, op->at + 1, sizeof(size_t) * (kNums - 1));
+        op->nnum--;
+    }
+    op->at[op->nnum++] = at;
+}
+
 void clear_ops(operands *op)
 {
     op->nnum = 0;
@@ -159,11 +174,25 @@ void clear_ops(operands *op)
     op->has_arr = 0;
 }
 
-// The last k numeric operands, leftmost first; false when fewer were given.
-bool last_nums(const operands *op, int k, double *out)
+// The last k numeric operands kept as positions, read (push_at).
+[[gnu::noinline]] void read_kept(const interp *ip, int k, double *out)
 {
-    if (op->nnum < k) return false;
-    for (int i = 0; i < k; i++) out[i] = op->num[op->nnum - k + i];
+    const operands &op = ip->op;
+    for (int i = 0; i < k; i++) {
+        size_t at = op.at[op.nnum - k + i];
+        out[i] = lay_number(ip->t, ip->n, &at);
+    }
+}
+
+// The last k numeric operands, leftmost first; false when fewer were given.
+[[gnu::always_inline]] inline bool last_nums(const interp *ip, int k, double *out)
+{
+    const operands &op = ip->op;
+    if (op.nnum < k) return false;
+    if (ip->path)
+        read_kept(ip, k, out);
+    else
+        for (int i = 0; i < k; i++) out[i] = op.num[op.nnum - k + i];
     return true;
 }
 
@@ -673,7 +702,7 @@ void next_line(interp *ip) { td(ip, 0, -ip->gs.tl); }
 void set_font(interp *ip)
 {
     double v[1];
-    if (last_nums(&ip->op, 1, v)) ip->gs.tfs = v[0];
+    if (last_nums(ip, 1, v)) ip->gs.tfs = v[0];
     if (!ip->op.has_name) return;
     // Names are compared as strings; most fit in their first eight bytes.
     char name[64] = {};
@@ -766,8 +795,17 @@ size_t run_op(interp *ip, size_t p, size_t k)
     double v[6];
     gstate &g = ip->gs;
     auto is = [&](const char *s) { return strlen(s) == k && memcmp(o, s, k) == 0; };
+    int path = 0;
     if (k == 1) {
         switch (o[0]) {
+        case 'm':
+        case 'l':
+        case 'c':
+        case 'v':
+        case 'y':
+        case 'h':
+            path = 1;
+            break;
         case 'q':
             if (ip->sp < kStack)
                 ip->stack[ip->sp++] = g;
@@ -785,7 +823,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
             show_string(ip);
             break;
         case '"':
-            if (last_nums(&ip->op, 2, v)) {
+            if (last_nums(ip, 2, v)) {
                 g.tw = v[0];
                 g.tc = v[1];
             }
@@ -802,38 +840,40 @@ size_t run_op(interp *ip, size_t p, size_t k)
             case 'J': show_array(ip); break;
             case 'f': set_font(ip); break;
             case 'd':
-                if (last_nums(&ip->op, 2, v)) td(ip, v[0], v[1]);
+                if (last_nums(ip, 2, v)) td(ip, v[0], v[1]);
                 break;
             case 'D':
-                if (last_nums(&ip->op, 2, v)) {
+                if (last_nums(ip, 2, v)) {
                     g.tl = -v[1];
                     td(ip, v[0], v[1]);
                 }
                 break;
             case 'm':
-                if (last_nums(&ip->op, 6, v)) ip->tm = ip->tlm = lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]};
+                if (last_nums(ip, 6, v)) ip->tm = ip->tlm = lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]};
                 break;
             case '*': next_line(ip); break;
             case 'L':
-                if (last_nums(&ip->op, 1, v)) g.tl = v[0];
+                if (last_nums(ip, 1, v)) g.tl = v[0];
                 break;
             case 'c':
-                if (last_nums(&ip->op, 1, v)) g.tc = v[0];
+                if (last_nums(ip, 1, v)) g.tc = v[0];
                 break;
             case 'w':
-                if (last_nums(&ip->op, 1, v)) g.tw = v[0];
+                if (last_nums(ip, 1, v)) g.tw = v[0];
                 break;
             case 'z':
-                if (last_nums(&ip->op, 1, v)) g.th = v[0] / 100.0;
+                if (last_nums(ip, 1, v)) g.th = v[0] / 100.0;
                 break;
             case 's':
-                if (last_nums(&ip->op, 1, v)) g.ts = v[0];
+                if (last_nums(ip, 1, v)) g.ts = v[0];
                 break;
             default:
                 break;
             }
+        } else if (o[0] == 'r' && o[1] == 'e') {
+            path = 1;
         } else if (is("cm")) {
-            if (last_nums(&ip->op, 6, v)) g.ctm = lay_mul(lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]}, g.ctm);
+            if (last_nums(ip, 6, v)) g.ctm = lay_mul(lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]}, g.ctm);
         } else if (is("BT")) {
             ip->tm = ip->tlm = kLayIdentity;
         } else if (is("Do")) {
@@ -842,6 +882,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
             next = skip_inline_image(ip, next);
         }
     }
+    ip->path = path;
     clear_ops(&ip->op);
     return next;
 }
@@ -868,7 +909,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     clear_ops(&ip->op);
     const uint8_t *t = data;
     size_t p = 0;
-    bool go = true;
+    bool go = true, path = false;  // ip->path, kept here
     while (go && p < n) {
         const uint8_t c = t[p];
         const uint8_t k = kClass[c];
@@ -879,13 +920,22 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
             continue;
         }
         if (k == c_num) {
-            push_num(&ip->op, lay_number(t, n, &p));
+            if (!path) {
+                push_num(&ip->op, lay_number(t, n, &p));
+                continue;
+            }
+            // The token is the whole run of number characters, as
+            // lay_number reads it.
+            push_at(&ip->op, p);
+            p++;
+            while (p < n && kClass[t[p]] == c_num) p++;
             continue;
         }
         if (k == c_word) {
             size_t s = p;
             while (p < n && in_word(t[p])) p++;
             p = run_op(ip, s, p - s);
+            path = ip->path != 0;
             continue;
         }
         switch (k) {
@@ -907,7 +957,10 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
             }
             [[fallthrough]];
         case c_string: {
-            int k = c == '(' ? rd_raw_literal(t, n, &p, ip->op.str) : rd_raw_hex(t, n, &p, ip->op.str);
+            // A copy of the cursor goes out, so that p can stay in a register.
+            size_t q = p;
+            int k = c == '(' ? rd_raw_literal(t, n, &q, ip->op.str) : rd_raw_hex(t, n, &q, ip->op.str);
+            p = q;
             if (k < 0)
                 go = false;
             else
