@@ -88,6 +88,13 @@ struct tj_item {
     tj_kind kind;
 };
 
+// A glyph of the open run: the pool offset of its text and the gap before
+// it, rendered.
+struct glyph_at {
+    uint32_t off;
+    float gap;
+};
+
 struct font_memo {
     char name[64];              // NUL-padded
     uint64_t head;              // its first eight bytes
@@ -121,7 +128,7 @@ struct interp {
     // The run being shown: its start, its advance so far, where its last
     // glyph's ink ends, the gap after that glyph (character and word
     // spacing, TJ adjustments), and each glyph's text offset and the gap
-    // before it (rendered).
+    // before it (rendered, in g).
     int run_open;
     lay_mat run_tm;
     lay_mat run_m;               // the run's matrix (run_matrix at its start)
@@ -136,8 +143,7 @@ struct interp {
     int codes_clear;            // codes holds no stale entry
     int path;                   // the last operator built a path (push_at)
     // Buffers, not cleared at the start of a stream.
-    uint32_t g_off[kRunGlyphs];
-    float g_gap[kRunGlyphs];
+    glyph_at g[kRunGlyphs];
     uint32_t g_mark[kRunGlyphs];  // pool offsets where a word space goes
     tj_item items[kItems];        // of the last array operand
     code_memo codes[kCodes];      // cleared at the first Type0 code
@@ -343,13 +349,13 @@ void space_run(interp *ip, double space, double size)
 {
     lay_reader *rd = ip->rd;
     const int32_t ng = ip->ng;
-    const float *gap = ip->g_gap;
+    const glyph_at *gl = ip->g;
     // The narrowest gap (1e300 when none is below infinity) and the widest,
     // compared as the floats they are.
     constexpr float kInf = std::numeric_limits<float>::infinity();
     float lo = kInf, hi = -kInf;
     for (int32_t i = 1; i < ng; i++) {
-        const float x = gap[i];
+        const float x = gl[i].gap;
         lo = std::min(lo, x);
         if (x > hi) hi = x;
     }
@@ -364,16 +370,15 @@ void space_run(interp *ip, double space, double size)
     // glyph's first is a space already.  Glyph texts follow one another in
     // the pool, so the byte before a glyph's text is the end of the text
     // before it.
-    const uint32_t *off = ip->g_off;
     const uint32_t end = rd->pool_used;
     char *pool = rd->pool;
     uint32_t adds = 0;
     for (int32_t i = 1; i < ng; i++) {
-        if (!(gap[i] - base > limit)) continue;
+        if (!(gl[i].gap - base > limit)) continue;
         int32_t k = i;
-        while (k < ng && off[k] == (k + 1 < ng ? off[k + 1] : end)) k++;
+        while (k < ng && gl[k].off == (k + 1 < ng ? gl[k + 1].off : end)) k++;
         if (k == ng) break;
-        const uint32_t a = off[k];
+        const uint32_t a = gl[k].off;
         if (a > ip->run_text && pool[a - 1] != ' ' && pool[a] != ' ') ip->g_mark[adds++] = a;
         i = k;
     }
@@ -523,8 +528,7 @@ size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
         }
     }
     if (!ip->run_open) open_run(ip);
-    ip->g_off[ip->ng] = rd->pool_used;
-    ip->g_gap[ip->ng++] = static_cast<float>(gap);
+    ip->g[ip->ng++] = glyph_at{rd->pool_used, static_cast<float>(gap)};
     if (rd->pool_used + gl.len <= rd->pool_cap) {
         // A glyph's text is a few bytes: copied by hand.
         char *to = rd->pool + rd->pool_used;
@@ -538,33 +542,77 @@ size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
     return static_cast<size_t>(k);
 }
 
+// A TJ adjustment of v thousandths of text space: it widens (or narrows)
+// the gap before the next glyph of the open run, or moves the text matrix
+// between runs.
+double tj_shift(const gstate &g, double v) { return -v / 1000.0 * g.tfs * g.th; }
+
+// The bytes of a string item: in place, or decoded into scratch (none when
+// the string cannot be read).
+[[gnu::always_inline]] inline const uint8_t *item_text(interp *ip, const tj_item &it, size_t *len)
+{
+    if (it.kind == tj_raw) {
+        *len = it.len;
+        return it.p;
+    }
+    size_t from = static_cast<size_t>(it.p - ip->t);
+    int n = it.kind == tj_literal ? rd_raw_literal(ip->t, ip->n, &from, ip->scratch)
+                                  : rd_raw_hex(ip->t, ip->n, &from, ip->scratch);
+    *len = n > 0 ? static_cast<size_t>(n) : 0;
+    return ip->scratch;
+}
+
+// show_items in a font whose glyphs all go through show_glyph.
+void show_items_other(interp *ip, const tj_item *items, int count)
+{
+    for (int k = 0; k < count; k++) {
+        const tj_item &it = items[k];
+        if (it.kind == tj_number) {
+            const double shift = tj_shift(ip->gs, it.v);
+            if (ip->run_open) {
+                ip->pending += shift;
+                ip->run_dx += shift;
+            } else {
+                ip->tm.e += shift * ip->tm.a;
+                ip->tm.f += shift * ip->tm.b;
+            }
+            continue;
+        }
+        size_t len;
+        const uint8_t *s = item_text(ip, it, &len);
+        for (size_t i = 0; i < len;) i += show_glyph(ip, s + i, len - i);
+    }
+}
+
 // Shows the strings of items[0, count) and applies its numbers in order:
 // a TJ adjustment of v thousandths of text space widens (or narrows) the
 // gap before the next glyph, or moves the text matrix between runs.  The
 // common glyph, a simple font's code worked out already in an open run
 // that goes on, is shown here with the run's state in locals (stores into
 // the pool could alias any field) and no calls, so that the state stays in
-// registers; the others go through show_glyph, the state handed over in ip.
-// A simple font's run opens before its first glyph, which then takes the
-// loop too (the gap before a run's first glyph is never read).
+// registers; the adjustments and the strings without escapes between such
+// glyphs are taken in the same loop, and a code shown for the first time
+// too once its text is worked out.  The others go through show_glyph, the
+// state handed over in ip.  A simple font's run opens before its first
+// glyph, which then takes the loop too (the gap before a run's first glyph
+// is never read).
 void show_items(interp *ip, const tj_item *items, int count)
 {
-    const lay_font *f = cur_font(ip);
+    lay_font *const f = cur_font(ip);
+    if (!simple_font(f)) {
+        show_items_other(ip, items, count);
+        return;
+    }
     lay_reader *rd = ip->rd;
     const gstate &g = ip->gs;
     const double cgap = char_gap(g), wgap = word_gap(g), tfs = g.tfs, th = g.th;
-    const bool simple = simple_font(f);
-    const uint8_t *ready = simple ? f->ready : nullptr;
-    const char(*texts)[16] = simple ? f->text : nullptr;
-    const float *widths = simple ? f->widths : nullptr;
+    const char(*texts)[16] = f->text;
     char *const pool = rd->pool;
     const uint32_t cap = rd->pool_cap;
-    uint32_t *const g_off = ip->g_off;
-    float *const g_gap = ip->g_gap;
     bool open;
     double dx, ink, pending, scale, col;
     uint32_t used;
-    int32_t ng;
+    glyph_at *og;  // the next glyph of the run
     const auto load = [&] {
         open = ip->run_open != 0;
         dx = ip->run_dx;
@@ -573,20 +621,82 @@ void show_items(interp *ip, const tj_item *items, int count)
         scale = ip->run_scale;
         col = ip->run_col;
         used = rd->pool_used;
-        ng = ip->ng;
+        og = ip->g + ip->ng;
     };
     const auto save = [&] {
         ip->run_dx = dx;
         ip->run_ink = ink;
         ip->pending = pending;
-        ip->ng = ng;
+        ip->ng = static_cast<int32_t>(og - ip->g);
         rd->pool_used = used;
     };
     load();
-    for (int k = 0; k < count; k++) {
-        const tj_item &it = items[k];
+    // The string being shown is [at, end); item comes next.
+    const uint8_t *at = nullptr, *end = nullptr;
+    const tj_item *item = items, *const items_end = items + count;
+    for (;;) {
+        if (open) {
+            // Glyphs that fit in the run and in the pool whatever their
+            // text: the loop stops at the glyph last.
+            const glyph_at *const last = og + std::min<ptrdiff_t>(ip->g + kRunGlyphs - og, (cap - used) / 16);
+            for (;;) {
+                for (; at < end; at++) {
+                    const uint8_t c = *at;
+                    const uint32_t r = f->ready[c];
+                    if (r == 0 || og == last) goto glyph;
+                    const char *text = texts[c];
+                    // The table's texts end in a NUL: a lone space is " \0".
+                    const bool blank = memcmp(text, " ", 2) == 0;
+                    const double stretch = (dx - ink) * scale;
+                    if (!blank && std::fabs(stretch) > col) goto glyph;
+                    *og++ = glyph_at{used, static_cast<float>(pending * scale)};
+                    memcpy(pool + used, text, 16);  // a table entry: 16 bytes
+                    used += r - 1;
+                    dx += static_cast<double>(f->widths[c]) * tfs * th;
+                    if (!blank) ink = dx;
+                    pending = c == 32 ? wgap : cgap;
+                    dx += pending;
+                }
+                if (item == items_end) goto done;
+                if (item->kind == tj_raw) {
+                    at = item->p;
+                    end = at + item->len;
+                } else if (item->kind == tj_number) {
+                    const double shift = tj_shift(g, item->v);
+                    pending += shift;
+                    dx += shift;
+                } else {
+                    break;
+                }
+                item++;
+            }
+        }
+    glyph:
+        if (at < end) {
+            if (!open) {
+                // A glyph is shown now: the run opens here rather than
+                // in show_glyph, so that its first glyph takes the loop.
+                save();
+                open_run(ip);
+                load();
+                continue;
+            }
+            if (!f->ready[*at]) {
+                // A code shown for the first time: once its text is worked
+                // out the loop takes it.
+                lay_glyph gl;
+                lay_next_code(rd, f, at, static_cast<size_t>(end - at), &gl);
+                if (f->ready[*at]) continue;
+            }
+            save();
+            at += show_glyph(ip, at, static_cast<size_t>(end - at));
+            load();
+            continue;
+        }
+        if (item == items_end) break;
+        const tj_item &it = *item++;
         if (it.kind == tj_number) {
-            const double shift = -it.v / 1000.0 * tfs * th;
+            const double shift = tj_shift(g, it.v);
             if (open) {
                 pending += shift;
                 dx += shift;
@@ -596,56 +706,11 @@ void show_items(interp *ip, const tj_item *items, int count)
             }
             continue;
         }
-        const uint8_t *s = it.p;
-        size_t len = it.len;
-        if (it.kind != tj_raw) {
-            size_t at = static_cast<size_t>(it.p - ip->t);
-            int n = it.kind == tj_literal ? rd_raw_literal(ip->t, ip->n, &at, ip->scratch)
-                                          : rd_raw_hex(ip->t, ip->n, &at, ip->scratch);
-            if (n < 0) continue;
-            s = ip->scratch;
-            len = static_cast<size_t>(n);
-        }
-        size_t i = 0;
-        while (i < len) {
-            if (simple && !open) {
-                // A glyph is shown now: the run opens here rather than
-                // in show_glyph, so that its first glyph takes the loop.
-                save();
-                open_run(ip);
-                load();
-            }
-            if (open && simple) {
-                // Glyphs that fit in the run and in the pool whatever their text.
-                const size_t room = std::min<size_t>(static_cast<size_t>(kRunGlyphs - ng), (cap - used) / 16);
-                const size_t stop = std::min(len, i + room);
-                while (i < stop) {
-                    const uint8_t c = s[i];
-                    const uint32_t r = ready[c];
-                    if (r == 0) break;
-                    const char *text = texts[c];
-                    const uint32_t tl = r - 1;
-                    // The table's texts end in a NUL: a lone space is " \0".
-                    const bool blank = memcmp(text, " ", 2) == 0;
-                    const double stretch = (dx - ink) * scale;
-                    if (!blank && std::fabs(stretch) > col) break;
-                    g_off[ng] = used;
-                    g_gap[ng++] = static_cast<float>(pending * scale);
-                    memcpy(pool + used, text, 16);  // a table entry: 16 bytes
-                    used += tl;
-                    dx += static_cast<double>(widths[c]) * tfs * th;
-                    if (!blank) ink = dx;
-                    pending = c == 32 ? wgap : cgap;
-                    dx += pending;
-                    i++;
-                }
-                if (i >= len) break;
-            }
-            save();
-            i += show_glyph(ip, s + i, len - i);
-            load();
-        }
+        size_t len;
+        at = item_text(ip, it, &len);
+        end = at + len;
     }
+done:
     save();
 }
 
@@ -896,7 +961,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
 {
     interp *ip = static_cast<interp *>(malloc(sizeof(interp)));
     if (!ip) return;
-    memset(ip, 0, offsetof(interp, g_off));
+    memset(ip, 0, offsetof(interp, g));
     ip->rd = rd;
     ip->t = data;
     ip->n = n;
