@@ -177,6 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F1 10 Tf 72 700 Td ( abcdefghi ) Tj ET BT /F1 10 Tf 72 680 Td (abcdefgh  ijk) Tj ET "
                  "BT /F1 10 Tf 72 660 Td (abcdefg  h) Tj ET BT /F1 10 Tf 72 640 Td (abcdefghijklmn  o ) Tj ET",
                  {"abcdefghi", "abcdefgh ijk", "abcdefg h", "abcdefghijklmn o"}},
+        // Operands that follow path operators still place text: a cm after
+        // l (it moves the second text above the first), a Tf after re.
+        TextCase{"operands_after_path",
+                 "BT /F1 10 Tf 72 700 Td (Lower) Tj ET 0 0 m 100 0 l 1 0 0 1 0 150 cm 0 0 10 10 re /F1 30 Tf "
+                 "BT 72 600 Td (Upper) Tj ET",
+                 {"Upper", "Lower"}},
+        // A TJ adjustment as wide as a column starts another run, and the
+        // codes after it are read as before it, first showings or not.
+        TextCase{"tj_column_gap", "BT /F1 10 Tf 72 700 Td [(Name) 30 (d) -30000 (Named) 20 (x\\)) <79>] TJ ET",
+                 {"Named", "Namedx)y"}},
         // Texts of 31, 32 and 33 bytes, the longest copied in one go, and
         // what follows them in the line.
         TextCase{"texts_about_32_bytes",
