@@ -365,7 +365,15 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     memset(out->pages, 0, sizeof out->pages);
     size_t cat, v, root;
     int64_t num;
-    if (ctx->root < 0 || !ctx_obj_dict(ctx, ctx->root, &cat) || !dict_find(ctx, cat, "Pages", &v)) return 0;
+    if (ctx->root < 0 || !ctx_obj_dict(ctx, ctx->root, &cat)) return 0;
+    // The parse has read this catalog (unless a rebuild moved it since):
+    // the /Pages value it found is the one dict_find would find.
+    if (cat == ctx->catalog_pos) {
+        if (!ctx->catalog_pages) return 0;
+        v = ctx->catalog_pages;
+    } else if (!dict_find(ctx, cat, "Pages", &v)) {
+        return 0;
+    }
     rd_skip_ws(ctx, &v);
     if (!rd_ref(ctx, &v, &num) || !ctx_obj_dict(ctx, num, &root) || !dict_start(ctx, root)) return 0;
     // Page 1 alone is sought first: most readings stop there, and the

@@ -29,6 +29,7 @@ struct catalog_rec {
     ppdf_ctx *ctx;
     int64_t pages;
     char version[8]; // /Version as "M.m"; empty when none
+    size_t first_pages; // value position of the first /Pages key, 0 none
 };
 
 // A version name such as /1.7: one digit, a point, one digit.
@@ -42,7 +43,8 @@ bool version_name(const ppdf_ctx *ctx, size_t pos, char (&out)[8])
 }
 
 // Takes the /Pages reference of the catalog (a later key replaces an
-// earlier one) and its /Version.
+// earlier one) and its /Version; the first /Pages value is kept too, as
+// dict_find finds it, for the layout reading.
 void catalog_cb(const char *key, size_t value_pos, void *user)
 {
     catalog_rec *rec = static_cast<catalog_rec *>(user);
@@ -51,6 +53,7 @@ void catalog_cb(const char *key, size_t value_pos, void *user)
         return;
     }
     if (strcasecmp(key, "Pages") != 0) return;
+    if (!rec->first_pages) rec->first_pages = value_pos;
     int64_t num;
     if (rd_ref(rec->ctx, &value_pos, &num)) rec->pages = num;
 }
@@ -301,8 +304,10 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
     if (ctx.info >= 0 && ctx_obj_dict(&ctx, ctx.info, &pos)) read_info(&ctx, pos);
     result->encrypted = ctx.crypt.state == 1 ? 2 : ctx.encrypted;
     if (ctx.root >= 0 && ctx_obj_dict(&ctx, ctx.root, &pos)) {
-        catalog_rec rec{&ctx, -1, {}};
+        catalog_rec rec{&ctx, -1, {}, 0};
+        ctx.catalog_pos = pos;
         rd_dict(&ctx, &pos, catalog_cb, &rec);
+        ctx.catalog_pages = rec.first_pages;
         if (smart) take_catalog_version(result, rec.version);
         size_t pages_pos;
         if (ctx_obj_dict(&ctx, rec.pages, &pages_pos) && rec.pages < ctx.obj_cap) {

@@ -102,6 +102,10 @@ struct ppdf_ctx {
     int32_t keep_tounicode;   // the font cache keeps each font's ToUnicode table apart
                               // from its /Differences, and the entries of its
                               // dictionaries (for the layout reading)
+    size_t catalog_pos;       // the catalog dictionary the parse read, 0 none, and the
+    size_t catalog_pages;     // value of its first /Pages key, 0 none (the catalog's
+                              // bytes decide it: the layout reading needs no walk
+                              // over a long catalog again)
 };
 
 // Sets up ctx over a heap buffer of cap bytes holding size file bytes

@@ -29,11 +29,14 @@ struct stream_memo {
     size_t pos[kSlots];
     uint8_t *data[kSlots];
     size_t len[kSlots];
+    uint16_t used[kMaxKept];  // the slots set, in order: freeing looks at these alone
     int32_t kept;
     size_t bytes;
 };
 
 namespace {
+
+static_assert(kSlots <= 65536 && kMaxKept < static_cast<int32_t>(kSlots));
 
 size_t slot_of(size_t dict_pos) { return (dict_pos * 0x9E3779B97F4A7C15ull >> 40) & (kSlots - 1); }
 
@@ -52,8 +55,7 @@ stream_memo *memo_new()
 void memo_free(stream_memo *m)
 {
     if (!m) return;
-    for (size_t i = 0; i < kSlots; i++)
-        if (m->pos[i] != 0) free(m->data[i]);
+    for (int32_t k = 0; k < m->kept; k++) free(m->data[m->used[k]]);
     free(m);
 }
 
@@ -83,7 +85,7 @@ bool memo_adopt(stream_memo *m, size_t dict_pos, uint8_t *data, size_t len)
     m->pos[i] = dict_pos;
     m->data[i] = data;
     m->len[i] = len;
-    m->kept++;
+    m->used[m->kept++] = static_cast<uint16_t>(i);
     m->bytes += len;
     return true;
 }
