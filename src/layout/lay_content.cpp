@@ -783,10 +783,8 @@ void set_font(interp *ip)
         }
     }
     int32_t font = -1;
-    size_t value, dict;
-    if (ip->res && lay_resource(ip->rd, ip->res, "Font", name, &value) &&
-        resolve_dict(ip->rd->ctx, value, &dict))
-        font = lay_font_get(ip->rd, dict);
+    size_t dict;
+    if (ip->res && lay_font_resource(ip->rd, ip->res, name, &dict)) font = lay_font_get(ip->rd, dict);
     ip->gs.font = font;
     int slot = ip->nmemo < kMemo ? ip->nmemo++ : kMemo - 1;
     memcpy(ip->memo[slot].name, name, sizeof name);

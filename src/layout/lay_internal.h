@@ -149,6 +149,10 @@ bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k);
 // dictionary (Font, XObject) of the resources at res_pos; false when there
 // is none.
 bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const char *name, size_t *value_pos);
+// The dictionary of the font called name (as lay_resource finds it) in
+// the resources at res_pos; false when there is none or its value is no
+// dictionary.
+bool lay_font_resource(lay_reader *rd, size_t res_pos, const char *name, size_t *dict);
 
 // --------------------------------------------------------- entry points
 

@@ -142,14 +142,16 @@ void form_lines(builder *b)
     while (i < b->np) {
         const piece &first = pc[b->ord[i]];
         int32_t j = i + 1;
+        bool sorted = true;  // the band stands in order along the line
         while (j < b->np) {
             const piece &p = pc[b->ord[j]];
             double tol = kBaselineTol * std::max(std::min(p.size, first.size), 1.0);
             if (p.k != first.k || std::fabs(p.w - first.w) > tol) break;
+            sorted = sorted && !along(b->ord[j], b->ord[j - 1]);
             j++;
         }
         // The order along the line is total: a band in it already stays.
-        if (!std::is_sorted(b->ord + i, b->ord + j, along)) std::sort(b->ord + i, b->ord + j, along);
+        if (!sorted) std::sort(b->ord + i, b->ord + j, along);
         double end = -1e300, big = 0;
         for (int32_t q = i; q < j; q++) {
             const piece &p = pc[b->ord[q]];
@@ -248,9 +250,13 @@ bool join_pieces(builder *b, const int32_t *byw, double maxsize, bool watch, int
     // order is then a total one, and so is that of the places searched).
     const auto before = [L](int32_t x, int32_t k, double w) { return L[x].k != k ? L[x].k < k : L[x].w < w; };
     bool sweep = std::isfinite(maxsize);
-    for (int32_t i = 0; i < b->nl && sweep; i++) sweep = !std::isnan(L[i].w);
     for (int32_t c = 0, s = 0; sweep && c < b->nl; c++) {
         const line_rec &x = L[byw[c]];
+        // byw holds every line once: a baseline that is no number is met here.
+        if (std::isnan(x.w)) {
+            sweep = false;
+            break;
+        }
         const double lo = x.w - kLowerMax * maxsize;
         while (s < b->nl && before(byw[s], x.k, lo)) s++;
         start[byw[c]] = s;

@@ -325,21 +325,46 @@ bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
     return true;
 }
 
-bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const char *name, size_t *value_pos)
+namespace {
+
+// The dictionary of the resources value at res_pos.  A stream's lookups
+// all name its one resources value, mostly a reference: it is resolved
+// once while it stays the same (and the object table is not rebuilt,
+// which may move the object).
+bool resources_dict(lay_reader *rd, size_t res_pos, size_t *res)
 {
-    // A stream's lookups all name its one resources value, mostly a
-    // reference: it is resolved once while it stays the same (and the
-    // object table is not rebuilt, which may move the object).
-    size_t res;
     const int32_t rebuilt = rd->ctx->rebuilt ? 1 : 0;
     if (res_pos != 0 && res_pos == rd->res.last_value && rebuilt == rd->res.last_rebuilt) {
-        res = rd->res.last_dict;
-    } else {
-        if (!resolve_dict(rd->ctx, res_pos, &res)) return false;
-        rd->res.last_value = res_pos;
-        rd->res.last_dict = res;
-        rd->res.last_rebuilt = rebuilt;
+        *res = rd->res.last_dict;
+        return true;
     }
+    if (!resolve_dict(rd->ctx, res_pos, res)) return false;
+    rd->res.last_value = res_pos;
+    rd->res.last_dict = *res;
+    rd->res.last_rebuilt = rebuilt;
+    return true;
+}
+
+} // namespace
+
+bool lay_font_resource(lay_reader *rd, size_t res_pos, const char *name, size_t *dict)
+{
+    size_t res, value;
+    if (!resources_dict(rd, res_pos, &res)) return false;
+    // The page walk has read the /Font entries of the page's resources and
+    // keeps them with each value resolved, unless a rebuild of the object
+    // table may have moved what they name since.
+    if (!rd->ctx->rebuilt) {
+        const int known = font_cached_named(rd->ctx, res, name, dict);
+        if (known >= 0) return known == 1;
+    }
+    return lay_resource(rd, res_pos, "Font", name, &value) && resolve_dict(rd->ctx, value, dict);
+}
+
+bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const char *name, size_t *value_pos)
+{
+    size_t res;
+    if (!resources_dict(rd, res_pos, &res)) return false;
     const int32_t k = res_set(rd, res, category);
     if (k < 0 || rd->res.sets[k].too_large) return find_exact(rd->ctx, res, category, name, value_pos);
     const lay_res_set &s = rd->res.sets[k];

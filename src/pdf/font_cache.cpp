@@ -285,6 +285,23 @@ const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd)
     return k < 0 || !fc->entries_of ? nullptr : &fc->entries_of[k];
 }
 
+int font_cached_named(const ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict)
+{
+    const font_cache *fc = ctx->font_cache;
+    const int32_t k = fc ? pi_find(&fc->set_by_dict, res) : -1;
+    if (k < 0) return -1;
+    const font_set set = fc->sets[k];
+    for (uint32_t i = 0; i < set.count; i++) {
+        const set_entry &e = fc->entries[set.first + i];
+        const char *key = fc->names + e.name;
+        if (key[0] != name[0] || strcmp(key, name) != 0) continue;
+        if (e.font < 0) return 0;
+        *font_dict = fc->fonts[e.font].dict;
+        return 1;
+    }
+    return 0;
+}
+
 // Clears the page's font map, leaving the tables that its fonts share with
 // the cache to the cache.
 void ctx_fonts_clear(ppdf_ctx *ctx)

@@ -501,6 +501,12 @@ struct font_dict_entries {
 // first use) when ctx->keep_tounicode is set, or null when it is not or
 // the cache cannot hold the font.  Lasts as font_cached's.
 const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd);
+// The font dictionary that the first /Font entry called name (compared
+// exactly) of the resource dictionary at res stands for, from what the
+// parse keeps of that dictionary's /Font entries: 1 with *font_dict set; 0
+// when it has no such entry or its value is no dictionary; -1 when the
+// parse keeps nothing for res (it has not read it, or could not keep it).
+int font_cached_named(const ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict);
 void fontdict_cb(const char *name, size_t value_pos, void *user);
 // Fills font (fresh from fm_add) from the font dictionary at fd.  Returns
 // where the table of its ToUnicode CMap alone is, for the layout reading,
