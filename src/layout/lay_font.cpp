@@ -310,6 +310,58 @@ void simple_text(lay_reader *rd, lay_font *f, uint8_t c)
     f->ready[c] = static_cast<uint8_t>(k + 1);
 }
 
+// The /Widths array opening at open, its first entry for code code, into
+// widths (scaled by xscale; a negative advance counts as unknown).  The
+// common entry, a number that lay_width_at reads in place followed by a
+// separator, is read here with the bytes and their count in locals, which
+// the general readers' calls would otherwise make the loop load again for
+// every entry; any other goes to the general step, as it stands.  Such a
+// number is never negative, so under a scale that is not negative its
+// advance is stored without the test for a negative one.
+void read_widths(const ppdf_ctx *ctx, size_t open, int64_t code, double xscale, float *widths)
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size;
+    const bool plain_scale = xscale >= 0;
+    size_t cur = open + 1;
+    // At most 65536 entries, and none past code 255.
+    const int64_t count = code < 256 - 65536 ? 65536 : 256 - code;
+    for (int64_t i = 0; i < count; i++, code++) {
+        // Most widths are parted by one space or a line end.
+        if (cur < n && (d[cur] == ' ' || d[cur] == '\n')) cur++;
+        double w;
+        uint32_t digit;
+        size_t p = cur;
+        if (p < n && (digit = d[p] - uint32_t{'0'}) <= 9) {
+            const size_t stop = std::min(n, p + 9);
+            uint32_t x = 0;
+            do {
+                x = x * 10 + digit;
+                p++;
+            } while (p < stop && (digit = d[p] - uint32_t{'0'}) <= 9);
+            w = x;
+            if (p < n && d[p] == '.') {
+                p++;
+                w = lay_fraction(d, n, &p, w);
+            }
+            if (p < n && !ch_num(d[p])) {
+                cur = p;
+                const float adv = static_cast<float>(w * xscale);
+                if (code >= 0) widths[code] = plain_scale || !(adv < 0) ? adv : kUnknownWidth;
+                continue;
+            }
+        }
+        if (cur >= n || !ch_digit(d[cur])) {
+            size_t q = cur;
+            rd_skip_gap(ctx, &q);
+            cur = q;
+        }
+        if (cur >= n || d[cur] == ']' || !lay_width_at(ctx, &cur, &w)) break;
+        const float x = static_cast<float>(w * xscale);
+        if (code >= 0) widths[code] = x < 0 ? kUnknownWidth : x;
+    }
+}
+
 // Advances from /FirstChar and /Widths (scaled by the font matrix of a
 // Type 3 font), /MissingWidth elsewhere, or the standard 14 metrics.
 void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14, double xscale)
@@ -331,19 +383,7 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
             int w = has_name(f->names, c) ? std14_width(std14, f->names->name[c]) : -1;
             if (w >= 0) f->widths[c] = static_cast<float>(w / 1000.0);
         }
-    if (have) {
-        size_t cur = open + 1;
-        int64_t code = to_i64(first);
-        for (int guard = 0; guard < 65536 && code < 256; guard++, code++) {
-            // Most widths are parted by one space.
-            if (cur < ctx->size && ctx->data[cur] == ' ') cur++;
-            if (cur >= ctx->size || !ch_digit(ctx->data[cur])) rd_skip_gap(ctx, &cur);
-            double w;
-            if (cur >= ctx->size || ctx->data[cur] == ']' || !lay_width_at(ctx, &cur, &w)) break;
-            const float x = static_cast<float>(w * xscale);
-            if (code >= 0) f->widths[code] = x < 0 ? kUnknownWidth : x;
-        }
-    }
+    if (have) read_widths(ctx, open, to_i64(first), xscale, f->widths);
 }
 
 // The space advance: the code that ToUnicode or the encoding calls a
