@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 enum lit_step { LIT_BYTE, LIT_END, LIT_FAIL };
 
@@ -100,6 +101,23 @@ constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open) { return lit_c
 // when the data ends first, or 0 at the first backslash (the string has to
 // be read with lit_next).
 constexpr size_t lit_end_unescaped(const uint8_t *d, size_t n, size_t open) { return lit_close(d, n, open, true); }
+
+// lit_end for a long string that holds no parenthesis or backslash before
+// its first ")" (a font descriptor's /CharSet, hundreds of bytes of glyph
+// names): that ")" closes it, and memchr finds it and checks the bytes
+// before it faster than the byte-by-byte walk.  Any other string is left
+// to lit_end.
+inline size_t lit_end_long(const uint8_t *d, size_t n, size_t open)
+{
+    const uint8_t *body = d + open + 1;
+    if (open + 1 < n) {
+        if (const void *close = memchr(body, ')', n - open - 1)) {
+            const size_t len = static_cast<size_t>(static_cast<const uint8_t *>(close) - body);
+            if (!memchr(body, '(', len) && !memchr(body, '\\', len)) return open + 1 + len + 1;
+        }
+    }
+    return lit_end(d, n, open);
+}
 
 // lit_end, or n when the data ends first.
 constexpr size_t lit_skip(const uint8_t *d, size_t n, size_t open)

@@ -204,7 +204,7 @@ font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
         }
         if (d[p] == '(') {
             // A string that runs out goes to rd_skip_value, which notes it.
-            const size_t end = lit_end(d, n, p);
+            const size_t end = lit_end_long(d, n, p);
             if (end != SIZE_MAX) {
                 p = end;
                 continue;
