@@ -74,6 +74,36 @@ bool num_at(const ppdf_ctx *ctx, size_t pos, double *v)
     return rd_number(ctx, &pos, v) != 0;
 }
 
+// The dictionary a font entry's value stands for, as resolve_dict finds
+// it; a reference after at most one space that lay_ref_at reads is read
+// in place (most fonts' descriptors).
+bool entry_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos)
+{
+    size_t p = value_pos;
+    if (p < ctx->size && ctx->data[p] == ' ') p++;
+    int64_t num;
+    if (lay_ref_at(ctx, p, &num)) return ctx_obj_dict(ctx, num, pos);
+    return resolve_dict(ctx, value_pos, pos);
+}
+
+// The array a font entry's value stands for, as lay_array finds it, the
+// common direct array or reference read in place as by entry_dict.
+bool entry_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open)
+{
+    size_t p = value_pos, obj;
+    if (p < ctx->size && ctx->data[p] == ' ') p++;
+    if (p < ctx->size && ctx->data[p] == '[') {
+        *open = p;
+        return true;
+    }
+    int64_t num;
+    if (!lay_ref_at(ctx, p, &num)) return lay_array(ctx, value_pos, open);
+    // The object may be expanded from its stream, which can move the bytes.
+    if (!ctx_obj_value(ctx, num, &obj) || obj >= ctx->size || ctx->data[obj] != '[') return false;
+    *open = obj;
+    return true;
+}
+
 // The decoded bytes of the stream a value refers to (a Type 1 program:
 // only its cleartext part, /Length1 bytes); null if none.
 uint8_t *ref_stream(ppdf_ctx *ctx, size_t value_pos, size_t *n, bool cleartext = false)
@@ -371,7 +401,7 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
     size_t v, open = 0;
     double first = 0, missing = -1;
     if (font_entry(d.descriptor, fk_missing_width, &v)) num_at(ctx, v, &missing);
-    bool have = font_entry(fe, fk_widths, &v) && lay_array(ctx, v, &open);
+    bool have = font_entry(fe, fk_widths, &v) && entry_array(ctx, v, &open);
     if (font_entry(fe, fk_first_char, &v)) num_at(ctx, v, &first);
     if (std14 >= 0 && f->builtin_pending) load_builtin(rd, f);
     // A negative advance, from any of these, counts as unknown.
@@ -422,7 +452,7 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe, const font
     size_t v;
     simple_dicts d{fe, encoding ? *encoding : encoding_entries(ctx, fe), {}};
     size_t descriptor;
-    if (font_entry(fe, fk_descriptor, &v) && resolve_dict(ctx, v, &descriptor)) {
+    if (font_entry(fe, fk_descriptor, &v) && entry_dict(ctx, v, &descriptor)) {
         d.descriptor = font_descriptor_entries(ctx, descriptor);
         f->program_type1 = font_entry(d.descriptor, fk_font_file, &f->program);
         if (!f->program_type1) font_entry(d.descriptor, fk_font_file3, &f->program);

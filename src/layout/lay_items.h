@@ -1,8 +1,9 @@
-// lay_items.h - the items of a font's /Widths, /W and /Differences arrays
-// read in place: a font has hundreds of them, and the general token
-// readers (rd_number's locale-proof strtod, rd_name's escape decoding)
-// cost more per item than the rest of the font.  Each reader gives what
-// the general one gives, and leaves what it does not expect to it.
+// lay_items.h - the items of a font's /Widths, /W and /Differences arrays,
+// and the references to its descriptor and widths, read in place: a font
+// has hundreds of items, and the general token readers (rd_number's
+// locale-proof strtod, rd_name's escape decoding) cost more per item than
+// the rest of the font.  Each reader gives what the general one gives, and
+// leaves what it does not expect to it.
 #pragma once
 
 #include <algorithm>
@@ -88,5 +89,25 @@ inline bool lay_glyph_name_at(const ppdf_ctx *ctx, size_t *cur, char (&out)[kTyp
     size_t end;
     if (rd_name(ctx, *cur, out, sizeof out, &end) < 0) return false;
     *cur = end;
+    return true;
+}
+
+// The object number of a reference "N G R" at pos written as rd_ref reads
+// it most often, N of at most nine digits and G parted by single spaces
+// and the R followed by a delimiter; false, for rd_ref to read, for
+// anything else.
+inline bool lay_ref_at(const ppdf_ctx *ctx, size_t pos, int64_t *num)
+{
+    const uint8_t *d = ctx->data;
+    const size_t n = ctx->size, stop = std::min(n, pos + 9);
+    size_t p = pos;
+    uint32_t x = 0;
+    while (p < stop && ch_digit(d[p])) x = x * 10 + static_cast<uint32_t>(d[p++] - '0');
+    if (p == pos || p >= n || d[p] != ' ') return false;
+    const size_t gen = ++p;
+    while (p < n && ch_digit(d[p])) p++;
+    if (p == gen || p + 1 >= n || d[p] != ' ' || d[p + 1] != 'R') return false;
+    if (p + 2 < n && !ch_delim(d[p + 2])) return false;
+    *num = x;
     return true;
 }
