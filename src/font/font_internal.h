@@ -136,9 +136,13 @@ int type1_builtin_encoding(std::span<const uint8_t> program, char (*names)[kType
 // TeX embeds: CMR10, CMMI7, CMSY10 ...), known by its PostScript name
 // (without a subset tag, case ignored) without reading its program: what
 // type1_builtin_encoding reads from that program, and from any subset of
-// it for the codes the subset keeps.  names as for type1_builtin_encoding.
-// Returns the number of codes given a name, 0 for any other font.
-int tex_font_encoding(std::string_view font_name, char (*names)[kType1NameCap]);
+// it for the codes the subset keeps.  tex_font_row gives the font's
+// encoding (every one names some code), -1 for any other font;
+// tex_font_glyph the name that encoding gives code (shorter than
+// kType1NameCap), null for none.  A font shows a few dozen codes, so its
+// names are looked up one by one rather than copied whole.
+int tex_font_row(std::string_view font_name);
+const char *tex_font_glyph(int row, uint8_t code);
 
 // Reads the built-in encoding of a CFF font program (the decoded
 // /FontFile3 stream of subtype Type1C, a simple font): its custom encoding

@@ -15,9 +15,40 @@ struct tex_font {
 
 #include "font/gen/tex_encodings.inc"
 
+constexpr int kTexRows = static_cast<int>(sizeof kTexCodes / sizeof kTexCodes[0]);
+
+// Every name of the pool fits a kType1NameCap buffer with its NUL, and
+// every encoding names some code: a name is given as it stands, and a
+// font found by name always has an encoding.
+constexpr bool names_fit()
+{
+    size_t len = 0;
+    for (size_t i = 0; i < sizeof kTexPool; i++) {
+        if (kTexPool[i] != 0) {
+            len++;
+            continue;
+        }
+        if (len >= kType1NameCap) return false;
+        len = 0;
+    }
+    return true;
+}
+static_assert(names_fit());
+
+constexpr bool rows_named()
+{
+    for (const auto &row : kTexCodes) {
+        bool any = false;
+        for (uint16_t off : row) any = any || off != 0;
+        if (!any) return false;
+    }
+    return true;
+}
+static_assert(rows_named());
+
 } // namespace
 
-int tex_font_encoding(std::string_view font_name, char (*names)[kType1NameCap])
+int tex_font_row(std::string_view font_name)
 {
     // Seventy-five names: a binary search by strncasecmp over the sorted
     // (upper-case) table.
@@ -28,24 +59,18 @@ int tex_font_encoding(std::string_view font_name, char (*names)[kType1NameCap])
         size_t k = strlen(m);
         int c = strncasecmp(m, font_name.data(), k < font_name.size() ? k : font_name.size());
         if (c == 0) c = k < font_name.size() ? -1 : k > font_name.size() ? 1 : 0;
-        if (c == 0) {
-            const uint16_t *row = kTexCodes[kTexFonts[mid].enc];
-            int n = 0;
-            for (int code = 0; code < 256; code++) {
-                names[code][0] = 0;
-                if (!row[code]) continue;
-                const char *g = kTexPool + row[code];
-                size_t len = strlen(g);
-                if (len >= kType1NameCap) continue;
-                memcpy(names[code], g, len + 1);
-                n++;
-            }
-            return n;
-        }
+        if (c == 0) return kTexFonts[mid].enc;
         if (c < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    return 0;
+    return -1;
+}
+
+const char *tex_font_glyph(int row, uint8_t code)
+{
+    if (row < 0 || row >= kTexRows) return nullptr;
+    const uint16_t off = kTexCodes[row][code];
+    return off ? kTexPool + off : nullptr;
 }

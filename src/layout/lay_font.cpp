@@ -223,27 +223,32 @@ void fill_names(base_encoding e, lay_names *nm)
 // cleartext part) or CFF program (/FontFile3, whole) fills the codes that
 // the font dictionary leaves without a name.  Decoding a font program
 // costs more than reading the page, so this waits until a shown code
-// needs it.
+// needs it.  A Computer Modern font's encoding is known by its name, which
+// spares inflating its program (TeX documents embed a dozen of them): its
+// names then stand for the codes without one as glyph_name reads them.
 void load_builtin(lay_reader *rd, lay_font *f)
 {
     f->builtin_pending = 0;
     const bool type1 = f->program_type1 != 0;
+    if (type1) {
+        const int row = tex_font_row(f->base);
+        if (row >= 0) {
+            f->tex_encoding = row + 1;
+            return;
+        }
+    }
     lay_names *nm = f->names;
     // Without /Differences no code has a name yet, and the encoding is
     // read straight into the table (the readers clear every code first).
     const bool fresh = !(nm->named[0] | nm->named[1] | nm->named[2] | nm->named[3]);
     glyph_names *b = fresh ? &nm->name : static_cast<glyph_names *>(malloc(sizeof(glyph_names)));
     if (!b) return;
-    // A Computer Modern font's encoding is known by its name, which spares
-    // inflating its program (TeX documents embed a dozen of them).
-    int got = type1 ? tex_font_encoding(f->base, *b) : 0;
-    if (got == 0) {
-        size_t n = 0;
-        if (uint8_t *prog = ref_stream(rd->ctx, f->program, &n, type1)) {
-            std::span<const uint8_t> program(prog, n);
-            got = type1 ? type1_builtin_encoding(program, *b) : cff_builtin_encoding(program, *b);
-            free(prog);
-        }
+    int got = 0;
+    size_t n = 0;
+    if (uint8_t *prog = ref_stream(rd->ctx, f->program, &n, type1)) {
+        std::span<const uint8_t> program(prog, n);
+        got = type1 ? type1_builtin_encoding(program, *b) : cff_builtin_encoding(program, *b);
+        free(prog);
     }
     if (got > 0 && fresh) {
         for (int c = 0; c < 256; c++)
@@ -256,6 +261,14 @@ void load_builtin(lay_reader *rd, lay_font *f)
             }
     }
     if (!fresh) free(b);
+}
+
+// The glyph name of code c: the table's, else the Computer Modern
+// encoding's that load_builtin chose; null for none.
+const char *glyph_name(const lay_font *f, int c)
+{
+    if (has_name(f->names, c)) return f->names->name[c];
+    return f->tex_encoding ? tex_font_glyph(f->tex_encoding - 1, static_cast<uint8_t>(c)) : nullptr;
 }
 
 // The glyph names of a simple font's codes: the base encoding (named, or
@@ -316,7 +329,8 @@ void glyph_text(lay_reader *rd, lay_font *f, uint8_t c, char *t)
 {
     if (!has_name(f->names, c) && f->builtin_pending && !(f->alnum_ascii && ch_alnum(c))) load_builtin(rd, f);
     uint32_t cps[kGlyphMaxCps];
-    int n = has_name(f->names, c) ? glyph_unicode(f->names->name[c], cps) : 0;
+    const char *g = glyph_name(f, c);
+    int n = g ? glyph_unicode(g, cps) : 0;
     size_t pos = 0;
     for (int i = 0; i < n; i++) pos = cm_utf8(t, pos, 16, cps[i]);
     t[pos] = 0;
@@ -410,7 +424,8 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
     std::fill(f->widths, f->widths + 256, other);
     if (std14 >= 0)
         for (int c = 0; c < 256; c++) {
-            int w = has_name(f->names, c) ? std14_width(std14, f->names->name[c]) : -1;
+            const char *g = glyph_name(f, c);
+            int w = g ? std14_width(std14, g) : -1;
             if (w >= 0) f->widths[c] = static_cast<float>(w / 1000.0);
         }
     if (have) read_widths(ctx, open, to_i64(first), xscale, f->widths);

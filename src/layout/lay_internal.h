@@ -56,6 +56,7 @@ struct lay_font {
     uint8_t ready[256];       // ... once worked out: its length + 1, 0 before
     lay_names *names;         // simple fonts: glyph names of the codes (heap)
     int32_t builtin_pending;  // the font program's own encoding is still to be read
+    int32_t tex_encoding;     // 1 + the Computer Modern encoding standing for it, 0 none
     int32_t alnum_ascii;      // letters and digits are at their ASCII codes
     size_t program;           // the descriptor's /FontFile (Type 1) or
     int32_t program_type1;    // /FontFile3 value, 0 none

@@ -77,16 +77,22 @@ TEST(Type1Encoding, ComputerModernSubset)
 // only for those exact names.
 TEST(Type1Encoding, KnownComputerModernFonts)
 {
-    static char known[256][kType1NameCap];
-    memset(known, 'x', sizeof known);
-    ASSERT_GT(tex_font_encoding("CMR10", known), 128);
+    const int cmr = tex_font_row("CMR10");
+    ASSERT_GE(cmr, 0);
     encoding subset = read(kCmr10);
+    int named = 0;
     for (int c = 0; c < 256; c++) {
+        const char *g = tex_font_glyph(cmr, static_cast<uint8_t>(c));
+        named += g != nullptr;
+        if (g) {
+            EXPECT_LT(strlen(g), kType1NameCap) << c;
+        }
         if (subset.names[c][0]) {
-            EXPECT_STREQ(known[c], subset.names[c]) << c;
+            ASSERT_NE(g, nullptr) << c;
+            EXPECT_STREQ(g, subset.names[c]) << c;
         }
     }
-    for (const auto &name : known) EXPECT_LT(strlen(name), kType1NameCap); // every entry written
+    EXPECT_GT(named, 128);
 
     struct row {
         const char *font;
@@ -103,12 +109,16 @@ TEST(Type1Encoding, KnownComputerModernFonts)
         {"CMBX12", 0x0C, "fi"},
     };
     for (const row &r : rows) {
-        static char names[256][kType1NameCap];
-        ASSERT_GT(tex_font_encoding(r.font, names), 0) << r.font;
-        EXPECT_STREQ(names[r.code], r.glyph) << r.font << " " << r.code;
+        const int enc = tex_font_row(r.font);
+        ASSERT_GE(enc, 0) << r.font;
+        const char *g = tex_font_glyph(enc, static_cast<uint8_t>(r.code));
+        ASSERT_NE(g, nullptr) << r.font << " " << r.code;
+        EXPECT_STREQ(g, r.glyph) << r.font << " " << r.code;
     }
+    EXPECT_NE(tex_font_row("CMTT10"), cmr); // designs have their own tables
     for (const char *other : {"", "CMR", "CMR1", "CMR100", "CMR10X", "XCMR10", "Times-Roman", "LMRoman10-Regular"})
-        EXPECT_EQ(tex_font_encoding(other, known), 0) << other;
+        EXPECT_EQ(tex_font_row(other), -1) << other;
+    EXPECT_EQ(tex_font_glyph(-1, 0x41), nullptr);
 }
 
 // Layouts other producers write: names glued to the codes, several
