@@ -11,6 +11,36 @@ namespace {
 
 #include "font/gen/glyph_list.inc"
 
+// The list is sorted strictly (as bytes, each name once), so a name has
+// one entry, which the window of its first byte holds.
+constexpr bool kGlyphsSorted = [] {
+    for (int i = 1; i < kGlyphCount; i++) {
+        const char *a = kGlyphPool + kGlyphName[i - 1], *b = kGlyphPool + kGlyphName[i];
+        int k = 0;
+        while (a[k] && a[k] == b[k]) k++;
+        if (static_cast<uint8_t>(a[k]) >= static_cast<uint8_t>(b[k])) return false;
+    }
+    return true;
+}();
+static_assert(kGlyphsSorted);
+
+// Where the names of each first byte start in the sorted list: those of
+// byte b are kFirstOf[b] up to kFirstOf[b + 1].  A search then starts in
+// a window a fiftieth of the list.
+struct first_index {
+    uint16_t at[257];
+};
+constexpr first_index kFirstOf = [] {
+    first_index f{};
+    int i = 0;
+    for (int b = 0; b < 256; b++) {
+        while (i < kGlyphCount && static_cast<uint8_t>(kGlyphPool[kGlyphName[i]]) < b) i++;
+        f.at[b] = static_cast<uint16_t>(i);
+    }
+    f.at[256] = kGlyphCount;
+    return f;
+}();
+
 // The value of a run of hexadecimal digits (callers pass at most 6), or
 // -1.  Both cases: the glyph list convention asks for upper-case digits,
 // but fonts write "uni00e9" too.
@@ -35,7 +65,18 @@ bool is_scalar(long v)
 // underscore), at most room of them; how many were written.
 int component_unicode(std::string_view name, uint32_t *out, int room)
 {
-    int i = sorted_name_find(kGlyphPool, kGlyphName, kGlyphCount, name);
+    int i = -1;
+    if (!name.empty()) {
+        const uint8_t b = static_cast<uint8_t>(name[0]);
+        const int lo = kFirstOf.at[b], hi = kFirstOf.at[b + 1];
+        // A one-letter name (most of a TeX font's) sorts first in its window.
+        if (name.size() == 1) {
+            i = lo < hi && kGlyphPool[kGlyphName[lo] + 1] == 0 ? lo : -1;
+        } else {
+            i = sorted_name_find(kGlyphPool, kGlyphName + lo, hi - lo, name);
+            if (i >= 0) i += lo;
+        }
+    }
     if (i >= 0) {
         uint32_t v = kGlyphValue[i];
         if (!(v & 0x80000000u)) {
