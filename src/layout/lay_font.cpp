@@ -62,8 +62,11 @@ struct simple_dicts {
 };
 
 // Reads the name value at pos (after white space) into out; false if none.
+// The common value, one space after its key, is read in place.
 bool name_at(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap)
 {
+    size_t p = pos + (pos < ctx->size && ctx->data[pos] == ' ');
+    if (p < ctx->size && ctx->data[p] == '/') return lay_name_at(ctx, &p, out, cap);
     rd_skip_ws(ctx, &pos);
     return pos < ctx->size && ctx->data[pos] == '/' && rd_name(ctx, pos, out, cap) > 0;
 }

@@ -70,26 +70,33 @@ inline bool lay_code_at(const ppdf_ctx *ctx, size_t *cur, uint32_t *v)
     return true;
 }
 
-// The name token at *cur into out as rd_name reads it (cut to the
-// buffer), moving *cur past it; false, with *cur left alone, when there is
-// none.  Names without # escapes are copied as they stand.
-inline bool lay_glyph_name_at(const ppdf_ctx *ctx, size_t *cur, char (&out)[kType1NameCap])
+// The name token at *cur into out[0, cap) as rd_name reads it (cut to
+// the buffer), moving *cur past it; false, with *cur left alone, when
+// there is none (rd_name reads no empty name).  Names without # escapes
+// are copied as they stand.
+inline bool lay_name_at(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
 {
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size, start = *cur + 1;
     size_t p = start;
     while (p < n && !kChNameStopOrEscape.of[d[p]]) p++;
     if (p > start && (p >= n || d[p] != '#')) {
-        const size_t k = std::min(p - start, sizeof out - 1);
+        const size_t k = std::min(p - start, cap - 1);
         memcpy(out, d + start, k);
         out[k] = 0;
         *cur = p;
         return true;
     }
     size_t end;
-    if (rd_name(ctx, *cur, out, sizeof out, &end) < 0) return false;
+    if (rd_name(ctx, *cur, out, cap, &end) < 0) return false;
     *cur = end;
     return true;
+}
+
+// lay_name_at for a /Differences glyph name.
+inline bool lay_glyph_name_at(const ppdf_ctx *ctx, size_t *cur, char (&out)[kType1NameCap])
+{
+    return lay_name_at(ctx, cur, out, sizeof out);
 }
 
 // The object number of a reference "N G R" at pos written as rd_ref reads
