@@ -119,9 +119,20 @@ void emit_sorted(orderer *o, int32_t *idx, int32_t n, bool rising)
     for (int32_t i = 0; i < n; i++) o->out[o->nout++] = idx[i];
 }
 
+// What the scan of a block in top order finds: its widest gap (hcut), its
+// widest gap wider than half a line (wide), each -1 when none, and whether
+// its boxes are stacked.
+struct block_scan {
+    int32_t hcut, wide;
+    bool stacked;
+};
+
 // rising: idx stands in strictly increasing top order (a part of a block
 // that did; on a calm page, sorted by top), so no sort by top is needed.
-void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
+// known: the scan of idx, when the caller has it (a block is the first
+// part of a block cut in its top order, and the scan of the whole passed
+// over the same boxes from the same start).
+void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising, const block_scan *known = nullptr)
 {
     const lay_box *bx = o->bx;
     if (n <= 1 || depth > 48 || n > kCutMaxLines) {
@@ -134,22 +145,33 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
     bool strict = rising || o->calm || strictly_ordered(idx, n, by_top);
     int32_t hcut = -1, wide = -1;
     bool stacked = true;  // each box starts below the bottom of all above it
-    double hgap = 0, wgap = 0, low = bx[idx[0]].bottom, low_size = bx[idx[0]].size;
-    for (int32_t i = 1; i < n; i++) {
-        const lay_box &x = bx[idx[i]];
-        double gap = x.top - low;
-        stacked = stacked && gap > 0 && x.bottom > low;
-        if (gap > hgap) {
-            hgap = gap;
-            hcut = i;
-        }
-        if (gap > wgap && gap > 0.5 * std::min(low_size, x.size)) {
-            wgap = gap;
-            wide = i;
-        }
-        if (x.bottom > low) {
-            low = x.bottom;
-            low_size = x.size;
+    // The scan of the boxes before each cut, for the first part.
+    block_scan before_h{-1, -1, true}, before_w{-1, -1, true};
+    if (known) {
+        hcut = known->hcut;
+        wide = known->wide;
+        stacked = known->stacked;
+    } else {
+        double hgap = 0, wgap = 0, low = bx[idx[0]].bottom, low_size = bx[idx[0]].size;
+        for (int32_t i = 1; i < n; i++) {
+            const lay_box &x = bx[idx[i]];
+            double gap = x.top - low;
+            const bool still = stacked && gap > 0 && x.bottom > low;
+            if (gap > hgap) {
+                before_h = block_scan{hcut, wide, stacked};
+                hgap = gap;
+                hcut = i;
+            }
+            if (gap > wgap && gap > 0.5 * std::min(low_size, x.size)) {
+                before_w = block_scan{hcut == i ? before_h.hcut : hcut, wide, stacked};
+                wgap = gap;
+                wide = i;
+            }
+            stacked = still;
+            if (x.bottom > low) {
+                low = x.bottom;
+                low_size = x.size;
+            }
         }
     }
     // Stacked boxes, as the lines of a paragraph or of a page in one
@@ -162,7 +184,8 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
         return;
     }
     if (wide > 0) {
-        xy_cut(o, idx, wide, depth + 1, strict);
+        // In top order still, the first part scans as the whole did.
+        xy_cut(o, idx, wide, depth + 1, strict, strict && !known ? &before_w : nullptr);
         xy_cut(o, idx + wide, n - wide, depth + 1, strict);
         return;
     }
@@ -207,7 +230,7 @@ void xy_cut(orderer *o, int32_t *idx, int32_t n, int depth, bool rising)
     else if (hcut > 0)
         std::sort(idx, idx + n, by_top);
     if (hcut > 0) {
-        xy_cut(o, idx, hcut, depth + 1, strict);
+        xy_cut(o, idx, hcut, depth + 1, strict, strict && !known ? &before_h : nullptr);
         xy_cut(o, idx + hcut, n - hcut, depth + 1, strict);
         return;
     }
