@@ -294,7 +294,9 @@ int font_cached_named(const ppdf_ctx *ctx, size_t res, const char *name, size_t 
     for (uint32_t i = 0; i < set.count; i++) {
         const set_entry &e = fc->entries[set.first + i];
         const char *key = fc->names + e.name;
-        if (key[0] != name[0] || strcmp(key, name) != 0) continue;
+        // Names such as /F1 ... /F12 share their first byte: the second
+        // passes over most of them without a call.
+        if (key[0] != name[0] || (key[0] && key[1] != name[1]) || strcmp(key, name) != 0) continue;
         if (e.font < 0) return 0;
         *font_dict = fc->fonts[e.font].dict;
         return 1;
