@@ -180,22 +180,26 @@ struct lay_glyph {
 // least 1).
 int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_glyph *g);
 
-// The number at *p in t[0, n) as content streams write numbers (an
-// optional sign, digits, a point and digits); *p moves past the whole run
-// of number characters, and what follows a malformed start ("1.2.3",
-// "--4") is ignored.  Inline: content streams are mostly numbers.
+// The digits as doubles, read from a table rather than converted one by
+// one (the same values).
+inline constexpr double kLayDigits[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
 // v with the digits after a point at *i in t[0, n) added as lay_number
 // adds them; *i moves past them.
 inline double lay_fraction(const uint8_t *t, size_t n, size_t *i, double v)
 {
     double scale = 0.1;
-    while (*i < n && t[*i] >= '0' && t[*i] <= '9') {
-        v += (t[(*i)++] - '0') * scale;
+    for (uint32_t d; *i < n && (d = t[*i] - uint32_t{'0'}) <= 9; ++*i) {
+        v += kLayDigits[d] * scale;
         scale *= 0.1;
     }
     return v;
 }
 
+// The number at *p in t[0, n) as content streams write numbers (an
+// optional sign, digits, a point and digits); *p moves past the whole run
+// of number characters, and what follows a malformed start ("1.2.3",
+// "--4") is ignored.  Inline: content streams are mostly numbers.
 inline double lay_number(const uint8_t *t, size_t n, size_t *p)
 {
     size_t i = *p;
@@ -205,7 +209,7 @@ inline double lay_number(const uint8_t *t, size_t n, size_t *p)
         i++;
     }
     double v = 0;
-    while (i < n && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
+    for (uint32_t d; i < n && (d = t[i] - uint32_t{'0'}) <= 9; i++) v = v * 10 + kLayDigits[d];
     if (i < n && t[i] == '.') {
         i++;
         v = lay_fraction(t, n, &i, v);
