@@ -141,7 +141,7 @@ struct interp {
     uint32_t run_text;
     int32_t ng;
     int codes_clear;            // codes holds no stale entry
-    int path;                   // the last operator built a path (push_at)
+    int path;                   // the last operator built or painted a path (push_at)
     // Buffers, not cleared at the start of a stream.
     glyph_at g[kRunGlyphs];
     uint32_t g_mark[kRunGlyphs];  // pool offsets where a word space goes
@@ -159,10 +159,11 @@ void push_num(operands *op, double v)
     op->num[op->nnum++] = v;
 }
 
-// After a path operator (m l c v y h re) the numbers are kept as where
-// they start, and read only when their operator uses them: path data,
-// most of the numbers of a page with figures, is all read by operators
-// that do not affect placement.  Elsewhere most numbers are used.
+// After an operator that builds or paints a path (m l c v y h re, f S B n
+// and their kin) the numbers are kept as where they start, and read only
+// when their operator uses them: path data, most of the numbers of a page
+// with figures, is all read by operators that do not affect placement.
+// Elsewhere most numbers are used.
 void push_at(operands *op, size_t at)
 {
     if (op->nnum == kNums) {
@@ -867,6 +868,13 @@ size_t run_op(interp *ip, size_t p, size_t k)
         case 'v':
         case 'y':
         case 'h':
+        case 'f':
+        case 'F':
+        case 'S':
+        case 's':
+        case 'B':
+        case 'b':
+        case 'n':
             path = 1;
             break;
         case 'q':
@@ -933,7 +941,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
             default:
                 break;
             }
-        } else if (o[0] == 'r' && o[1] == 'e') {
+        } else if ((o[0] == 'r' && o[1] == 'e') || o[1] == '*') {
             path = 1;
         } else if (is("cm")) {
             if (last_nums(ip, 6, v)) g.ctm = lay_mul(lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]}, g.ctm);
