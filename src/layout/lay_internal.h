@@ -204,9 +204,12 @@ inline double lay_number(const uint8_t *t, size_t n, size_t *p)
 {
     size_t i = *p;
     double sign = 1;
-    while (i < n && (t[i] == '+' || t[i] == '-')) {
-        if (t[i] == '-') sign = -sign;
-        i++;
+    // Signs and the point come before the digits in ASCII.
+    if (i < n && t[i] < '0') {
+        while (i < n && (t[i] == '+' || t[i] == '-')) {
+            if (t[i] == '-') sign = -sign;
+            i++;
+        }
     }
     double v = 0;
     for (uint32_t d; i < n && (d = t[i] - uint32_t{'0'}) <= 9; i++) v = v * 10 + kLayDigits[d];
