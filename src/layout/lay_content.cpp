@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -96,9 +97,9 @@ struct glyph_at {
 };
 
 struct font_memo {
-    char name[64];              // NUL-padded
+    char name[64];              // as written (len bytes)
     uint64_t head;              // its first eight bytes
-    size_t len;                 // strlen(name)
+    size_t len;
     int32_t font;
 };
 
@@ -764,31 +765,44 @@ void td(interp *ip, double tx, double ty)
 
 void next_line(interp *ip) { td(ip, 0, -ip->gs.tl); }
 
-// The font named by the Tf operand, through the stream's resources.
-void set_font(interp *ip)
+// The font named by the Tf operand, through the stream's resources.  The
+// stream's memo keeps names as written (a name and its #-escaped spelling
+// are two entries, which find the same font); most fit in their first
+// eight bytes.  Longer names than a memo entry holds are looked up each
+// time.
+[[gnu::noinline]] void set_font(interp *ip)
 {
     double v[1];
     if (last_nums(ip, 1, v)) ip->gs.tfs = v[0];
     if (!ip->op.has_name) return;
-    // Names are compared as strings; most fit in their first eight bytes.
-    char name[64] = {};
-    name_text(ip->t, ip->op.name_pos, ip->op.name_len, name, sizeof name);
-    const size_t len = strlen(name);
-    uint64_t head;
-    memcpy(&head, name, sizeof head);
-    for (int i = 0; i < ip->nmemo; i++) {
-        const font_memo &m = ip->memo[i];
-        if (m.head == head && m.len == len && (len <= 8 || memcmp(m.name + 8, name + 8, len - 8) == 0)) {
-            ip->gs.font = m.font;
-            return;
+    const uint8_t *raw = ip->t + ip->op.name_pos;
+    const size_t len = ip->op.name_len;
+    const bool keep = len < sizeof ip->memo[0].name;
+    uint64_t head = 0;
+    if (std::endian::native == std::endian::little && ip->op.name_pos + sizeof head <= ip->n) {
+        memcpy(&head, raw, sizeof head);
+        if (len < sizeof head) head &= (uint64_t{1} << (8 * len)) - 1;  // the first len bytes
+    } else {
+        memcpy(&head, raw, std::min(len, sizeof head));
+    }
+    if (keep) {
+        for (int i = 0; i < ip->nmemo; i++) {
+            const font_memo &m = ip->memo[i];
+            if (m.head == head && m.len == len && (len <= 8 || memcmp(m.name + 8, raw + 8, len - 8) == 0)) {
+                ip->gs.font = m.font;
+                return;
+            }
         }
     }
+    char name[64];
+    name_text(ip->t, ip->op.name_pos, len, name, sizeof name);
     int32_t font = -1;
     size_t dict;
     if (ip->res && lay_font_resource(ip->rd, ip->res, name, &dict)) font = lay_font_get(ip->rd, dict);
     ip->gs.font = font;
+    if (!keep) return;
     int slot = ip->nmemo < kMemo ? ip->nmemo++ : kMemo - 1;
-    memcpy(ip->memo[slot].name, name, sizeof name);
+    memcpy(ip->memo[slot].name, raw, len);
     ip->memo[slot].head = head;
     ip->memo[slot].len = len;
     ip->memo[slot].font = font;

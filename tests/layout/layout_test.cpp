@@ -337,6 +337,20 @@ TEST(Decoding, EscapedFontName)
     EXPECT_EQ(read(b).texts(), std::vector<std::string>{"y"});
 }
 
+// Tf after Tf in one stream: a name and its escaped spelling find the
+// same font, and a name longer than most (70 bytes) is found each time.
+TEST(Decoding, FontNamesSwitchedBackAndForth)
+{
+    const std::string longname(70, 'L');
+    PdfBuilder b = one_page("BT /F#31 10 Tf 72 700 Td (x) Tj /" + longname + " 10 Tf (x) Tj /F1 10 Tf (x) Tj /" +
+                            longname + " 10 Tf (x) Tj /F#31 10 Tf (x) Tj ET");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /" + longname +
+                 " 10 0 R >> >> >>");
+    b.set(5, test_font("/Encoding << /Differences [120 /y] >>"));
+    b.set(10, test_font());
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"yxyxy"});
+}
+
 // A Type0 font: two-byte codes, text from ToUnicode, advances from /W.
 TEST(Decoding, Type0WidthsFromW)
 {
