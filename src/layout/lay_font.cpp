@@ -453,6 +453,20 @@ float simple_space(const lay_reader *rd, const lay_font *f, int std14)
     return w > 0 ? static_cast<float>(w / 1000.0) : kUnknownSpace;
 }
 
+// Room for a simple font's tables (some 12 KB): from the reading's slab
+// while it lasts, one allocation for the fonts of most readings, else
+// apart.
+lay_names *new_names(lay_reader *rd, lay_font *f)
+{
+    if (!rd->names_slab && rd->names_used == 0) {
+        rd->names_slab = static_cast<lay_names *>(malloc(sizeof(lay_names) * static_cast<size_t>(kLayNamesSlab)));
+        if (!rd->names_slab) rd->names_used = kLayNamesSlab;
+    }
+    if (rd->names_slab && rd->names_used < kLayNamesSlab) return &rd->names_slab[rd->names_used++];
+    f->names_apart = 1;
+    return static_cast<lay_names *>(malloc(sizeof(lay_names)));
+}
+
 // A simple font; encoding holds its encoding dictionary's entries when
 // the font cache has them.
 void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe, const font_entries *encoding)
@@ -462,7 +476,7 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe, const font
     // One block for both tables, neither cleared whole (12 KB per font): a
     // text is written when its code is first shown (ready), and a name is
     // read only where its bit says it was written.
-    f->names = static_cast<lay_names *>(malloc(sizeof(lay_names)));
+    f->names = new_names(rd, f);
     if (!f->names) return;
     f->text = f->names->text;
     memset(f->names->named, 0, sizeof f->names->named);
@@ -692,9 +706,12 @@ const pf_font *lay_table(const lay_reader *rd, const lay_font *f)
 void lay_fonts_free(lay_reader *rd)
 {
     for (int32_t i = 0; i < rd->nfonts; i++) {
-        free(rd->fonts[i].names); // and the text table in it
+        if (rd->fonts[i].names_apart) free(rd->fonts[i].names); // and the text table in it
         free(rd->fonts[i].cidw);
     }
+    free(rd->names_slab);
+    rd->names_slab = nullptr;
+    rd->names_used = 0;
     rd->nfonts = 0;
     fm_free(&rd->maps);
 }

@@ -54,7 +54,8 @@ struct lay_font {
     char base[64];            // /BaseFont without a subset prefix
     char (*text)[16];         // simple fonts: text of each code (heap) ...
     uint8_t ready[256];       // ... once worked out: its length + 1, 0 before
-    lay_names *names;         // simple fonts: glyph names of the codes (heap)
+    lay_names *names;         // simple fonts: glyph names of the codes (heap,
+    int32_t names_apart;      // allocated apart from the reading's slab when set)
     int32_t builtin_pending;  // the font program's own encoding is still to be read
     int32_t tex_encoding;     // 1 + the Computer Modern encoding standing for it, 0 none
     int32_t alnum_ascii;      // letters and digits are at their ASCII codes
@@ -91,6 +92,8 @@ inline constexpr int32_t kLayMaxRuns = 60000;
 inline constexpr uint32_t kLayMaxPool = 2u << 20;
 inline constexpr int kLayMaxForms = 64;
 inline constexpr int kLayMaxFormDepth = 8;
+// Simple fonts whose tables come from one block per reading.
+inline constexpr int32_t kLayNamesSlab = 32;
 
 // The entries of the category dictionaries (/Font, /XObject) of the
 // resource dictionaries met so far, each read once: without them every Tf
@@ -136,6 +139,8 @@ struct lay_reader {
     int32_t nforms;
     double page_w, page_h;    // visible size of the page being read
     lay_res_cache res;        // resource lookups (heap arrays)
+    lay_names *names_slab;    // tables of the first kLayNamesSlab simple fonts (heap,
+    int32_t names_used;       // on first use), and how many are handed out
 };
 
 // ------------------------------------------------------ object access
