@@ -148,9 +148,10 @@ font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict)
 }
 
 // The walk of rd_dict, with keys compared where they are written and name
-// values stepped over in place: a descriptor has a dozen keys, and the
-// general walk copies and compares each against every font key.  The
-// other values are stepped over by rd_skip_value, as there.
+// values, numbers, references and arrays of numbers stepped over in
+// place: a descriptor has a dozen keys, and the general walk copies and
+// compares each against every font key.  The other values are stepped
+// over by rd_skip_value, as there.
 font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
 {
     font_entries e{};
@@ -196,9 +197,27 @@ font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
             while (q < n && (ch_digit(d[q]) || d[q] == '.')) q++;
             size_t after = q;
             rd_skip_gap(ctx, &after);
-            if (q > body && (q >= n || (d[q] != 'e' && d[q] != 'E')) &&
-                !(after < n && (ch_digit(d[after]) || d[after] == '-'))) {
-                p = q;
+            if (q > body && (q >= n || (d[q] != 'e' && d[q] != 'E'))) {
+                if (!(after < n && (ch_digit(d[after]) || d[after] == '-'))) {
+                    p = q;
+                    continue;
+                }
+                // A reference written "N G R" (the /FontFile value) ends
+                // after its R, as there.
+                size_t g = after;
+                while (g < n && ch_digit(d[g])) g++;
+                if (g > after && g + 1 < n && d[g] == ' ' && d[g + 1] == 'R' && (g + 2 == n || ch_delim(d[g + 2]))) {
+                    p = g + 2;
+                    continue;
+                }
+            }
+        }
+        if (d[p] == '[') {
+            // An array of numbers (/FontBBox) ends after its "]", as there.
+            size_t q = p + 1;
+            while (q < n && (ch_digit(d[q]) || d[q] == ' ' || d[q] == '-' || d[q] == '.')) q++;
+            if (q < n && d[q] == ']') {
+                p = q + 1;
                 continue;
             }
         }
