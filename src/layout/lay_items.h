@@ -82,7 +82,12 @@ inline bool lay_name_at(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
     while (p < n && !kChNameStopOrEscape.of[d[p]]) p++;
     if (p > start && (p >= n || d[p] != '#')) {
         const size_t k = std::min(p - start, cap - 1);
-        memcpy(out, d + start, k);
+        // The whole buffer's worth where the data holds it: a copy of a
+        // size known here, without a call.
+        if (start + cap <= n)
+            memcpy(out, d + start, cap);
+        else
+            memcpy(out, d + start, k);
         out[k] = 0;
         *cur = p;
         return true;
