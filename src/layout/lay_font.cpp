@@ -380,12 +380,23 @@ void read_widths(const ppdf_ctx *ctx, size_t open, int64_t code, double xscale, 
         uint32_t digit;
         size_t p = cur;
         if (p < n && (digit = d[p] - uint32_t{'0'}) <= 9) {
-            const size_t stop = std::min(n, p + 9);
-            uint32_t x = 0;
-            do {
-                x = x * 10 + digit;
-                p++;
-            } while (p < stop && (digit = d[p] - uint32_t{'0'}) <= 9);
+            uint32_t x = digit;
+            if (p + 9 < n) {
+                // At most nine digits, all in the data: the loop unrolls,
+                // its bytes at fixed offsets.
+                const uint8_t *b = d + p;
+                size_t k = 1;
+#pragma GCC unroll 8
+                for (; k < 9; k++) {
+                    const uint32_t c = b[k] - uint32_t{'0'};
+                    if (c > 9) break;
+                    x = x * 10 + c;
+                }
+                p += k;
+            } else {
+                const size_t stop = std::min(n, p + 9);
+                while (++p < stop && (digit = d[p] - uint32_t{'0'}) <= 9) x = x * 10 + digit;
+            }
             w = x;
             if (p < n && d[p] == '.') {
                 p++;
