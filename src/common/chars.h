@@ -72,6 +72,22 @@ inline constexpr ch_table kChNameStopOrEscape = [] {
     return t;
 }();
 
+// The first position from p on (n at most) whose byte t holds: a name
+// ends within sixteen bytes as a rule, which are read at fixed offsets
+// without testing for the end where the data holds them.
+inline size_t ch_scan_to(const ch_table &t, const uint8_t *d, size_t n, size_t p)
+{
+    if (p + 16 <= n) {
+        const uint8_t *b = d + p;
+#pragma GCC unroll 16
+        for (size_t k = 0; k < 16; k++)
+            if (t.of[b[k]]) return p + k;
+        p += 16;
+    }
+    while (p < n && !t.of[d[p]]) p++;
+    return p;
+}
+
 // Bytes that end a bare keyword and that must follow the R of a reference:
 // SP, HT, CR, LF, 0x1F, NUL and ( ) < > [ ] { } / % (FF and backspace are
 // not among them).

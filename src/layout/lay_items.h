@@ -78,8 +78,7 @@ inline bool lay_name_at(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
 {
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size, start = *cur + 1;
-    size_t p = start;
-    while (p < n && !kChNameStopOrEscape.of[d[p]]) p++;
+    const size_t p = ch_scan_to(kChNameStopOrEscape, d, n, start);
     if (p > start && (p >= n || d[p] != '#')) {
         const size_t k = std::min(p - start, cap - 1);
         // The whole buffer's worth where the data holds it: a copy of a

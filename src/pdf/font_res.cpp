@@ -168,8 +168,7 @@ font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
         if (d[p] != '/' || p + 1 >= n || stop[d[p + 1]]) break;
         // A name ends at the first byte that stops it: the hex digits of
         // an escape never do.
-        size_t end = p + 1;
-        while (end < n && !kChNameStopOrEscape.of[d[end]]) end++;
+        size_t end = ch_scan_to(kChNameStopOrEscape, d, n, p + 1);
         const bool escaped = end < n && d[end] == '#';
         while (end < n && !stop[d[end]]) end++;
         // Only keys as long as one looked for can be one.
@@ -184,8 +183,7 @@ font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
         }
         if (p >= n) break;
         if (d[p] == '/') {
-            size_t q = p + 1;
-            while (q < n && !stop[d[q]]) q++;
+            const size_t q = ch_scan_to(kChNameStop, d, n, p + 1);
             p = q == p + 1 ? p + 1 : q;
             continue;
         }
