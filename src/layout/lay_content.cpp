@@ -83,11 +83,32 @@ struct operands {
 enum tj_kind : uint8_t { tj_number, tj_raw, tj_literal, tj_hex };
 
 struct tj_item {
-    const uint8_t *p;
-    double v;
+    union {
+        const uint8_t *p;       // strings
+        double v;               // numbers
+    };
     uint32_t len;
     tj_kind kind;
 };
+
+// The items of each kind.
+tj_item tj_string(const uint8_t *p, uint32_t len, tj_kind kind)
+{
+    tj_item it;
+    it.p = p;
+    it.len = len;
+    it.kind = kind;
+    return it;
+}
+
+tj_item tj_num(double v)
+{
+    tj_item it;
+    it.v = v;
+    it.len = 0;
+    it.kind = tj_number;
+    return it;
+}
 
 // A glyph of the open run: the pool offset of its text and the gap before
 // it, rendered.
@@ -253,16 +274,16 @@ size_t read_array(interp *ip, size_t p)
             if (e == SIZE_MAX) return 0;
             // A string keeps its first kRaw bytes, as rd_raw_literal does.
             if (kind == tj_raw)
-                keep(i, tj_item{t + i + 1, 0, static_cast<uint32_t>(std::min(e - i - 2, kRaw)), tj_raw});
+                keep(i, tj_string(t + i + 1, static_cast<uint32_t>(std::min(e - i - 2, kRaw)), tj_raw));
             else
-                keep(i, tj_item{t + i, 0, 0, tj_literal});
+                keep(i, tj_string(t + i, 0, tj_literal));
             i = e;
             continue;
         }
         if (k == c_num) {
             const size_t start = i;
             const double v = lay_number(t, n, &i);
-            keep(start, tj_item{nullptr, v, 0, tj_number});
+            keep(start, tj_num(v));
             continue;
         }
         switch (k) {
@@ -285,7 +306,7 @@ size_t read_array(interp *ip, size_t p)
             }
             const void *close = memchr(t + i + 1, '>', n - i - 1);
             if (!close) return 0;
-            keep(i, tj_item{t + i, 0, 0, tj_hex});
+            keep(i, tj_string(t + i, 0, tj_hex));
             i = static_cast<size_t>(static_cast<const uint8_t *>(close) - t) + 1;
             break;
         }
@@ -719,7 +740,7 @@ done:
 void show_string(interp *ip)
 {
     if (ip->op.str_len < 0) return;
-    const tj_item it{ip->op.str, 0, static_cast<uint32_t>(ip->op.str_len), tj_raw};
+    const tj_item it = tj_string(ip->op.str, static_cast<uint32_t>(ip->op.str_len), tj_raw);
     show_items(ip, &it, 1);
     close_run(ip);
 }
@@ -735,15 +756,13 @@ void show_array(interp *ip)
     size_t i = ip->op.arr_rest;
     while (i > 0 && i < end) {
         uint8_t c = t[i];
-        tj_item it{nullptr, 0, 0, tj_raw};
+        tj_item it;
         if (c == '(' || (c == '<' && i + 1 < end && t[i + 1] != '<')) {
             int k = c == '(' ? rd_raw_literal(t, end, &i, ip->scratch) : rd_raw_hex(t, end, &i, ip->scratch);
             if (k < 0) break;
-            it.p = ip->scratch;
-            it.len = static_cast<uint32_t>(k);
+            it = tj_string(ip->scratch, static_cast<uint32_t>(k), tj_raw);
         } else if (ch_num(c)) {
-            it.v = lay_number(t, end, &i);
-            it.kind = tj_number;
+            it = tj_num(lay_number(t, end, &i));
         } else {
             i++;
             continue;
