@@ -376,12 +376,25 @@ void space_run(interp *ip, double space, double size)
     // The narrowest gap (1e300 when none is below infinity) and the widest,
     // compared as the floats they are.
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    float lo = kInf, hi = -kInf;
-    for (int32_t i = 1; i < ng; i++) {
-        const float x = gl[i].gap;
+    // Two glyphs a step, each into a pair of its own: neither comparison
+    // ever takes a NaN, and which of two equal zeros is kept does not
+    // change any comparison below.
+    float lo = kInf, hi = -kInf, lo2 = kInf, hi2 = -kInf;
+    int32_t j = 1;
+    for (; j + 1 < ng; j += 2) {
+        const float x = gl[j].gap, y = gl[j + 1].gap;
+        lo = std::min(lo, x);
+        if (x > hi) hi = x;
+        lo2 = std::min(lo2, y);
+        if (y > hi2) hi2 = y;
+    }
+    if (j < ng) {
+        const float x = gl[j].gap;
         lo = std::min(lo, x);
         if (x > hi) hi = x;
     }
+    lo = std::min(lo, lo2);
+    if (hi2 > hi) hi = hi2;
     double base = lo < kInf ? static_cast<double>(lo) : 1e300;
     const double top = hi;
     if (ng < kBaseGlyphs || base < 0) base = 0;
