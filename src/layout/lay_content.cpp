@@ -409,14 +409,13 @@ void space_run(interp *ip, double space, double size)
     const uint32_t end = rd->pool_used;
     char *pool = rd->pool;
     uint32_t adds = 0;
-    for (int32_t i = 1; i < ng; i++) {
-        if (!(gl[i].gap - base > limit)) continue;
-        int32_t k = i;
-        while (k < ng && gl[k].off == (k + 1 < ng ? gl[k + 1].off : end)) k++;
-        if (k == ng) break;
-        const uint32_t a = gl[k].off;
+    const glyph_at *const stop = gl + ng;
+    for (const glyph_at *q = gl + 1; q < stop; q++) {
+        if (!(q->gap - base > limit)) continue;
+        while (q < stop && q->off == (q + 1 < stop ? q[1].off : end)) q++;
+        if (q == stop) break;
+        const uint32_t a = q->off;
         if (a > ip->run_text && pool[a - 1] != ' ' && pool[a] != ' ') ip->g_mark[adds++] = a;
-        i = k;
     }
     if (adds == 0 || end + adds > rd->pool_cap) return;
     // Then the run's text (the end of the pool) moves right in place, from
