@@ -896,6 +896,21 @@ size_t skip_inline_image(const interp *ip, size_t p)
     return ip->n;
 }
 
+// Whether o[0, k) builds or paints a path (m l c v y h re, f F S s B b n
+// and the starred ones but T*): such an operator changes nothing that
+// placement uses.
+constexpr std::array<bool, 256> kPathOp = [] {
+    std::array<bool, 256> k{};
+    for (uint8_t c : {'m', 'l', 'c', 'v', 'y', 'h', 'f', 'F', 'S', 's', 'B', 'b', 'n'}) k[c] = true;
+    return k;
+}();
+
+bool path_op(const uint8_t *o, size_t k)
+{
+    if (k == 1) return kPathOp[o[0]];
+    return k == 2 && o[0] != 'T' && ((o[0] == 'r' && o[1] == 'e') || o[1] == '*');
+}
+
 // Runs the operator t[p, p + k); returns where the scan goes on.
 size_t run_op(interp *ip, size_t p, size_t k)
 {
@@ -904,24 +919,9 @@ size_t run_op(interp *ip, size_t p, size_t k)
     double v[6];
     gstate &g = ip->gs;
     auto is = [&](const char *s) { return strlen(s) == k && memcmp(o, s, k) == 0; };
-    int path = 0;
+    bool path = false;  // path_op(o, k), found on the way
     if (k == 1) {
         switch (o[0]) {
-        case 'm':
-        case 'l':
-        case 'c':
-        case 'v':
-        case 'y':
-        case 'h':
-        case 'f':
-        case 'F':
-        case 'S':
-        case 's':
-        case 'B':
-        case 'b':
-        case 'n':
-            path = 1;
-            break;
         case 'q':
             if (ip->sp < kStack)
                 ip->stack[ip->sp++] = g;
@@ -947,6 +947,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
             show_string(ip);
             break;
         default:
+            path = kPathOp[o[0]];
             break;
         }
     } else if (k == 2) {
@@ -987,7 +988,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
                 break;
             }
         } else if ((o[0] == 'r' && o[1] == 'e') || o[1] == '*') {
-            path = 1;
+            path = true;
         } else if (is("cm")) {
             if (last_nums(ip, 6, v)) g.ctm = lay_mul(lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]}, g.ctm);
         } else if (is("BT")) {
@@ -1001,6 +1002,61 @@ size_t run_op(interp *ip, size_t p, size_t k)
     ip->path = path;
     clear_ops(&ip->op);
     return next;
+}
+
+// The bytes of numbers and white space.
+constexpr std::array<bool, 256> kNumOrSpace = [] {
+    std::array<bool, 256> k{};
+    for (int c = 0; c < 256; c++) k[c] = kClass[c] == c_num || kClass[c] == c_space;
+    return k;
+}();
+
+// Pushes the numbers of t[from, to), numbers and white space only, as
+// positions (push_at).
+void push_numbers(interp *ip, size_t from, size_t to)
+{
+    const uint8_t *t = ip->t;
+    for (size_t p = from; p < to;) {
+        if (kClass[t[p]] != c_num) {
+            p++;
+            continue;
+        }
+        push_at(&ip->op, p);
+        while (p < to && kClass[t[p]] == c_num) p++;
+    }
+}
+
+// A number after a path operator: the numbers, white space and path
+// operators from it on, most of the bytes of a figure, are stepped over in
+// one loop that tokenizes them as the general loop does (a path operator
+// only clears the operands).  Anything else, another operator included,
+// ends the loop with the numbers before it pushed as positions (their
+// tokens are the runs of number characters, as lay_number reads them);
+// returns where it starts.
+[[gnu::noinline]] size_t path_run(interp *ip, size_t p)
+{
+    const uint8_t *t = ip->t;
+    const size_t n = ip->n;
+    size_t from = p;  // where the operands of the next operator start
+    bool cleared = false;
+    for (;;) {
+        const uint8_t *q = t + p;
+        while (q < t + n && kNumOrSpace[*q]) q++;
+        p = static_cast<size_t>(q - t);
+        if (p >= n || kClass[t[p]] != c_word) break;
+        const size_t s = p;
+        while (p < n && in_word(t[p])) p++;
+        if (path_op(t + s, p - s)) {
+            if (!cleared) clear_ops(&ip->op);
+            cleared = true;
+            from = p;
+            continue;
+        }
+        p = s;
+        break;
+    }
+    push_numbers(ip, from, p);
+    return p;
 }
 
 } // namespace
@@ -1040,11 +1096,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
                 push_num(&ip->op, lay_number(t, n, &p));
                 continue;
             }
-            // The token is the whole run of number characters, as
-            // lay_number reads it.
-            push_at(&ip->op, p);
-            p++;
-            while (p < n && kClass[t[p]] == c_num) p++;
+            p = path_run(ip, p);
             continue;
         }
         if (k == c_word) {

@@ -183,6 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F1 10 Tf 72 700 Td (Lower) Tj ET 0 0 m 100 0 l 1 0 0 1 0 150 cm 0 0 10 10 re /F1 30 Tf "
                  "BT 72 600 Td (Upper) Tj ET",
                  {"Upper", "Lower"}},
+        // A path operator clears the operands before it, a name among them
+        // included: the cm after it has one number and does nothing (were
+        // the five before the name still there, it would move the text
+        // off the page).
+        TextCase{"path_operator_clears_operands",
+                 "BT /F1 10 Tf 72 700 Td (Lower) Tj ET 0 0 m 1 0 0 1 0 /X 500 l 300 cm "
+                 "BT /F1 10 Tf 72 600 Td (Upper) Tj ET",
+                 {"Lower", "Upper"}},
         // A TJ adjustment as wide as a column starts another run, and the
         // codes after it are read as before it, first showings or not.
         TextCase{"tj_column_gap", "BT /F1 10 Tf 72 700 Td [(Name) 30 (d) -30000 (Named) 20 (x\\)) <79>] TJ ET",
