@@ -584,7 +584,11 @@ void read_cid_widths(const ppdf_ctx *ctx, lay_font *f, size_t pos)
         if (!lay_width_at(ctx, &cur, &w)) break;
         add_cidw(f, &cap, c1, c2, w);
     }
-    if (f->ncidw > 1) qsort(f->cidw, static_cast<size_t>(f->ncidw), sizeof(lay_cidw), cidw_cmp);
+    // Writers give the entries by rising CID: then they are in order
+    // already, and no sort could move one (no two start alike).
+    bool rising = true;
+    for (int32_t i = 1; i < f->ncidw && rising; i++) rising = f->cidw[i - 1].lo < f->cidw[i].lo;
+    if (!rising) qsort(f->cidw, static_cast<size_t>(f->ncidw), sizeof(lay_cidw), cidw_cmp);
 }
 
 float cid_width(const lay_font *f, uint32_t cid)
