@@ -22,6 +22,14 @@ lay_font *cur_font(const interp *ip)
     return ip->gs.font >= 0 ? &ip->rd->fonts[ip->gs.font] : nullptr;
 }
 
+// Moves the text matrix dx text space units along its baseline: past a
+// closed run, or by a TJ adjustment between runs.
+void move_tm(interp *ip, double dx)
+{
+    ip->tm.e += dx * ip->tm.a;
+    ip->tm.f += dx * ip->tm.b;
+}
+
 // The run's matrix: text space of the run's start to the visible page.
 lay_mat run_matrix(const interp *ip) { return lay_mul(ip->run_tm, ip->gs.ctm); }
 
@@ -138,8 +146,7 @@ void close_run(interp *ip)
     lay_reader *rd = ip->rd;
     const gstate &g = ip->gs;
     const lay_mat &m = ip->run_m;
-    ip->tm.e += ip->run_dx * ip->tm.a;
-    ip->tm.f += ip->run_dx * ip->tm.b;
+    move_tm(ip, ip->run_dx);
     if (rd->pool_used == ip->run_text) return;
     lay_run r{};
     lay_apply(m, 0, g.ts, &r.x0, &r.y0);
@@ -307,8 +314,7 @@ void show_items_other(interp *ip, const tj_item *items, int count)
                 ip->pending += shift;
                 ip->run_dx += shift;
             } else {
-                ip->tm.e += shift * ip->tm.a;
-                ip->tm.f += shift * ip->tm.b;
+                move_tm(ip, shift);
             }
             continue;
         }
@@ -435,8 +441,7 @@ void show_items(interp *ip, const tj_item *items, int count)
                 pending += shift;
                 dx += shift;
             } else {
-                ip->tm.e += shift * ip->tm.a;
-                ip->tm.f += shift * ip->tm.b;
+                move_tm(ip, shift);
             }
             continue;
         }
