@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "common/chars.h"
 #include "common/literal.h"

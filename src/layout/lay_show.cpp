@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "common/chars.h"
-#include "common/literal.h"
 #include "pdf/pdf_internal.h"
 
 namespace lay_interp {
