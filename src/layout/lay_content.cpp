@@ -49,28 +49,25 @@ constexpr bool in_word(uint8_t c) { return kClass[c] <= c_num; }
 static_assert(in_word('T') && in_word('1') && !in_word(' ') && !in_word(0) && !in_word('}') && !in_word('/'));
 
 
-void push_num(operands *op, double v)
+// Keeps x as the last of the kNums operands of kept[0, *count), the
+// oldest dropped when all are taken.
+template <typename T> void push_last(T (&kept)[kNums], int *count, T x)
 {
-    if (op->nnum == kNums) {
-        memmove(op->num, op->num + 1, sizeof(double) * (kNums - 1));
-        op->nnum--;
+    if (*count == kNums) {
+        memmove(kept, kept + 1, sizeof(T) * (kNums - 1));
+        --*count;
     }
-    op->num[op->nnum++] = v;
+    kept[(*count)++] = x;
 }
+
+void push_num(operands *op, double v) { push_last(op->num, &op->nnum, v); }
 
 // After an operator that builds or paints a path (m l c v y h re, f S B n
 // and their kin) the numbers are kept as where they start, and read only
 // when their operator uses them: path data, most of the numbers of a page
 // with figures, is all read by operators that do not affect placement.
 // Elsewhere most numbers are used.
-void push_at(operands *op, size_t at)
-{
-    if (op->nnum == kNums) {
-        memmove(op->at, op->at + 1, sizeof(size_t) * (kNums - 1));
-        op->nnum--;
-    }
-    op->at[op->nnum++] = at;
-}
+void push_at(operands *op, size_t at) { push_last(op->at, &op->nnum, at); }
 
 void clear_ops(operands *op)
 {
