@@ -355,7 +355,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
             show_string(ip);
             break;
         default:
-            path = kPathOp[o[0]];
+            path = path_op(o, k);
             break;
         }
     } else if (k == 2) {
@@ -395,7 +395,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
             default:
                 break;
             }
-        } else if ((o[0] == 'r' && o[1] == 'e') || o[1] == '*') {
+        } else if (path_op(o, k)) {
             path = true;
         } else if (is("cm")) {
             if (last_nums(ip, 6, v)) g.ctm = lay_mul(lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]}, g.ctm);
