@@ -48,7 +48,6 @@ constexpr std::array<uint8_t, 256> kClass = [] {
 constexpr bool in_word(uint8_t c) { return kClass[c] <= c_num; }
 static_assert(in_word('T') && in_word('1') && !in_word(' ') && !in_word(0) && !in_word('}') && !in_word('/'));
 
-
 // Keeps x as the last of the kNums operands of kept[0, *count), the
 // oldest dropped when all are taken.
 template <typename T> void push_last(T (&kept)[kNums], int *count, T x)
@@ -484,8 +483,6 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     ip->depth = depth;
     ip->gs = gstate{ctm, 0, 0, 1, 0, 0, 0, -1};
     ip->tm = ip->tlm = kLayIdentity;
-    ip->nmemo = 0;
-    ip->run_open = 0;
     clear_ops(&ip->op);
     const uint8_t *t = data;
     size_t p = 0;
