@@ -32,7 +32,7 @@ constexpr int kMaxCandidates = 256;
 struct piece {
     double u0, u1, w;  // along the reading direction; baseline across it
     double size, space;
-    int32_t run;
+    int32_t pad;       // unused: a piece of 64 bytes is indexed by a shift (56 cost more)
     int32_t k;         // direction class: 0 upright, 1, 2, 3 quarter turns clockwise
     uint32_t text, len;  // the run's text in the page's pool
     int32_t font;
@@ -84,11 +84,12 @@ int32_t root(const line_rec *lines, int32_t i)
     return i;
 }
 
-// Pieces along a line: by start, then in the order of showing.  The order
-// is total (runs are numbered), so every sort by it gives the same result.
+// Pieces along a line: by start, then in the order of showing (a piece's
+// index is its run's).  The order is total, so every sort by it gives the
+// same result.
 bool along_line(const piece *pc, int32_t x, int32_t y)
 {
-    return pc[x].u0 != pc[y].u0 ? pc[x].u0 < pc[y].u0 : pc[x].run < pc[y].run;
+    return pc[x].u0 != pc[y].u0 ? pc[x].u0 < pc[y].u0 : x < y;
 }
 
 struct builder {
@@ -551,7 +552,6 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             if (p.u1 < p.u0) std::swap(p.u0, p.u1);
             p.size = r.size;
             p.space = r.space;
-            p.run = i;
             p.text = r.text;
             p.len = r.len;
             p.font = r.font;
