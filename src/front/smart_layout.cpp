@@ -232,10 +232,7 @@ void place_lines(page_view *v)
 {
     const lay_text *lay = v->lay;
     for (int i = 0; i < v->count; i++) v->placed[i] = placed(lay->lines[i]);
-    int first = INT32_MAX;
-    for (int i = 0; i < v->count; i++)
-        if (v->placed[i]) first = std::min(first, static_cast<int>(lay->lines[i].page));
-    v->first = first == INT32_MAX ? 0 : first;
+    v->first = first_page(lay);
     for (int i = 0; i < v->count; i++) v->on[i] = v->placed[i] && lay->lines[i].page == v->first;
     v->height = page_height(lay, v->first);
 }
