@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "byte_ctx.h"
 #include "common/literal.h"
 #include "pdf/pdf_internal.h"
 
@@ -19,23 +20,10 @@ using namespace std::string_literals;
 
 namespace {
 
-// A context over exactly the given bytes (the vector holds no terminating
-// NUL, so reads past the end show up under the sanitizers), with an
-// object table of 16 entries.
-struct Buf {
-    explicit Buf(const std::string &s) : bytes(s.begin(), s.end()), objs(16)
-    {
-        memset(&ctx, 0, sizeof ctx);
-        ctx.data = bytes.data();
-        ctx.size = bytes.size();
-        for (auto &e : objs) e.offset = -1;
-        ctx.objs = objs.data();
-        ctx.obj_cap = static_cast<int64_t>(objs.size());
-        ctx.root = ctx.info = ctx.prev = -1;
-    }
-    std::vector<uint8_t> bytes;
-    std::vector<xref_entry> objs;
-    ppdf_ctx ctx;
+// A context over exactly the given bytes, with an object table of 16
+// entries.
+struct Buf : pdftest::ByteCtx {
+    explicit Buf(const std::string &s) : ByteCtx(s, 16) {}
 };
 
 constexpr const char *FAIL = "<fail>";
