@@ -137,22 +137,33 @@ void base_font(const ppdf_ctx *ctx, const font_entries &fe, char (&out)[64])
     }
 }
 
-// A new decoding table in the reading's map, filled from the font's
-// ToUnicode stream; -1 when the font has none or the map is full.
-int32_t load_tounicode(lay_reader *rd, const font_entries &fe, pf_font **out)
+// A new decoding table in the reading's map, keyed by the font's index;
+// null when the map is full.
+pf_font *new_table(lay_reader *rd)
 {
     char key[24];
     snprintf(key, sizeof key, "#%d", rd->nfonts);
-    pf_font *pf = fm_add(&rd->maps, key);
-    if (!pf) return -1;
+    return fm_add(&rd->maps, key);
+}
+
+// The font's ToUnicode stream, when it has one, parsed into pf.
+void read_tounicode(ppdf_ctx *ctx, const font_entries &fe, pf_font *pf)
+{
     size_t v, n = 0;
-    if (font_entry(fe, fk_tounicode, &v)) {
-        uint8_t *data = ref_stream(rd->ctx, v, &n);
-        if (data) {
-            pf_parse_tounicode(pf, data, n);
-            free(data);
-        }
-    }
+    if (!font_entry(fe, fk_tounicode, &v)) return;
+    uint8_t *data = ref_stream(ctx, v, &n);
+    if (!data) return;
+    pf_parse_tounicode(pf, data, n);
+    free(data);
+}
+
+// A new decoding table in the reading's map, filled from the font's
+// ToUnicode stream; -1 when the map is full.
+int32_t load_tounicode(lay_reader *rd, const font_entries &fe, pf_font **out)
+{
+    pf_font *pf = new_table(rd);
+    if (!pf) return -1;
+    read_tounicode(rd->ctx, fe, pf);
     *out = pf;
     return rd->maps.count - 1;
 }
@@ -611,35 +622,20 @@ float cid_width(const lay_font *f, uint32_t cid)
 void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
 {
     ppdf_ctx *ctx = rd->ctx;
-    pf_font *tu = nullptr;
     size_t v, cur, desc;
     // The code width follows the shared font reader: two bytes, unless an
     // embedded CMap leaves it to a one-byte ToUnicode code space.
-    char key[24];
-    snprintf(key, sizeof key, "#%d", rd->nfonts);
     if (const pf_font *pt = font_cached(ctx, f->dict)) {
         // The plain reading's table of a Type0 font is built by the same
         // rules: code width, encoding and ToUnicode.
         f->shared = *pt;
         f->has_shared = 1;
         f->code_bytes = pt->code_bytes > 1 ? 2 : 1;
-        tu = nullptr;
-    } else {
-        tu = fm_add(&rd->maps, key);
-    }
-    if (f->has_shared) {
-    } else if (tu) {
+    } else if (pf_font *tu = new_table(rd)) {
         f->map_index = rd->maps.count - 1;
         tu->code_bytes = 2;
         if (font_entry(fe, fk_encoding, &v)) font_load_encoding(ctx, tu, v);
-        if (font_entry(fe, fk_tounicode, &v)) {
-            size_t n = 0;
-            uint8_t *data = ref_stream(ctx, v, &n);
-            if (data) {
-                pf_parse_tounicode(tu, data, n);
-                free(data);
-            }
-        }
+        read_tounicode(ctx, fe, tu);
         pf_finalize(tu);
         f->code_bytes = tu->code_bytes > 1 ? 2 : 1;
     } else {
