@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/chars.h"
 #include "common/literal.h"
@@ -99,12 +100,18 @@ constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescrip
                                              "DescendantFonts", "BaseEncoding", "Differences",
                                              "FontFile", "FontFile3", "MissingWidth"};
 
-// The descriptor keys the layout reading looks at, with their lengths.
+// The descriptor keys the layout reading looks at, with their lengths
+// (taken from their spellings in kFontKeys).
 struct descriptor_key_name {
     font_key key;
     size_t len;
 };
-constexpr descriptor_key_name kDescriptorKeys[] = {{fk_font_file, 8}, {fk_font_file3, 9}, {fk_missing_width, 12}};
+constexpr descriptor_key_name descriptor_key_of(font_key k)
+{
+    return {k, std::char_traits<char>::length(kFontKeys[k])};
+}
+constexpr descriptor_key_name kDescriptorKeys[] = {descriptor_key_of(fk_font_file), descriptor_key_of(fk_font_file3),
+                                                   descriptor_key_of(fk_missing_width)};
 // Bit k: one of them is k bytes long.
 constexpr uint32_t kDescriptorKeyLengths = [] {
     uint32_t m = 0;
