@@ -16,6 +16,17 @@
 #include "layout/lay_internal.h"
 #include "pdf/pdf_internal.h"
 
+// The value of the digits at p, at most nine of them (as many as a
+// uint32_t always holds), into *x; where they end.
+[[gnu::always_inline]] inline size_t lay_digits(const uint8_t *d, size_t n, size_t p, uint32_t *x)
+{
+    const size_t stop = std::min(n, p + 9);
+    uint32_t v = 0;
+    for (uint32_t digit; p < stop && (digit = d[p] - uint32_t{'0'}) <= 9; p++) v = v * 10 + digit;
+    *x = v;
+    return p;
+}
+
 // The number at *cur in a width array as lay_number reads it when a
 // number character starts it, else as rd_number does; false when neither
 // reads one (lay_width_at's general case, out of line).
@@ -27,10 +38,9 @@ bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
 [[gnu::always_inline]] inline bool lay_width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
 {
     const uint8_t *d = ctx->data;
-    const size_t n = ctx->size, start = *cur, stop = std::min(n, start + 9);
-    size_t p = start;
-    uint32_t x = 0;
-    for (uint32_t digit; p < stop && (digit = d[p] - uint32_t{'0'}) <= 9; p++) x = x * 10 + digit;
+    const size_t n = ctx->size, start = *cur;
+    uint32_t x;
+    size_t p = lay_digits(d, n, start, &x);
     if (p > start && (p >= n || !ch_num(d[p]) || d[p] == '.')) {
         double w = x;
         if (p < n && d[p] == '.') {
@@ -60,10 +70,9 @@ bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
 inline bool lay_code_at(const ppdf_ctx *ctx, size_t *cur, uint32_t *v)
 {
     const uint8_t *d = ctx->data;
-    const size_t n = ctx->size, stop = std::min(n, *cur + 9);
-    uint32_t x = 0;
-    size_t p = *cur;
-    while (p < stop && ch_digit(d[p])) x = x * 10 + static_cast<uint32_t>(d[p++] - '0');
+    const size_t n = ctx->size;
+    uint32_t x;
+    const size_t p = lay_digits(d, n, *cur, &x);
     if (p == *cur || (p < n && (ch_digit(d[p]) || d[p] == '.' || d[p] == 'e' || d[p] == 'E'))) return false;
     *cur = p;
     *v = x;
@@ -110,10 +119,9 @@ inline bool lay_glyph_name_at(const ppdf_ctx *ctx, size_t *cur, char (&out)[kTyp
 inline bool lay_ref_at(const ppdf_ctx *ctx, size_t pos, int64_t *num)
 {
     const uint8_t *d = ctx->data;
-    const size_t n = ctx->size, stop = std::min(n, pos + 9);
-    size_t p = pos;
-    uint32_t x = 0;
-    while (p < stop && ch_digit(d[p])) x = x * 10 + static_cast<uint32_t>(d[p++] - '0');
+    const size_t n = ctx->size;
+    uint32_t x;
+    size_t p = lay_digits(d, n, pos, &x);
     if (p == pos || p >= n || d[p] != ' ') return false;
     const size_t gen = ++p;
     while (p < n && ch_digit(d[p])) p++;
