@@ -153,8 +153,9 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     memset(cf, 0, sizeof *cf);
     cf->dict = fd;
     cf->font.code_bytes = 1;
-    // The layout reading reads the first pages only: fonts met later need
-    // no ToUnicode table of their own (it would parse one if it did).
+    // The layout reading reads again only the pages ctx_keep_for_layout
+    // keeps (page 1, and the next while no line is found): fonts met later
+    // need no ToUnicode table of their own (it would parse one if it did).
     const bool keep = ctx->keep_tounicode && ctx_keep_for_layout(ctx);
     font_dict_entries *entries = ctx->keep_tounicode ? &fc->entries_of[k] : nullptr;
     cf->alone = font_load_dict(ctx, &cf->font, fd, keep ? &cf->tounicode : nullptr, entries);
