@@ -46,11 +46,10 @@ size_t utf8_len(const unsigned char *s, size_t i, size_t n, unsigned *cp)
 // zero-width spaces and joiners, word joiner and invisible operators, BOM,
 // interlinear annotation marks, shorthand and musical format controls,
 // Egyptian hieroglyph joiners and the tag characters.  Format characters
-// that show as a mark (the Arabic number signs) are text and stay.
+// that show as a mark (the Arabic and Kaithi number signs) are text and stay.
 bool hidden(unsigned cp)
 {
     if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;
-    if (cp < 0xAD) return false;
     return cp == 0xAD || cp == 0x61C || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) ||
            (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
            (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp >= 0x13430 && cp <= 0x1343F) ||
