@@ -32,11 +32,11 @@ int cmd_info_layout(int argc, char **argv)
         files++;
         int n = ppdf_layout(path, lines, kMaxLines);
         if (n < 0) {
-            fprintf(stderr, "folionym info: %s: not a PDF or unreadable\n", path);
+            err_line(std::string("folionym info: ") + path + ": not a PDF or unreadable");
             status = 1;
             continue;
         }
-        // Font names and text come from the PDF: shown safely on a terminal.
+        // The path, font names and text: shown safely on a terminal.
         std::string t = shown_out(path) + "\n";
         char head[160];
         snprintf(head, sizeof head, "  lines: %d\n", n);

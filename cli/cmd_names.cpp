@@ -107,7 +107,7 @@ bool report(const char *cmd, const options &o, const suggestion &s, outcome what
     else n.failed++;
     if (o.json) return out_write(json_record(o, s, what, dest, reason));
     if (what == OUT_FAILED) {
-        err_line(shown_err("failed: " + s.path + ": " + reason));
+        err_line("failed: " + s.path + ": " + reason);
         return true;
     }
     (void)cmd;
@@ -140,8 +140,8 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
     if (!out_dir.empty()) {
         std::string problem = make_dir(out_dir, o.dry_run);
         if (!problem.empty()) {
-            err_line(shown_err(std::string("folionym ") + cmd + ": cannot create output directory " +
-                               out_dir + ": " + problem));
+            err_line(std::string("folionym ") + cmd + ": cannot create output directory " + out_dir + ": " +
+                     problem);
             return 1;
         }
     }
@@ -149,8 +149,8 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
     if (!o.dry_run) {
         std::string problem = journal.open(what);
         if (!problem.empty()) {
-            err_line(shown_err(std::string("folionym ") + cmd +
-                               ": cannot keep the undo journal, so nothing was moved: " + problem));
+            err_line(std::string("folionym ") + cmd + ": cannot keep the undo journal, so nothing was moved: " +
+                     problem);
             return 1;
         }
     }
@@ -229,10 +229,10 @@ int cmd_suggest(int argc, char **argv)
         if (!s.ok) status = 1;
         if (o.json) return ok = out_write(json_record(o, s, s.ok ? OUT_SUGGESTED : OUT_FAILED, "", s.reason, false));
         if (!s.ok) {
-            err_line(shown_err("failed: " + s.path + ": " + s.reason));
+            err_line("failed: " + s.path + ": " + s.reason);
             return true;
         }
-        if (o.null_sep) return ok = out_write(s.path + '\0' + s.name + '\0');
+        if (o.null_sep) return ok = out_write(shown_out(s.path) + '\0' + shown_out(s.name) + '\0');
         if (paths.size() == 1) return ok = out_write(shown_out(s.name) + "\n");
         return ok = out_write(shown_out(s.path) + "\t" + shown_out(s.name) + "\n");
     };
@@ -274,11 +274,11 @@ int cmd_batch(int argc, char **argv)
     std::vector<std::string> names;
     std::string problem = list_pdfs(dir, names);
     if (!problem.empty()) {
-        err_line(shown_err("folionym batch: cannot open directory " + dir + ": " + problem));
+        err_line("folionym batch: cannot open directory " + dir + ": " + problem);
         return 1;
     }
     if (names.empty()) {
-        err_line(shown_err("folionym batch: no PDF files found in " + dir));
+        err_line("folionym batch: no PDF files found in " + dir);
         return 1;
     }
     std::vector<std::string> paths;

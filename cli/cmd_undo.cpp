@@ -110,7 +110,7 @@ int cmd_undo(int argc, char **argv)
             why = strerror(errno);
         if (!why.empty()) {
             skipped++;
-            err_line(shown_err("skipped: " + m.new_path + ": " + why));
+            err_line("skipped: " + m.new_path + ": " + why);
             continue;
         }
         restored++;

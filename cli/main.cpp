@@ -3,8 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "output.h"
 
 #ifndef FOLIONYM_VERSION
 #define FOLIONYM_VERSION "unknown"
@@ -77,7 +79,7 @@ int main(int argc, char **argv)
     if (!strcmp(cmd, "rename")) return cmd_rename(argc - 2, argv + 2);
     if (!strcmp(cmd, "batch")) return cmd_batch(argc - 2, argv + 2);
     if (!strcmp(cmd, "undo")) return cmd_undo(argc - 2, argv + 2);
-    fprintf(stderr, "folionym: unknown command '%s'\n", cmd);
+    err_line(std::string("folionym: unknown command '") + cmd + "'");
     print_usage(stderr);
     return 2;
 }

@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "folionym.h"
+#include "output.h"
 
 namespace {
 
@@ -67,10 +68,22 @@ unsigned bit_of(int c)
     }
 }
 
-int usage_error(const char *cmd)
+// A message about an argument, then the pointer to --help; 2.  The
+// argument may be a file name that a glob turned into an option.
+int usage_error(const char *cmd, const std::string &message)
 {
-    fprintf(stderr, "Try 'folionym --help' for the options of '%s'.\n", cmd);
+    err_line(std::string("folionym ") + cmd + ": " + message);
+    err_line(std::string("Try 'folionym --help' for the options of '") + cmd + "'.");
     return 2;
+}
+
+// The option that getopt refused: the argument as written for a long one
+// (unknown, or missing its value), else "-x".
+std::string refused_option(char **av, bool missing_value)
+{
+    const char *arg = av[optind - 1];
+    if (!optopt || (missing_value && !strncmp(arg, "--", 2))) return arg;
+    return std::string("-") + static_cast<char>(optopt);
 }
 
 } // namespace
@@ -94,28 +107,27 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
     for (int i = 0; i < argc; i++) av.push_back(argv[i]);
     av.push_back(nullptr);
     optind = 0; // a full reset, as several subcommands may parse in turn
-    opterr = 1;
+    // getopt's own messages would show the argument raw on a terminal.
+    opterr = 0;
     int c;
-    while ((c = getopt_long(static_cast<int>(av.size() - 1), av.data(), "s:o:n0j:qh",
+    while ((c = getopt_long(static_cast<int>(av.size() - 1), av.data(), ":s:o:n0j:qh",
                             kLongOptions, nullptr)) != -1) {
-        if (c == '?' || c == ':') return usage_error(cmd);
+        if (c == '?') return usage_error(cmd, "unknown option '" + refused_option(av.data(), false) + "'");
+        if (c == ':')
+            return usage_error(cmd, "option '" + refused_option(av.data(), true) + "' needs a value");
         if (c == 'h') {
             print_usage(stdout);
             return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
         }
         if (!(bit_of(c) & allowed)) {
-            fprintf(stderr, "folionym %s: option '%s' does not apply here\n", cmd,
-                    av[optind - 1]);
-            return usage_error(cmd);
+            return usage_error(cmd, std::string("option '") + av[optind - 1] + "' does not apply here");
         }
         switch (c) {
         case 's':
             o.strategy = strategy_value(optarg);
             if (o.strategy < 0) {
-                fprintf(stderr,
-                        "folionym %s: unknown strategy '%s' (title, first-line, date+title or "
-                        "0, 1, 2)\n",
-                        cmd, optarg);
+                err_line(std::string("folionym ") + cmd + ": unknown strategy '" + optarg +
+                         "' (title, first-line, date+title or 0, 1, 2)");
                 return 2;
             }
             break;
@@ -125,8 +137,8 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
         case 'j':
             o.jobs = jobs_value(optarg);
             if (o.jobs < 0) {
-                fprintf(stderr, "folionym %s: -j needs a number from 1 to 1024, not '%s'\n",
-                        cmd, optarg);
+                err_line(std::string("folionym ") + cmd + ": -j needs a number from 1 to 1024, not '" +
+                         optarg + "'");
                 return 2;
             }
             break;

@@ -37,10 +37,44 @@ size_t utf8_len(const unsigned char *s, size_t i, size_t n, unsigned *cp)
     return len;
 }
 
-void hex_byte(std::string &out, const char *prefix, unsigned char b)
+// Code points that a terminal acts on or shows as nothing, so that text
+// holding them reads differently than it is: the C0 controls (ESC among
+// them), DEL and the C1 controls (U+0080..9F, which terminals read as CSI
+// and OSC too); the line and paragraph separators; the direction controls
+// and marks that reorder what follows (U+061C, U+200E/F, U+202A..202E,
+// U+2066..2069); and the other invisible format characters: soft hyphen,
+// zero-width spaces and joiners, word joiner and invisible operators, BOM,
+// interlinear annotation marks, shorthand and musical format controls,
+// Egyptian hieroglyph joiners and the tag characters.  Format characters
+// that show as a mark (the Arabic and Kaithi number signs) are text and stay.
+bool hidden(unsigned cp)
 {
-    char tmp[12];
-    snprintf(tmp, sizeof tmp, "%s%02X", prefix, b);
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;
+    return cp == 0xAD || cp == 0x61C || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
+           (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp >= 0x13430 && cp <= 0x1343F) ||
+           (cp >= 0x1BCA0 && cp <= 0x1BCA3) || (cp >= 0x1D173 && cp <= 0x1D17A) ||
+           (cp >= 0xE0000 && cp <= 0xE007F);
+}
+
+// One character of the text, or one byte that is not UTF-8 (len 1, bad).
+struct piece {
+    size_t len;
+    unsigned cp;
+    bool bad;
+};
+
+piece next_piece(const std::string &s, size_t i)
+{
+    unsigned cp = 0;
+    size_t len = utf8_len(reinterpret_cast<const unsigned char *>(s.data()), i, s.size(), &cp);
+    return len ? piece{len, cp, false} : piece{1, static_cast<unsigned char>(s[i]), true};
+}
+
+void hex(std::string &out, const char *format, unsigned v)
+{
+    char tmp[16];
+    snprintf(tmp, sizeof tmp, format, v);
     out += tmp;
 }
 
@@ -63,25 +97,12 @@ bool stderr_is_tty()
 std::string term_safe(const std::string &s)
 {
     std::string out;
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        unsigned cp = 0;
-        size_t len = utf8_len(p, i, n, &cp);
-        // C0 controls (ESC among them), DEL, the C1 controls (U+0080..9F,
-        // which terminals read as CSI and OSC too) and invisible
-        // direction overrides (U+202A..202E, U+2066..2069) that make a name
-        // read differently than it is.
-        bool bad = len == 0 || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) ||
-                   (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-        if (bad) {
-            size_t k = len ? len : 1;
-            for (size_t j = 0; j < k; j++) hex_byte(out, "\\x", p[i + j]);
-            i += k;
-        } else {
-            out.append(s, i, len);
-            i += len;
-        }
+    for (size_t i = 0; i < s.size();) {
+        piece c = next_piece(s, i);
+        if (c.bad || hidden(c.cp))
+            for (size_t j = 0; j < c.len; j++) hex(out, "\\x%02X", static_cast<unsigned char>(s[i + j]));
+        else out.append(s, i, c.len);
+        i += c.len;
     }
     return out;
 }
@@ -91,32 +112,26 @@ std::string shown_out(const std::string &s)
     return stdout_is_tty() ? term_safe(s) : s;
 }
 
-std::string shown_err(const std::string &s)
-{
-    return stderr_is_tty() ? term_safe(s) : s;
-}
-
 void json_string(std::string &out, const std::string &s)
 {
     out += '"';
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        unsigned cp = 0;
-        size_t len = utf8_len(p, i, n, &cp);
-        if (len == 0) {
-            hex_byte(out, "\\udc", p[i]);
-            i++;
-            continue;
+    for (size_t i = 0; i < s.size();) {
+        piece c = next_piece(s, i);
+        if (c.bad) hex(out, "\\udc%02X", c.cp);
+        else if (c.cp == '"') out += "\\\"";
+        else if (c.cp == '\\') out += "\\\\";
+        else if (c.cp == '\n') out += "\\n";
+        else if (c.cp == '\t') out += "\\t";
+        else if (c.cp == '\r') out += "\\r";
+        else if (!hidden(c.cp)) out.append(s, i, c.len);
+        else if (c.cp < 0x10000) hex(out, "\\u%04X", c.cp);
+        else {
+            // Beyond the Basic Multilingual Plane: a UTF-16 surrogate pair.
+            unsigned v = c.cp - 0x10000;
+            hex(out, "\\u%04X", 0xD800 + (v >> 10));
+            hex(out, "\\u%04X", 0xDC00 + (v & 0x3FF));
         }
-        if (cp == '"') out += "\\\"";
-        else if (cp == '\\') out += "\\\\";
-        else if (cp == '\n') out += "\\n";
-        else if (cp == '\t') out += "\\t";
-        else if (cp == '\r') out += "\\r";
-        else if (cp < 0x20 || cp == 0x7F) hex_byte(out, "\\u00", static_cast<unsigned char>(cp));
-        else out.append(s, i, len);
-        i += len;
+        i += c.len;
     }
     out += '"';
 }
@@ -139,7 +154,8 @@ bool out_write(const std::string &text)
 void err_line(const std::string &text)
 {
     g_progress.clear();
-    fprintf(stderr, "%s\n", text.c_str());
+    std::string line = (stderr_is_tty() ? term_safe(text) : text) + "\n";
+    fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void progress::begin(int total_files, bool quiet)

@@ -9,24 +9,30 @@
 bool stdout_is_tty();
 bool stderr_is_tty();
 
-// Text for a terminal: control characters (C0, DEL, C1), escape sequences
-// and bytes that are not UTF-8 become \xHH, so that a title cannot move
-// the cursor, change colours or retitle the window.  Other text as is.
-std::string term_safe(const std::string &s);
-// term_safe when standard output (shown_out) or standard error
-// (shown_err) is a terminal, the text itself otherwise.
-std::string shown_out(const std::string &s);
-std::string shown_err(const std::string &s);
+// Both forms below escape the same characters: the controls (C0, DEL,
+// C1), the line and paragraph separators, the direction controls and
+// marks, and the invisible format characters (zero-width spaces and
+// joiners, soft hyphen, BOM, tag characters and the like), so that a title
+// or a path can neither act on the terminal (move the cursor, change
+// colours, retitle the window) nor read differently than it is.
 
-// Appends s as a JSON string, quotes included.  Bytes that are not UTF-8
-// are written as \udcHH (the "surrogate escape" that Python's
-// os.fsencode turns back into the byte), so every path can be named.
+// Text for a terminal: each byte of such a character, and each byte that
+// is not UTF-8, becomes \xHH.  Other text as is.
+std::string term_safe(const std::string &s);
+// term_safe when standard output is a terminal, the text itself otherwise.
+std::string shown_out(const std::string &s);
+
+// Appends s as a JSON string, quotes included.  Such characters are
+// written as \uXXXX (a surrogate pair beyond U+FFFF); bytes that are not
+// UTF-8 as \udcHH (the "surrogate escape" that Python's os.fsencode turns
+// back into the byte), so every path can be named.
 void json_string(std::string &out, const std::string &s);
 
 // Writes text to standard output and flushes it.  False (after one
 // message on stderr) when the write failed; the run then ends with 1.
 bool out_write(const std::string &text);
-// A line on standard error (the progress line is cleared first).
+// A line on standard error (the progress line is cleared first), through
+// term_safe when standard error is a terminal.
 void err_line(const std::string &text);
 
 // The progress line on stderr: files done and total and the current file.
