@@ -83,10 +83,14 @@ int cmd_undo(int argc, char **argv)
     std::string err;
     std::string path = journal_path(err);
     std::vector<journal_run> runs;
-    if (path.empty() || !journal_read(path, runs, err)) {
-        err_line("folionym undo: " + err);
+    int corrupt = 0;
+    if (path.empty() || !journal_read(path, runs, corrupt, err)) {
+        err_line(shown_err("folionym undo: " + err));
         return 1;
     }
+    if (corrupt > 0)
+        err_line(shown_err("folionym undo: " + path + ": passed over " + std::to_string(corrupt) +
+                           " damaged line(s)"));
     if (o.list) return list_runs(runs);
     const journal_run *run = nullptr;
     for (size_t i = runs.size(); i-- > 0;)
@@ -116,9 +120,11 @@ int cmd_undo(int argc, char **argv)
         restored++;
         if (!o.quiet) ok = out_write(shown_out(m.new_path + " -> " + m.old_path) + "\n");
     }
-    // Marked undone only when every move was tried: a run cut short by a
-    // write error can be undone again.
-    if (ok && !o.dry_run && !journal_mark_undone(path, run->id)) {
+    // Marked undone only when every file is back: a run cut short by a
+    // write error, or with files skipped, is taken again by the next undo,
+    // which passes over the files already restored (they stand at their
+    // old names, nothing at the new ones) and retries the others.
+    if (ok && skipped == 0 && !o.dry_run && !journal_mark_undone(path, run->id)) {
         err_line("folionym undo: cannot mark the run undone in " + path + ": " + strerror(errno));
         ok = false;
     }

@@ -232,4 +232,69 @@ TEST(Runs, UndoPassesOverMovesThatNeverHappened)
     EXPECT_EQ(u.out, t.at("Beta Report.pdf") + " -> " + t.at("b.pdf") + "\nrestored 1, skipped 0\n");
 }
 
+// A file skipped because something stood at its old name goes back with
+// the next undo once the obstacle is gone; only then is the run undone.
+TEST(Runs, UndoRetriesSkippedFilesLater)
+{
+    tree t;
+    t.files.write("a.pdf", titled("Alpha Report"));
+    t.files.write("b.pdf", titled("Beta Report"));
+    ASSERT_EQ(t.run({"batch", t.files.path}).status, 0);
+    t.files.write("a.pdf", "in the way");
+    clitest::result u = t.run({"undo"});
+    EXPECT_EQ(u.status, 1);
+    EXPECT_NE(u.out.find("restored 1, skipped 1"), std::string::npos) << u.out;
+    EXPECT_NE(t.run({"undo", "--list"}).out.find("(next to undo)"), std::string::npos);
+    ASSERT_EQ(unlink(t.at("a.pdf").c_str()), 0);
+    u = t.run({"undo"});
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(u.out, t.at("Alpha Report.pdf") + " -> " + t.at("a.pdf") + "\nrestored 1, skipped 0\n");
+    EXPECT_EQ(pdftest::read_file(t.at("b.pdf")), titled("Beta Report"));
+    EXPECT_EQ(t.run({"undo"}).status, 1) << "the run is undone now";
+}
+
+// A journal that is not a regular file is refused at once by every
+// command that opens it; a FIFO would otherwise block the open.
+TEST(Runs, JournalThatIsNoRegularFileIsRefused)
+{
+    tree t;
+    t.files.write("a.pdf", titled("Alpha Report"));
+    ASSERT_EQ(mkdir((t.state.path + "/folionym").c_str(), 0755), 0);
+    std::string journal = t.state.path + "/folionym/journal";
+    ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"batch", t.files.path}, {"undo"}, {"undo", "--list"}}) {
+        clitest::result r = t.run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.err.find(journal + ": not a regular file"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(pdftest::exists(t.at("a.pdf")));
+}
+
+// A journal line holding a NUL byte is damaged: undo passes over it with a
+// warning instead of moving a file to the path cut at the NUL.
+TEST(Runs, UndoPassesOverLinesWithNul)
+{
+    tree t;
+    std::string moved = t.files.write("Alpha Report.pdf", titled("Alpha Report"));
+    struct stat st;
+    ASSERT_EQ(stat(moved.c_str(), &st), 0);
+    std::string m = "M\t1-1\t1\t" + t.at("a") + std::string(1, '\0') + ".pdf\t" + moved;
+    for (long long v : {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+                        static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                        static_cast<long long>(st.st_mtim.tv_nsec)})
+        m += "\t" + std::to_string(v);
+    ASSERT_EQ(mkdir((t.state.path + "/folionym").c_str(), 0755), 0);
+    std::string journal = t.state.path + "/folionym/journal";
+    pdftest::TempDir scratch;
+    ASSERT_EQ(rename(scratch.write("j", "R\t1-1\t2027-01-01 00:00:00\t/\tbatch x\n" + m + "\n").c_str(),
+                     journal.c_str()),
+              0);
+    clitest::result u = t.run({"undo"});
+    EXPECT_NE(u.err.find("passed over 1 damaged line(s)"), std::string::npos) << u.err;
+    EXPECT_NE(u.out.find("restored 0, skipped 0"), std::string::npos) << u.out;
+    EXPECT_FALSE(pdftest::exists(t.at("a")));
+    EXPECT_TRUE(pdftest::exists(moved));
+}
+
 } // namespace
