@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -13,15 +14,13 @@
 #include "journal.h"
 #include "options.h"
 #include "output.h"
+#include "plan.h"
 
 namespace {
 
-// Why the file at the new name cannot go back, or "".  A file whose size
-// or modification time differ, or that is another file (same device,
-// other inode) has changed and stays.  After a move across file systems
-// the inode is new, so only size and time count there.
 // The file recorded in m is the one examined as now: same size and
-// modification time, and the same inode on the same device.
+// modification time, and the same inode on the same device.  After a move
+// across file systems the inode is new, so only size and time count there.
 bool is_recorded_file(const journal_move &m, const struct stat &now)
 {
     return now.st_size == m.size && now.st_mtim.tv_sec == m.mtime_s &&
@@ -29,22 +28,24 @@ bool is_recorded_file(const journal_move &m, const struct stat &now)
 }
 
 // A move announced in the journal that never happened (the run was
-// interrupted between the record and the move): the file still stands at
-// its old name and nothing stands at the new one.
-bool never_moved(const journal_move &m)
+// interrupted between the record and the move), or that an earlier undo
+// took back: the file stands at its old name and nothing at the new one.
+bool never_moved(const fs_view &fs, const journal_move &m)
 {
     struct stat at_new, at_old;
-    return lstat(m.new_path.c_str(), &at_new) != 0 && stat(m.old_path.c_str(), &at_old) == 0 &&
+    return fs.lstat(m.new_path, at_new) != 0 && fs.stat(m.old_path, at_old) == 0 &&
            is_recorded_file(m, at_old);
 }
 
-std::string cannot_restore(const journal_move &m)
+// Why the file at the new name cannot go back, or "".  A file whose size
+// or modification time differ, or that is another file (same device,
+// other inode) has changed and stays.
+std::string cannot_restore(const fs_view &fs, const journal_move &m)
 {
     struct stat now;
-    if (stat(m.new_path.c_str(), &now) != 0) return std::string("no longer there: ") + strerror(errno);
+    if (int err = fs.stat(m.new_path, now)) return std::string("no longer there: ") + strerror(err);
     if (!is_recorded_file(m, now)) return "changed since it was renamed";
-    struct stat old;
-    if (lstat(m.old_path.c_str(), &old) == 0) return m.old_path + " exists now";
+    if (fs.exists(m.old_path)) return m.old_path + " exists now";
     return "";
 }
 
@@ -104,12 +105,23 @@ int cmd_undo(int argc, char **argv)
     }
     int restored = 0, skipped = 0;
     bool ok = true;
+    // The dry run sees the files it pretends to have put back.
+    fs_view fs;
+    fs.dry = o.dry_run;
+    // Temporary copies that a run killed during a copy left in the
+    // folders it moved into go first.
+    std::set<std::string> tidied;
+    for (const journal_move &m : run->moves) {
+        std::string dir = source_dir(m.new_path);
+        if (!o.dry_run && tidied.insert(dir).second) folionym_tidy(dir.c_str());
+    }
     // Newest move first, so that a name freed and taken again within the
     // run is restored in the right order.
     for (size_t i = run->moves.size(); ok && i-- > 0;) {
         const journal_move &m = run->moves[i];
-        if (m.failed || never_moved(m)) continue;
-        std::string why = cannot_restore(m);
+        if (m.failed || never_moved(fs, m)) continue;
+        std::string why = cannot_restore(fs, m);
+        if (why.empty() && o.dry_run) fs.pretend_move(m.new_path, m.old_path);
         if (why.empty() && !o.dry_run && !folionym_move(m.new_path.c_str(), m.old_path.c_str()))
             why = strerror(errno);
         if (!why.empty()) {

@@ -72,6 +72,62 @@ TEST(Runs, DryRunPredictsTheRealRun)
     }
 }
 
+// Hard links and symbolic links: the dry run follows them through the
+// moves it pretends to make, as the real run meets them after its moves.
+TEST(Runs, DryRunPredictsLinks)
+{
+    const struct {
+        const char *what;
+        void (*make)(const tree &);
+        bool into_out;
+    } cases[] = {
+        // Later names of a renamed file find it under its new name.
+        {"hard links",
+         [](const tree &t) {
+             std::string a = t.files.write("a1.pdf", titled("Shared", "a"));
+             std::string b = t.files.write("b1.pdf", titled("Shared", "b"));
+             for (const char *n : {"a2.pdf", "a3.pdf"}) link(a.c_str(), t.at(n).c_str());
+             link(b.c_str(), t.at("b2.pdf").c_str());
+         },
+         false},
+        // The link's target moves away first: the link dangles.
+        {"target renamed first",
+         [](const tree &t) {
+             t.files.write("a.pdf", titled("Alpha Report"));
+             symlink("a.pdf", t.at("link.pdf").c_str());
+         },
+         false},
+        // The link moves first and leads to its target under the new name.
+        {"link renamed first",
+         [](const tree &t) {
+             t.files.write("z.pdf", titled("Zeta Report"));
+             symlink("z.pdf", t.at("b-link.pdf").c_str());
+         },
+         false},
+        // Moved into another folder, the relative link leads nowhere.
+        {"link moved away",
+         [](const tree &t) {
+             t.files.write("z.pdf", titled("Zeta Report"));
+             symlink("z.pdf", t.at("b-link.pdf").c_str());
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        tree run;
+        c.make(run);
+        std::vector<std::string> args = {"batch", "--json", run.files.path};
+        if (c.into_out) args.insert(args.begin() + 1, {"-o", run.at("out")});
+        std::vector<std::string> dry_args = args;
+        dry_args.insert(dry_args.begin() + 1, "-n");
+        auto before = listing(run.files.path);
+        clitest::result dry = run.run(dry_args);
+        EXPECT_EQ(listing(run.files.path), before) << c.what << ": the dry run moved something";
+        clitest::result real = run.run(args);
+        EXPECT_EQ(dry.status, real.status) << c.what;
+        EXPECT_EQ(normalised(dry.out, run.files.path), normalised(real.out, run.files.path)) << c.what;
+    }
+}
+
 // A target directory that cannot be written: the dry run says so as the
 // real run does, file by file, with exit status 1.
 TEST(Runs, DryRunKnowsAReadOnlyDirectory)
@@ -183,6 +239,23 @@ TEST(Runs, UndoRestoresEveryName)
     EXPECT_EQ(after, before);
     EXPECT_EQ(t.run({"undo"}).status, 1) << "nothing is left to undo";
     EXPECT_EQ(lines(t.run({"undo", "--list"}).out).size(), 2u);
+}
+
+// A run that freed a name and took it again: undo restores the later move
+// first, which frees the name for the earlier one; the dry run sees that.
+TEST(Runs, DryUndoPredictsUndo)
+{
+    tree t;
+    fill(t);
+    ASSERT_EQ(t.run({"batch", t.files.path}).status, 1);
+    clitest::result dry = t.run({"undo", "-n"});
+    clitest::result real = t.run({"undo"});
+    EXPECT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(dry.status, real.status);
+    EXPECT_EQ(dry.err, real.err);
+    EXPECT_EQ("dry run: would have " + real.out.substr(real.out.rfind("restored")),
+              dry.out.substr(dry.out.rfind("dry run: ")));
+    EXPECT_EQ(dry.out.substr(0, dry.out.rfind("dry run: ")), real.out.substr(0, real.out.rfind("restored")));
 }
 
 // Undo leaves alone a file that took an old name since the run and a file
