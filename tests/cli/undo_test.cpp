@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -368,6 +369,46 @@ TEST(Runs, UndoPassesOverLinesWithNul)
     EXPECT_NE(u.out.find("restored 0, skipped 0"), std::string::npos) << u.out;
     EXPECT_FALSE(pdftest::exists(t.at("a")));
     EXPECT_TRUE(pdftest::exists(moved));
+}
+
+// A temporary copy that a run killed during a copy left in a folder is
+// removed by the next run that moves into the folder and by undo; a dry
+// run removes nothing.
+TEST(Runs, RunsAndUndoRemoveAbandonedCopies)
+{
+    tree t;
+    t.files.write("a.pdf", titled("Alpha Report"));
+    const std::string left = ".folionym-0123456789abcdef.part";
+    t.files.write(left, "half a copy");
+    ASSERT_EQ(t.run({"batch", "-n", t.files.path}).status, 0);
+    EXPECT_TRUE(pdftest::exists(t.at(left)));
+    ASSERT_EQ(t.run({"batch", t.files.path}).status, 0);
+    EXPECT_FALSE(pdftest::exists(t.at(left)));
+    t.files.write(left, "half a copy");
+    ASSERT_EQ(t.run({"undo"}).status, 0);
+    EXPECT_FALSE(pdftest::exists(t.at(left)));
+    EXPECT_TRUE(pdftest::exists(t.at("a.pdf")));
+}
+
+// Two runs race for the same names in one folder: a run that finds a name
+// taken at the moment of its move takes the next free one, so every file
+// arrives and none is replaced.
+TEST(Runs, RacingRunsTakeTheNextFreeName)
+{
+    tree one, two;
+    constexpr int kEach = 60;
+    for (const tree *t : {&one, &two})
+        for (int i = 0; i < kEach; i++)
+            t->files.write("f" + std::to_string(i) + ".pdf", titled("Minutes", t == &one ? "one" : "two"));
+    std::string out = one.at("out");
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    clitest::result a, b;
+    std::thread other([&] { b = two.run({"batch", "-q", "-o", out, two.files.path}); });
+    a = one.run({"batch", "-q", "-o", out, one.files.path});
+    other.join();
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(listing(out).size(), 2u * kEach);
 }
 
 } // namespace
