@@ -27,14 +27,19 @@ bool is_recorded_file(const journal_move &m, const struct stat &now)
            now.st_mtim.tv_nsec == m.mtime_ns && (now.st_dev != m.dev || now.st_ino == m.ino);
 }
 
-// A move announced in the journal that never happened (the run was
-// interrupted between the record and the move), or that an earlier undo
-// took back: the file stands at its old name and nothing at the new one.
-bool never_moved(const fs_view &fs, const journal_move &m)
+// The file is at its old name already: a move announced in the journal
+// that never happened (the run was interrupted between the record and the
+// move), or one that an earlier undo took back.  A file with the recorded
+// size and modification time stands at the old name (after a copy back
+// across file systems its inode is new), and the file at the new name, if
+// any, is not the recorded one.
+bool is_back(const fs_view &fs, const journal_move &m)
 {
     struct stat at_new, at_old;
-    return fs.lstat(m.new_path, at_new) != 0 && fs.stat(m.old_path, at_old) == 0 &&
-           is_recorded_file(m, at_old);
+    if (fs.stat(m.old_path, at_old) != 0 || at_old.st_size != m.size ||
+        at_old.st_mtim.tv_sec != m.mtime_s || at_old.st_mtim.tv_nsec != m.mtime_ns)
+        return false;
+    return fs.stat(m.new_path, at_new) != 0 || !is_recorded_file(m, at_new);
 }
 
 // Why the file at the new name cannot go back, or "".  A file whose size
@@ -119,7 +124,7 @@ int cmd_undo(int argc, char **argv)
     // run is restored in the right order.
     for (size_t i = run->moves.size(); ok && i-- > 0;) {
         const journal_move &m = run->moves[i];
-        if (m.failed || never_moved(fs, m)) continue;
+        if (m.failed || is_back(fs, m)) continue;
         std::string why = cannot_restore(fs, m);
         if (why.empty() && o.dry_run) fs.pretend_move(m.new_path, m.old_path);
         if (why.empty() && !o.dry_run && !folionym_move(m.new_path.c_str(), m.old_path.c_str()))

@@ -79,7 +79,9 @@ std::string mount_of(std::string dir)
 const fs_view::entry *fs_view::find(const std::string &path) const
 {
     if (!dry || changed.empty()) return nullptr;
-    auto it = changed.find(entry_key(path));
+    std::string key = entry_key(path);
+    if (key.empty()) return nullptr;
+    auto it = changed.find(key);
     return it == changed.end() ? nullptr : &it->second;
 }
 
@@ -157,9 +159,9 @@ void fs_view::pretend_move(const std::string &src, const std::string &dest)
         if (stat(src, st, &real) != 0) real = src;
         moved = entry{true, real, true, ++copies};
     }
-    std::string from = entry_key(src);
-    changed[entry_key(dest)] = moved;
-    changed[from] = entry{};
+    std::string from = entry_key(src), to = entry_key(dest);
+    if (!to.empty()) changed[to] = moved;
+    if (!from.empty()) changed[from] = entry{};
 }
 
 std::string source_dir(const std::string &src)

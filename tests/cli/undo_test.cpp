@@ -308,23 +308,33 @@ TEST(Runs, UndoPassesOverMovesThatNeverHappened)
 
 // A file skipped because something stood at its old name goes back with
 // the next undo once the obstacle is gone; only then is the run undone.
+// The files already back are passed over, also after moves across file
+// systems, where the file put back is a copy with a new inode.
 TEST(Runs, UndoRetriesSkippedFilesLater)
 {
-    tree t;
-    t.files.write("a.pdf", titled("Alpha Report"));
-    t.files.write("b.pdf", titled("Beta Report"));
-    ASSERT_EQ(t.run({"batch", t.files.path}).status, 0);
-    t.files.write("a.pdf", "in the way");
-    clitest::result u = t.run({"undo"});
-    EXPECT_EQ(u.status, 1);
-    EXPECT_NE(u.out.find("restored 1, skipped 1"), std::string::npos) << u.out;
-    EXPECT_NE(t.run({"undo", "--list"}).out.find("(next to undo)"), std::string::npos);
-    ASSERT_EQ(unlink(t.at("a.pdf").c_str()), 0);
-    u = t.run({"undo"});
-    EXPECT_EQ(u.status, 0) << u.err;
-    EXPECT_EQ(u.out, t.at("Alpha Report.pdf") + " -> " + t.at("a.pdf") + "\nrestored 1, skipped 0\n");
-    EXPECT_EQ(pdftest::read_file(t.at("b.pdf")), titled("Beta Report"));
-    EXPECT_EQ(t.run({"undo"}).status, 1) << "the run is undone now";
+    for (bool other_fs : {false, true}) {
+        tree t;
+        std::string out = t.at("out");
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        if (other_fs && (geteuid() != 0 || mount("tmpfs", out.c_str(), "tmpfs", 0, "size=1m") != 0))
+            continue; // mounting a second file system needs root
+        t.files.write("a.pdf", titled("Alpha Report"));
+        t.files.write("b.pdf", titled("Beta Report"));
+        EXPECT_EQ(t.run({"batch", "-o", out, t.files.path}).status, 0);
+        t.files.write("a.pdf", "in the way");
+        clitest::result u = t.run({"undo"});
+        EXPECT_EQ(u.status, 1);
+        EXPECT_NE(u.out.find("restored 1, skipped 1"), std::string::npos) << u.out;
+        EXPECT_NE(t.run({"undo", "--list"}).out.find("(next to undo)"), std::string::npos);
+        EXPECT_EQ(unlink(t.at("a.pdf").c_str()), 0);
+        u = t.run({"undo"});
+        EXPECT_EQ(u.status, 0) << u.err;
+        EXPECT_EQ(u.out, out + "/Alpha Report.pdf -> " + t.at("a.pdf") + "\nrestored 1, skipped 0\n")
+            << "other file system: " << other_fs;
+        EXPECT_EQ(pdftest::read_file(t.at("b.pdf")), titled("Beta Report"));
+        EXPECT_EQ(t.run({"undo"}).status, 1) << "the run is undone now";
+        if (other_fs) umount2(out.c_str(), MNT_DETACH);
+    }
 }
 
 // A journal that is not a regular file is refused at once by every
