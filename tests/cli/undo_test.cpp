@@ -73,6 +73,13 @@ TEST(Runs, DryRunPredictsTheRealRun)
     }
 }
 
+// A relative symbolic link that sorts before its target.
+void link_sorted_first(const tree &t)
+{
+    t.files.write("z.pdf", titled("Zeta Report"));
+    symlink("z.pdf", t.at("b-link.pdf").c_str());
+}
+
 // Hard links and symbolic links: the dry run follows them through the
 // moves it pretends to make, as the real run meets them after its moves.
 TEST(Runs, DryRunPredictsLinks)
@@ -98,20 +105,10 @@ TEST(Runs, DryRunPredictsLinks)
              symlink("a.pdf", t.at("link.pdf").c_str());
          },
          false},
-        // The link moves first and leads to its target under the new name.
-        {"link renamed first",
-         [](const tree &t) {
-             t.files.write("z.pdf", titled("Zeta Report"));
-             symlink("z.pdf", t.at("b-link.pdf").c_str());
-         },
-         false},
-        // Moved into another folder, the relative link leads nowhere.
-        {"link moved away",
-         [](const tree &t) {
-             t.files.write("z.pdf", titled("Zeta Report"));
-             symlink("z.pdf", t.at("b-link.pdf").c_str());
-         },
-         true},
+        // The link moves first and leads to its target under the new name;
+        // moved into another folder, the relative link leads nowhere.
+        {"link renamed first", link_sorted_first, false},
+        {"link moved away", link_sorted_first, true},
     };
     for (const auto &c : cases) {
         tree run;
