@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "commands.h"
@@ -40,6 +42,42 @@ bool is_back(const fs_view &fs, const journal_move &m)
         at_old.st_mtim.tv_sec != m.mtime_s || at_old.st_mtim.tv_nsec != m.mtime_ns)
         return false;
     return fs.stat(m.new_path, at_new) != 0 || !is_recorded_file(m, at_new);
+}
+
+// The two files hold the same bytes.
+bool same_contents(const std::string &a, const std::string &b)
+{
+    int fa = open(a.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fb = open(b.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    bool same = fa >= 0 && fb >= 0;
+    static constexpr size_t kChunk = 65536;
+    std::vector<char> ba(kChunk), bb(kChunk);
+    while (same) {
+        ssize_t na = read(fa, ba.data(), kChunk);
+        ssize_t nb = na > 0 ? read(fb, bb.data(), static_cast<size_t>(na)) : read(fb, bb.data(), 1);
+        same = na >= 0 && na == nb && memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) == 0;
+        if (na <= 0) break;
+    }
+    if (fa >= 0) close(fa);
+    if (fb >= 0) close(fb);
+    return same;
+}
+
+// A move across file systems cut off after its copy took the new name and
+// before the original was removed: the original (the recorded inode)
+// still stands at the old name, and a whole copy of it (other device, same
+// size, time and bytes) at the new one.  Undo removes the copy.
+bool is_unfinished_copy(const fs_view &fs, const journal_move &m, std::string &copy)
+{
+    struct stat at_old, at_new;
+    std::string original;
+    if (fs.stat(m.old_path, at_old, &original) != 0 || at_old.st_dev != m.dev ||
+        at_old.st_ino != m.ino || !is_recorded_file(m, at_old))
+        return false;
+    if (fs.stat(m.new_path, at_new, &copy) != 0 || !S_ISREG(at_new.st_mode) ||
+        at_new.st_dev == m.dev || !is_recorded_file(m, at_new))
+        return false;
+    return same_contents(original, copy);
 }
 
 // Why the file at the new name cannot go back, or "".  A file whose size
@@ -125,10 +163,16 @@ int cmd_undo(int argc, char **argv)
     for (size_t i = run->moves.size(); ok && i-- > 0;) {
         const journal_move &m = run->moves[i];
         if (m.failed || is_back(fs, m)) continue;
-        std::string why = cannot_restore(fs, m);
-        if (why.empty() && o.dry_run) fs.pretend_move(m.new_path, m.old_path);
-        if (why.empty() && !o.dry_run && !folionym_move(m.new_path.c_str(), m.old_path.c_str()))
-            why = strerror(errno);
+        std::string why, copy;
+        if (is_unfinished_copy(fs, m, copy)) {
+            if (o.dry_run) fs.pretend_remove(m.new_path);
+            else if (unlink(m.new_path.c_str()) != 0) why = strerror(errno);
+        } else {
+            why = cannot_restore(fs, m);
+            if (why.empty() && o.dry_run) fs.pretend_move(m.new_path, m.old_path);
+            if (why.empty() && !o.dry_run && !folionym_move(m.new_path.c_str(), m.old_path.c_str()))
+                why = strerror(errno);
+        }
         if (!why.empty()) {
             skipped++;
             err_line(shown_err("skipped: " + m.new_path + ": " + why));

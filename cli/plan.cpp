@@ -164,6 +164,12 @@ void fs_view::pretend_move(const std::string &src, const std::string &dest)
     if (!from.empty()) changed[from] = entry{};
 }
 
+void fs_view::pretend_remove(const std::string &path)
+{
+    std::string key = entry_key(path);
+    if (!key.empty()) changed[key] = entry{};
+}
+
 std::string source_dir(const std::string &src)
 {
     size_t slash = src.rfind('/');

@@ -40,6 +40,8 @@ struct fs_view {
     // move would make it (a rename that takes the entry itself along, or
     // across file systems a new file with the contents src leads to).
     void pretend_move(const std::string &src, const std::string &dest);
+    // Dry run only: records the removal of the entry path.
+    void pretend_remove(const std::string &path);
 
     // What stands in a directory entry that a pretended move filled
     // (present) or emptied: the entry of the real file system at origin,

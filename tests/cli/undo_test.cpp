@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -352,6 +353,20 @@ TEST(Runs, JournalThatIsNoRegularFileIsRefused)
     EXPECT_TRUE(pdftest::exists(t.at("a.pdf")));
 }
 
+// Gives t a journal of one run that moved the file st describes from
+// old_path to new_path.
+void journal_of_one_move(const tree &t, const std::string &old_path, const std::string &new_path,
+                         const struct stat &st)
+{
+    std::string m = "M\t1-1\t1\t" + old_path + "\t" + new_path;
+    for (long long v : {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+                        static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                        static_cast<long long>(st.st_mtim.tv_nsec)})
+        m += "\t" + std::to_string(v);
+    mkdir((t.state.path + "/folionym").c_str(), 0755);
+    t.state.write("folionym/journal", "R\t1-1\t2027-01-01 00:00:00\t/\tbatch x\n" + m + "\n");
+}
+
 // A journal line holding a NUL byte is damaged: undo passes over it with a
 // warning instead of moving a file to the path cut at the NUL.
 TEST(Runs, UndoPassesOverLinesWithNul)
@@ -360,22 +375,55 @@ TEST(Runs, UndoPassesOverLinesWithNul)
     std::string moved = t.files.write("Alpha Report.pdf", titled("Alpha Report"));
     struct stat st;
     ASSERT_EQ(stat(moved.c_str(), &st), 0);
-    std::string m = "M\t1-1\t1\t" + t.at("a") + std::string(1, '\0') + ".pdf\t" + moved;
-    for (long long v : {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
-                        static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
-                        static_cast<long long>(st.st_mtim.tv_nsec)})
-        m += "\t" + std::to_string(v);
-    ASSERT_EQ(mkdir((t.state.path + "/folionym").c_str(), 0755), 0);
-    std::string journal = t.state.path + "/folionym/journal";
-    pdftest::TempDir scratch;
-    ASSERT_EQ(rename(scratch.write("j", "R\t1-1\t2027-01-01 00:00:00\t/\tbatch x\n" + m + "\n").c_str(),
-                     journal.c_str()),
-              0);
+    journal_of_one_move(t, t.at("a") + std::string(1, '\0') + ".pdf", moved, st);
     clitest::result u = t.run({"undo"});
     EXPECT_NE(u.err.find("passed over 1 damaged line(s)"), std::string::npos) << u.err;
     EXPECT_NE(u.out.find("restored 0, skipped 0"), std::string::npos) << u.out;
     EXPECT_FALSE(pdftest::exists(t.at("a")));
     EXPECT_TRUE(pdftest::exists(moved));
+}
+
+// A move across file systems cut off after its copy took the new name and
+// before the original was removed: undo removes the copy, the original
+// stays at its old name, and the run is undone.  A file there with other
+// bytes (same size and time) is no such copy and stays.
+TEST(Runs, UndoRemovesTheCopyOfAnUnfinishedMove)
+{
+    for (bool same_bytes : {true, false}) {
+        tree t;
+        std::string out = t.at("out");
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        if (geteuid() != 0 || mount("tmpfs", out.c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "mounting a second file system needs root";
+        std::string bytes = titled("Alpha Report");
+        std::string original = t.files.write("a.pdf", bytes);
+        std::string copy = out + "/Alpha Report.pdf";
+        if (!same_bytes) bytes.back() ^= 1;
+        FILE *f = fopen(copy.c_str(), "w");
+        ASSERT_TRUE(f);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        struct stat st;
+        ASSERT_EQ(stat(original.c_str(), &st), 0);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+        journal_of_one_move(t, original, copy, st);
+        clitest::result dry = t.run({"undo", "-n"});
+        EXPECT_TRUE(pdftest::exists(copy));
+        clitest::result u = t.run({"undo"});
+        EXPECT_EQ(pdftest::exists(copy), !same_bytes);
+        umount2(out.c_str(), MNT_DETACH);
+        EXPECT_EQ(pdftest::read_file(original), titled("Alpha Report"));
+        EXPECT_EQ(dry.err, u.err);
+        if (!same_bytes) {
+            EXPECT_EQ(u.err, "skipped: " + copy + ": " + original + " exists now\n");
+            continue;
+        }
+        EXPECT_EQ(u.status, 0) << u.err;
+        EXPECT_EQ(u.out, copy + " -> " + original + "\nrestored 1, skipped 0\n");
+        EXPECT_EQ(dry.out, copy + " -> " + original + "\ndry run: would have restored 1, skipped 0\n");
+        EXPECT_EQ(t.run({"undo"}).status, 1) << "the run is undone";
+    }
 }
 
 // A temporary copy that a run killed during a copy left in a folder is
