@@ -4,8 +4,8 @@
 #include "plan.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,10 +63,12 @@ std::string mount_of(std::string dir)
     for (;;) {
         struct statx sx;
         if (statx(AT_FDCWD, dir.c_str(), 0, STATX_MNT_ID, &sx) == 0) {
-            std::string id = sx.stx_mask & STATX_MNT_ID ? "m" : "d";
-            id += std::to_string(sx.stx_mask & STATX_MNT_ID ? sx.stx_mnt_id : sx.stx_dev_major);
-            id += ':';
-            id += std::to_string(sx.stx_mask & STATX_MNT_ID ? 0 : sx.stx_dev_minor);
+            // Kernels before 5.8 give no mount id: the device stands in.
+            bool by_mount = (sx.stx_mask & STATX_MNT_ID) != 0;
+            std::string id = by_mount ? "mount " : "device ";
+            id += std::to_string(by_mount ? sx.stx_mnt_id
+                                          : (static_cast<unsigned long long>(sx.stx_dev_major) << 32) |
+                                                sx.stx_dev_minor);
             return id;
         }
         if (dir == "/" || dir == ".") return "";

@@ -74,6 +74,15 @@ TEST(Runs, DryRunPredictsTheRealRun)
     }
 }
 
+// Two files with one title, three and two names.
+void hard_links(const tree &t)
+{
+    std::string a = t.files.write("a1.pdf", titled("Shared", "a"));
+    std::string b = t.files.write("b1.pdf", titled("Shared", "b"));
+    for (const char *n : {"a2.pdf", "a3.pdf"}) link(a.c_str(), t.at(n).c_str());
+    link(b.c_str(), t.at("b2.pdf").c_str());
+}
+
 // A relative symbolic link that sorts before its target.
 void link_sorted_first(const tree &t)
 {
@@ -85,43 +94,47 @@ void link_sorted_first(const tree &t)
 // moves it pretends to make, as the real run meets them after its moves.
 TEST(Runs, DryRunPredictsLinks)
 {
+    // Where the files go: next to themselves, into a folder "out", or into
+    // "out" on another file system (a tmpfs; root only), where each move
+    // is a copy: a new file, read through links.
+    enum where { HERE, OUT, OTHER_FS };
     const struct {
         const char *what;
         void (*make)(const tree &);
-        bool into_out;
+        where to;
     } cases[] = {
-        // Later names of a renamed file find it under its new name.
-        {"hard links",
-         [](const tree &t) {
-             std::string a = t.files.write("a1.pdf", titled("Shared", "a"));
-             std::string b = t.files.write("b1.pdf", titled("Shared", "b"));
-             for (const char *n : {"a2.pdf", "a3.pdf"}) link(a.c_str(), t.at(n).c_str());
-             link(b.c_str(), t.at("b2.pdf").c_str());
-         },
-         false},
+        // Later names of a renamed file find it under its new name; copies
+        // are new files that no other name leads to.
+        {"hard links", hard_links, HERE},
+        {"hard links copied", hard_links, OTHER_FS},
         // The link's target moves away first: the link dangles.
         {"target renamed first",
          [](const tree &t) {
              t.files.write("a.pdf", titled("Alpha Report"));
              symlink("a.pdf", t.at("link.pdf").c_str());
          },
-         false},
+         HERE},
         // The link moves first and leads to its target under the new name;
         // moved into another folder, the relative link leads nowhere.
-        {"link renamed first", link_sorted_first, false},
-        {"link moved away", link_sorted_first, true},
+        {"link renamed first", link_sorted_first, HERE},
+        {"link moved away", link_sorted_first, OUT},
     };
     for (const auto &c : cases) {
         tree run;
         c.make(run);
+        std::string out = run.at("out");
         std::vector<std::string> args = {"batch", "--json", run.files.path};
-        if (c.into_out) args.insert(args.begin() + 1, {"-o", run.at("out")});
+        if (c.to != HERE) args.insert(args.begin() + 1, {"-o", out});
+        if (c.to == OTHER_FS && (mkdir(out.c_str(), 0755) != 0 || geteuid() != 0 ||
+                                 mount("tmpfs", out.c_str(), "tmpfs", 0, "size=1m") != 0))
+            continue; // mounting a second file system needs root
         std::vector<std::string> dry_args = args;
         dry_args.insert(dry_args.begin() + 1, "-n");
         auto before = listing(run.files.path);
         clitest::result dry = run.run(dry_args);
         EXPECT_EQ(listing(run.files.path), before) << c.what << ": the dry run moved something";
         clitest::result real = run.run(args);
+        if (c.to == OTHER_FS) umount2(out.c_str(), MNT_DETACH);
         EXPECT_EQ(dry.status, real.status) << c.what;
         EXPECT_EQ(normalised(dry.out, run.files.path), normalised(real.out, run.files.path)) << c.what;
     }
