@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -55,14 +56,39 @@ std::string list_pdfs(const std::string &dir, std::vector<std::string> &names)
 
 // The path still shows what the suggestion saw: the same file (device,
 // inode, size, modification time), or still nothing.
-bool unchanged_since(const suggestion &s)
+bool unchanged_since(const fs_view &fs, const suggestion &s)
 {
     struct stat now;
-    bool there = stat(s.path.c_str(), &now) == 0;
+    bool there = fs.stat(s.path, now) == 0;
     if (!there || !s.have_stat) return there == s.have_stat;
     const struct stat &then = s.st;
     return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
            now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
+// Suggests again for the file that stands at path now.  A dry run reads
+// the file that its pretended moves put there, under its real path, and
+// reports it under path.
+void suggest_again(const fs_view &fs, const std::string &path, int strategy, suggestion &s)
+{
+    struct stat st;
+    std::string real;
+    int err = fs.dry ? fs.stat(path, st, &real) : 0;
+    if (!fs.dry || real == path) {
+        suggest_one(path, strategy, s);
+        return;
+    }
+    s = suggestion{};
+    s.path = path;
+    if (err) {
+        s.reason = strerror(err);
+        return;
+    }
+    suggest_one(real, strategy, s);
+    s.path = path;
+    s.st = st;
+    for (size_t at; !real.empty() && (at = s.reason.find(real)) != std::string::npos;)
+        s.reason.replace(at, real.size(), path);
 }
 
 void json_field(std::string &out, const char *key, const std::string &value, bool present = true)
@@ -155,7 +181,8 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
         }
     }
     planner plans;
-    plans.dry = o.dry_run;
+    plans.fs.dry = o.dry_run;
+    std::set<std::string> tidied;
     counts n;
     bool ok = true;
     int strategy = library_strategy(o);
@@ -166,28 +193,39 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
         // move of this run (or anyone) put at, or took from, this path since
         // is read again now, so that every run decides as one that reads
         // and moves each file in turn.
-        if (!unchanged_since(s)) suggest_one(paths[i], strategy, s);
+        if (!unchanged_since(plans.fs, s)) suggest_again(plans.fs, paths[i], strategy, s);
         if (!s.ok) return ok = report(cmd, o, s, OUT_FAILED, "", s.reason, n);
         std::string dir = out_dir.empty() ? source_dir(s.path) : out_dir;
+        // Temporary copies that an interrupted run left in a folder go
+        // before this run's first move into it.
+        if (!o.dry_run && tidied.insert(dir).second) folionym_tidy(dir.c_str());
         plan p = plans.choose(dir, s.name, s.path);
-        if (p.kind == PLAN_FAIL) return ok = report(cmd, o, s, OUT_FAILED, "", p.reason, n);
-        if (p.kind == PLAN_UNCHANGED) return ok = report(cmd, o, s, OUT_UNCHANGED, p.dest, "", n);
-        if (o.dry_run) {
-            plans.pretend(s.path, p.dest);
-            return ok = report(cmd, o, s, OUT_RENAMED, p.dest, "", n);
-        }
-        if (!journal.intent(absolute_path(s.path), absolute_path(p.dest), s.st)) {
-            err_line(std::string("folionym ") + cmd +
-                     ": cannot write the undo journal, stopping: " + strerror(errno));
-            n.failed++;
-            return ok = false;
-        }
-        if (!folionym_move(s.path.c_str(), p.dest.c_str())) {
-            std::string reason = std::string("cannot move to ") + p.dest + ": " + strerror(errno);
+        // A name that another run takes between the choice and the move
+        // is passed over for the next free one, as the choice would have
+        // done a moment later.
+        for (int tries = 0; p.kind == PLAN_MOVE; tries++) {
+            if (o.dry_run) {
+                plans.fs.pretend_move(s.path, p.dest);
+                return ok = report(cmd, o, s, OUT_RENAMED, p.dest, "", n);
+            }
+            if (!journal.intent(absolute_path(s.path), absolute_path(p.dest), s.st)) {
+                err_line(std::string("folionym ") + cmd +
+                         ": cannot write the undo journal, stopping: " + strerror(errno));
+                n.failed++;
+                return ok = false;
+            }
+            if (folionym_move(s.path.c_str(), p.dest.c_str()))
+                return ok = report(cmd, o, s, OUT_RENAMED, p.dest, "", n);
+            int err = errno;
             journal.failed();
-            return ok = report(cmd, o, s, OUT_FAILED, p.dest, reason, n);
+            if (err != EEXIST || tries == 999) {
+                std::string reason = std::string("cannot move to ") + p.dest + ": " + strerror(err);
+                return ok = report(cmd, o, s, OUT_FAILED, p.dest, reason, n);
+            }
+            p = plans.choose(dir, s.name, s.path);
         }
-        return ok = report(cmd, o, s, OUT_RENAMED, p.dest, "", n);
+        if (p.kind == PLAN_FAIL) return ok = report(cmd, o, s, OUT_FAILED, "", p.reason, n);
+        return ok = report(cmd, o, s, OUT_UNCHANGED, p.dest, "", n);
     };
     auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
     suggest_all(paths, strategy, job_count(o.jobs, paths.size()), take, wait);

@@ -63,6 +63,30 @@ bool append(int fd, const std::vector<std::string> &fields)
     return fsync(fd) == 0;
 }
 
+// Opens the journal only when it is a regular file: without blocking, so
+// that a FIFO or a device put in its place cannot hang the run (a FIFO
+// without a reader refuses a non-blocking open for writing with ENXIO).
+// -1 with the reason in err otherwise.
+int open_regular(const std::string &path, int flags, std::string &err)
+{
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0600);
+    int e = errno;
+    struct stat st;
+    bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fd < 0 && e != ENXIO) {
+        err = strerror(e);
+        errno = e;
+        return -1;
+    }
+    if (!regular) {
+        if (fd >= 0) ::close(fd);
+        err = "not a regular file";
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 std::string home_dir()
 {
     const char *h = getenv("HOME");
@@ -99,8 +123,9 @@ std::string journal_writer::open(const std::string &what)
     if (path.empty()) return err;
     std::string problem = make_dir(source_dir(path), false);
     if (!problem.empty()) return "cannot create " + source_dir(path) + ": " + problem;
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return "cannot open " + path + ": " + strerror(errno);
+    std::string why;
+    fd = open_regular(path, O_WRONLY | O_APPEND | O_CREAT, why);
+    if (fd < 0) return "cannot open " + path + ": " + why;
     char id[64];
     snprintf(id, sizeof id, "%lld-%ld", static_cast<long long>(time(nullptr)),
              static_cast<long>(getpid()));
@@ -142,12 +167,21 @@ void journal_writer::close()
     fd = -1;
 }
 
-bool journal_read(const std::string &path, std::vector<journal_run> &runs, std::string &err)
+bool journal_read(const std::string &path, std::vector<journal_run> &runs, int &corrupt,
+                  std::string &err)
 {
-    FILE *f = fopen(path.c_str(), "re");
-    if (!f) {
+    corrupt = 0;
+    std::string why;
+    int fd = open_regular(path, O_RDONLY, why);
+    if (fd < 0) {
         if (errno == ENOENT) return true;
+        err = "cannot read " + path + ": " + why;
+        return false;
+    }
+    FILE *f = fdopen(fd, "r");
+    if (!f) {
         err = "cannot read " + path + ": " + strerror(errno);
+        ::close(fd);
         return false;
     }
     std::map<std::string, size_t> index;
@@ -157,6 +191,14 @@ bool journal_read(const std::string &path, std::vector<journal_run> &runs, std::
     while ((c = fgetc(f)) != EOF) {
         if (c != '\n') {
             line += static_cast<char>(c);
+            continue;
+        }
+        // A NUL byte belongs in no record (the writer escapes none, and a
+        // path cannot hold one): such a line is damaged, and a path cut at
+        // its NUL would name another file than the one shown.
+        if (line.find('\0') != std::string::npos) {
+            corrupt++;
+            line.clear();
             continue;
         }
         std::vector<std::string> fl = split_fields(line);
@@ -196,7 +238,8 @@ bool journal_read(const std::string &path, std::vector<journal_run> &runs, std::
 
 bool journal_mark_undone(const std::string &path, const std::string &run)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    std::string why;
+    int fd = open_regular(path, O_WRONLY | O_APPEND, why);
     if (fd < 0) return false;
     bool ok = append(fd, {"U", run});
     ::close(fd);

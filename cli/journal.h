@@ -53,8 +53,11 @@ struct journal_run {
 };
 
 // Reads every run of the journal, oldest first.  False with the reason
-// when the journal exists but cannot be read; no journal is no runs.
-bool journal_read(const std::string &path, std::vector<journal_run> &runs, std::string &err);
+// when the journal exists but cannot be read or is not a regular file; no
+// journal is no runs.  Damaged lines (a NUL byte) are passed over and
+// counted in corrupt.
+bool journal_read(const std::string &path, std::vector<journal_run> &runs, int &corrupt,
+                  std::string &err);
 
-// Appends "U run": the run is undone.
+// Appends "U run": every file of the run is back at its old name.
 bool journal_mark_undone(const std::string &path, const std::string &run);

@@ -1,9 +1,11 @@
 // plan.cpp - the destination of each file, with the same decisions in a
-// dry run as in the real one.
+// dry run as in the real one: the file system seen through the moves the
+// dry run pretends to make.
 #include "plan.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,23 +15,162 @@ namespace {
 // The longest source or destination path the library's rename accepts.
 constexpr size_t kDestMax = 4599;
 
-bool exists(const std::string &p)
+// Symbolic links followed before giving up, as the kernel does (ELOOP).
+constexpr int kMaxLinks = 40;
+
+// The device number that copies made by a pretended move are given: no
+// real file has it, so a copy is never taken for its original.
+constexpr dev_t kCopyDev = static_cast<dev_t>(-1);
+
+// The name part of path ("" for a path ending in "/").
+std::string name_of(const std::string &path)
 {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Two paths name one file (device and inode), or, when either cannot be
-// examined, the same text.
-bool same_file(const std::string &a, const std::string &b)
+// The key of the directory entry path names: the identity (device, inode)
+// of its directory and its name; for a directory that does not exist yet
+// (a dry run's output directory), the directory's absolute path.  "" for
+// paths that name no entry a move makes ("x/", "x/..").
+std::string entry_key(const std::string &path)
 {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return a == b;
+    std::string name = name_of(path);
+    if (name.empty() || name == "." || name == "..") return "";
+    std::string dir = source_dir(path);
+    // Appended piece by piece, as below: g++ 12 at -O3 reports a false
+    // -Wrestrict overlap for operator+ on a temporary string.
+    std::string key;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0) {
+        key = std::to_string(static_cast<unsigned long long>(st.st_dev));
+        key += ':';
+        key += std::to_string(static_cast<unsigned long long>(st.st_ino));
+    } else {
+        key = '@';
+        key += absolute_path(dir);
+    }
+    key += '/';
+    key += name;
+    return key;
+}
+
+// The mount that dir lies on (that of its nearest existing ancestor when
+// it does not exist yet): a rename between two mounts fails with EXDEV, so
+// the move becomes a copy.
+std::string mount_of(std::string dir)
+{
+    for (;;) {
+        struct statx sx;
+        if (statx(AT_FDCWD, dir.c_str(), 0, STATX_MNT_ID, &sx) == 0) {
+            // Kernels before 5.8 give no mount id: the device stands in.
+            bool by_mount = (sx.stx_mask & STATX_MNT_ID) != 0;
+            std::string id = by_mount ? "mount " : "device ";
+            id += std::to_string(by_mount ? sx.stx_mnt_id
+                                          : (static_cast<unsigned long long>(sx.stx_dev_major) << 32) |
+                                                sx.stx_dev_minor);
+            return id;
+        }
+        if (dir == "/" || dir == ".") return "";
+        dir = source_dir(dir);
+    }
 }
 
 } // namespace
+
+const fs_view::entry *fs_view::find(const std::string &path) const
+{
+    if (!dry || changed.empty()) return nullptr;
+    std::string key = entry_key(path);
+    if (key.empty()) return nullptr;
+    auto it = changed.find(key);
+    return it == changed.end() ? nullptr : &it->second;
+}
+
+int fs_view::lstat(const std::string &path, struct stat &st) const
+{
+    const entry *e = find(path);
+    if (!e) return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (!e->present) return ENOENT;
+    if (!e->copy) return ::lstat(e->origin.c_str(), &st) == 0 ? 0 : errno;
+    if (::stat(e->origin.c_str(), &st) != 0) return errno;
+    st.st_dev = kCopyDev;
+    st.st_ino = static_cast<ino_t>(e->copy_id);
+    return 0;
+}
+
+int fs_view::stat(const std::string &path, struct stat &st, std::string *real) const
+{
+    if (!dry || changed.empty()) {
+        if (::stat(path.c_str(), &st) != 0) return errno;
+        if (real) *real = path;
+        return 0;
+    }
+    // Link by link, each looked up in the records: a relative link's
+    // target is taken from the directory the link stands in now.
+    std::string at = path;
+    for (int links = 0; links <= kMaxLinks; links++) {
+        int err = lstat(at, st);
+        if (err) return err;
+        const entry *e = find(at);
+        std::string where = e ? e->origin : at;
+        if (!S_ISLNK(st.st_mode)) {
+            if (real) *real = where;
+            return 0;
+        }
+        char target[4096];
+        ssize_t n = readlink(where.c_str(), target, sizeof target);
+        if (n < 0) return errno;
+        if (static_cast<size_t>(n) == sizeof target) return ENAMETOOLONG;
+        std::string t(target, static_cast<size_t>(n));
+        if (t.empty() || t[0] != '/') {
+            std::string dir = source_dir(at);
+            dir += '/';
+            dir += t;
+            t = dir;
+        }
+        at = t;
+    }
+    return ELOOP;
+}
+
+bool fs_view::exists(const std::string &path) const
+{
+    struct stat st;
+    return lstat(path, st) == 0;
+}
+
+bool fs_view::same_file(const std::string &a, const std::string &b) const
+{
+    struct stat sa, sb;
+    if (stat(a, sa) == 0 && stat(b, sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return a == b;
+}
+
+void fs_view::pretend_move(const std::string &src, const std::string &dest)
+{
+    entry moved;
+    if (mount_of(source_dir(src)) == mount_of(source_dir(dest))) {
+        // A rename takes the entry itself: a symbolic link stays a link.
+        const entry *e = find(src);
+        moved = e ? *e : entry{true, src, false, 0};
+    } else {
+        // A copy reads through links and makes a new file.
+        struct stat st;
+        std::string real;
+        if (stat(src, st, &real) != 0) real = src;
+        moved = entry{true, real, true, ++copies};
+    }
+    std::string from = entry_key(src), to = entry_key(dest);
+    if (!to.empty()) changed[to] = moved;
+    if (!from.empty()) changed[from] = entry{};
+}
+
+void fs_view::pretend_remove(const std::string &path)
+{
+    std::string key = entry_key(path);
+    if (!key.empty()) changed[key] = entry{};
+}
 
 std::string source_dir(const std::string &src)
 {
@@ -89,11 +230,6 @@ plan planner::choose(const std::string &dir, const std::string &name, const std:
     std::string stem = name;
     if (stem.size() >= 4 && !strcasecmp(stem.c_str() + stem.size() - 4, ".pdf"))
         stem.resize(stem.size() - 4);
-    auto taken = [&](const std::string &c) {
-        if (planned.count(c)) return true;
-        if (freed.count(c)) return false;
-        return exists(c);
-    };
     for (int counter = 1; counter < 1000; counter++) {
         // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict
         // overlap for operator+ on a temporary string.
@@ -109,12 +245,12 @@ plan planner::choose(const std::string &dir, const std::string &name, const std:
             p.reason = "path too long: " + c;
             return p;
         }
-        if (!taken(c)) {
+        if (!fs.exists(c)) {
             p.kind = PLAN_MOVE;
             p.dest = c;
             break;
         }
-        if (!planned.count(c) && same_file(c, src)) {
+        if (fs.same_file(c, src)) {
             p.kind = PLAN_UNCHANGED;
             p.dest = c;
             return p;
@@ -128,7 +264,8 @@ plan planner::choose(const std::string &dir, const std::string &name, const std:
     // Moving adds an entry to dir and removes one from the source's
     // directory: both must be writable.  A dry run has checked already
     // that a missing dir could be created (make_dir).
-    std::string problem = dry && !exists(dir) ? "" : dir_writable(dir);
+    struct stat st;
+    std::string problem = fs.dry && ::lstat(dir.c_str(), &st) != 0 ? "" : dir_writable(dir);
     if (!problem.empty()) {
         p.kind = PLAN_FAIL;
         p.reason = "cannot move into " + dir + ": " + problem;
@@ -141,12 +278,4 @@ plan planner::choose(const std::string &dir, const std::string &name, const std:
         p.reason = "cannot move out of " + from + ": " + problem;
     }
     return p;
-}
-
-void planner::pretend(const std::string &src, const std::string &dest)
-{
-    planned.insert(dest);
-    planned.erase(src);
-    freed.insert(src);
-    freed.erase(dest);
 }

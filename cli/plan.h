@@ -4,8 +4,9 @@
 // system as the earlier moves of the run would leave it.
 #pragma once
 
-#include <set>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 
 enum plan_kind { PLAN_MOVE, PLAN_UNCHANGED, PLAN_FAIL };
 
@@ -15,16 +16,55 @@ struct plan {
     std::string reason; // why not, for PLAN_FAIL
 };
 
-struct planner {
+// The file system as the run sees it.  In a real run that is the file
+// system itself.  In a dry run it is the file system as the moves the run
+// pretends to make would leave it: each directory entry that a move would
+// fill or empty is recorded, and every question about a path (does
+// anything stand there, which file does it lead to, following symbolic
+// links from where they would stand) is answered from those records first,
+// so that hard links, symbolic links and copies across file systems
+// decide as in the real run.
+struct fs_view {
     bool dry = false;
-    // Dry run only: destinations taken and sources freed by earlier files.
-    std::set<std::string> planned, freed;
+
+    // lstat and stat of path as the run sees it: 0, or the errno value.
+    // stat also gives the real path of the file it ends at (for reading
+    // it) when real is given.
+    int lstat(const std::string &path, struct stat &st) const;
+    int stat(const std::string &path, struct stat &st, std::string *real = nullptr) const;
+    bool exists(const std::string &path) const;
+    // Both paths lead to one file (device and inode), or, when either
+    // leads nowhere, are the same text.
+    bool same_file(const std::string &a, const std::string &b) const;
+    // Dry run only: records the move of the entry src to dest, as the real
+    // move would make it (a rename that takes the entry itself along, or
+    // across file systems a new file with the contents src leads to).
+    void pretend_move(const std::string &src, const std::string &dest);
+    // Dry run only: records the removal of the entry path.
+    void pretend_remove(const std::string &path);
+
+    // What stands in a directory entry that a pretended move filled
+    // (present) or emptied: the entry of the real file system at origin,
+    // or, for a copy, a new file with the contents of the file origin.
+    struct entry {
+        bool present = false;
+        std::string origin;
+        bool copy = false;
+        unsigned long long copy_id = 0;
+    };
+    std::map<std::string, entry> changed; // by entry key (directory identity and name)
+    unsigned long long copies = 0;
+
+  private:
+    const entry *find(const std::string &path) const;
+};
+
+struct planner {
+    fs_view fs;
 
     // The destination of src, which the library suggested to call name,
     // in dir.  Also checks that the move can write both directories.
     plan choose(const std::string &dir, const std::string &name, const std::string &src) const;
-    // Records a move the dry run pretends to make.
-    void pretend(const std::string &src, const std::string &dest);
 };
 
 // The directory a rename puts src in when no output directory is given:

@@ -79,12 +79,22 @@ FOLIONYM_API int folionym_batch(const char *input_dir, const char *output_dir,
 /* Moves the file at from to the path to (a full path, not a directory),
    never replacing anything that stands at to: the system's rename, or
    across file systems a copy that keeps the mode and the access and
-   modification times, flushed to disk before from is removed.  For hosts
+   modification times, written under a hidden temporary name beside to,
+   flushed to disk and only then given the name to, before from is
+   removed (a crash leaves to absent or whole).  For hosts
    that choose destinations themselves, as the folionym command does to
    report, preview and undo each move.  1 on success ("no error"); 0 with
    errno set to the system's reason and "failed to move FROM -> TO: REASON"
    in folionym_last_error().  The result buffer is not touched. */
 FOLIONYM_API int folionym_move(const char *from, const char *to);
+
+/* Removes from dir the temporary copies that moves across file systems
+   interrupted by a crash or kill left behind (hidden files named
+   ".folionym-" + 16 hexadecimal digits + ".part" that no running move
+   holds).  folionym_rename and folionym_batch do it for their destination
+   folder; a host that calls folionym_move does it when it likes.  The
+   number removed, or -1 when dir cannot be listed. */
+FOLIONYM_API int folionym_tidy(const char *dir);
 
 /* The message of the last failure or the status of the last operation. */
 FOLIONYM_API const char *folionym_last_error(void);

@@ -72,9 +72,8 @@ file_outcome rename_one(const char *input_dir, const char *name, const char *tar
     if (ends_in_pdf(clean)) clean[strlen(clean) - 4] = '\0';
 
     char dest[kDestSize];
-    if (unique_dest(target, clean, src, dest) != DEST_FOUND) return FILE_FAILED;
-    if (same_file(dest, src)) return FILE_RENAMED;
-    return move_file(src, dest) ? FILE_RENAMED : FILE_FAILED;
+    place_result placed = move_to_free_name(target, clean, src, dest);
+    return placed == PLACE_MOVED || placed == PLACE_ALREADY ? FILE_RENAMED : FILE_FAILED;
 }
 
 } // namespace
@@ -106,6 +105,7 @@ int folionym_batch(const char *input_dir, const char *output_dir, int strategy)
         set_error("cannot create output directory");
         return 0;
     }
+    tidy_dir(target);
     auto *table = static_cast<char (*)[kEntrySize]>(calloc(kMaxEntries, kEntrySize));
     if (!table) {
         set_error("out of memory");

@@ -68,9 +68,28 @@ dest_result unique_dest(const char *dir, const char *stem, const char *src,
 int same_file(const char *a, const char *b);
 // Moves from to to without ever replacing an existing file: 1/0.
 int move_file(const char *from, const char *to);
-// Copies from into a new file to (never an existing one): 1/0.  On
-// failure only the file it created is removed.
+// Copies from into a new file to (never an existing one): 1/0.  The copy
+// is made under a temporary name beside to and named to only when it is
+// complete on disk; on failure nothing of it stays.
 int copy_file(const char *from, const char *to);
+// Removes the temporary copies in dir that interrupted copies left (no
+// running copy holds them): their number, or -1 when dir cannot be listed.
+int tidy_dir(const char *dir);
+
+// Outcome of move_to_free_name.
+enum place_result { PLACE_MOVED, PLACE_ALREADY, PLACE_NONE_FREE, PLACE_TOO_LONG, PLACE_FAILED };
+// unique_dest, then move_file to the name found (dest).  A name that
+// another process takes between the two steps sends the search on to the
+// next suffix; PLACE_ALREADY when src bears its name; PLACE_FAILED with
+// errno when the move failed otherwise.
+place_result move_to_free_name(const char *dir, const char *stem, const char *src,
+                               char dest[kDestSize]);
+
+// Test hook: called, when set, as a move begins (with its destination) and
+// after each chunk a copy writes to its temporary file (with that file).
+enum fs_step { FS_STEP_MOVE, FS_STEP_COPY_CHUNK };
+using fs_hook_fn = void (*)(fs_step step, const char *path);
+extern constinit thread_local fs_hook_fn g_fs_hook;
 
 // 1 when path names a regular file (following symbolic links).
 int is_regular_file(const char *path);

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -69,6 +71,72 @@ TEST(Runs, DryRunPredictsTheRealRun)
         EXPECT_EQ(dry.status, real.status);
         EXPECT_EQ(normalised(dry.out, run.files.path), normalised(real.out, run.files.path));
         EXPECT_EQ(lines(real.out).size(), 7u) << real.out;
+    }
+}
+
+// Two files with one title, three and two names.
+void hard_links(const tree &t)
+{
+    std::string a = t.files.write("a1.pdf", titled("Shared", "a"));
+    std::string b = t.files.write("b1.pdf", titled("Shared", "b"));
+    for (const char *n : {"a2.pdf", "a3.pdf"}) link(a.c_str(), t.at(n).c_str());
+    link(b.c_str(), t.at("b2.pdf").c_str());
+}
+
+// A relative symbolic link that sorts before its target.
+void link_sorted_first(const tree &t)
+{
+    t.files.write("z.pdf", titled("Zeta Report"));
+    symlink("z.pdf", t.at("b-link.pdf").c_str());
+}
+
+// Hard links and symbolic links: the dry run follows them through the
+// moves it pretends to make, as the real run meets them after its moves.
+TEST(Runs, DryRunPredictsLinks)
+{
+    // Where the files go: next to themselves, into a folder "out", or into
+    // "out" on another file system (a tmpfs; root only), where each move
+    // is a copy: a new file, read through links.
+    enum where { HERE, OUT, OTHER_FS };
+    const struct {
+        const char *what;
+        void (*make)(const tree &);
+        where to;
+    } cases[] = {
+        // Later names of a renamed file find it under its new name; copies
+        // are new files that no other name leads to.
+        {"hard links", hard_links, HERE},
+        {"hard links copied", hard_links, OTHER_FS},
+        // The link's target moves away first: the link dangles.
+        {"target renamed first",
+         [](const tree &t) {
+             t.files.write("a.pdf", titled("Alpha Report"));
+             symlink("a.pdf", t.at("link.pdf").c_str());
+         },
+         HERE},
+        // The link moves first and leads to its target under the new name;
+        // moved into another folder, the relative link leads nowhere.
+        {"link renamed first", link_sorted_first, HERE},
+        {"link moved away", link_sorted_first, OUT},
+    };
+    for (const auto &c : cases) {
+        tree run;
+        c.make(run);
+        std::string out = run.at("out");
+        std::vector<std::string> args = {"batch", "--json", run.files.path};
+        if (c.to != HERE) args.insert(args.begin() + 1, {"-o", out});
+        if (c.to == OTHER_FS && (mkdir(out.c_str(), 0755) != 0 || geteuid() != 0 ||
+                                 mount("tmpfs", out.c_str(), "tmpfs", 0, "size=1m") != 0))
+            continue; // mounting a second file system needs root
+        std::vector<std::string> dry_args = args;
+        dry_args.insert(dry_args.begin() + 1, "-n");
+        auto before = listing(run.files.path);
+        clitest::result dry = run.run(dry_args);
+        EXPECT_EQ(listing(run.files.path), before) << c.what << ": the dry run moved something";
+        clitest::result real = run.run(args);
+        if (c.to == OTHER_FS) umount2(out.c_str(), MNT_DETACH);
+        EXPECT_EQ(dry.status, real.status) << c.what;
+        EXPECT_EQ(normalised(dry.out, run.files.path), normalised(real.out, run.files.path)) << c.what;
     }
 }
 
@@ -185,6 +253,23 @@ TEST(Runs, UndoRestoresEveryName)
     EXPECT_EQ(lines(t.run({"undo", "--list"}).out).size(), 2u);
 }
 
+// A run that freed a name and took it again: undo restores the later move
+// first, which frees the name for the earlier one; the dry run sees that.
+TEST(Runs, DryUndoPredictsUndo)
+{
+    tree t;
+    fill(t);
+    ASSERT_EQ(t.run({"batch", t.files.path}).status, 1);
+    clitest::result dry = t.run({"undo", "-n"});
+    clitest::result real = t.run({"undo"});
+    EXPECT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(dry.status, real.status);
+    EXPECT_EQ(dry.err, real.err);
+    EXPECT_EQ("dry run: would have " + real.out.substr(real.out.rfind("restored")),
+              dry.out.substr(dry.out.rfind("dry run: ")));
+    EXPECT_EQ(dry.out.substr(0, dry.out.rfind("dry run: ")), real.out.substr(0, real.out.rfind("restored")));
+}
+
 // Undo leaves alone a file that took an old name since the run and a file
 // that was changed after its rename; the others go back.
 TEST(Runs, UndoNeverOverwritesAndSkipsChangedFiles)
@@ -230,6 +315,168 @@ TEST(Runs, UndoPassesOverMovesThatNeverHappened)
     EXPECT_EQ(u.status, 0) << u.err;
     EXPECT_EQ(u.err, "");
     EXPECT_EQ(u.out, t.at("Beta Report.pdf") + " -> " + t.at("b.pdf") + "\nrestored 1, skipped 0\n");
+}
+
+// A file skipped because something stood at its old name goes back with
+// the next undo once the obstacle is gone; only then is the run undone.
+// The files already back are passed over, also after moves across file
+// systems, where the file put back is a copy with a new inode.
+TEST(Runs, UndoRetriesSkippedFilesLater)
+{
+    for (bool other_fs : {false, true}) {
+        tree t;
+        std::string out = t.at("out");
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        if (other_fs && (geteuid() != 0 || mount("tmpfs", out.c_str(), "tmpfs", 0, "size=1m") != 0))
+            continue; // mounting a second file system needs root
+        t.files.write("a.pdf", titled("Alpha Report"));
+        t.files.write("b.pdf", titled("Beta Report"));
+        EXPECT_EQ(t.run({"batch", "-o", out, t.files.path}).status, 0);
+        t.files.write("a.pdf", "in the way");
+        clitest::result u = t.run({"undo"});
+        EXPECT_EQ(u.status, 1);
+        EXPECT_NE(u.out.find("restored 1, skipped 1"), std::string::npos) << u.out;
+        EXPECT_NE(t.run({"undo", "--list"}).out.find("(next to undo)"), std::string::npos);
+        EXPECT_EQ(unlink(t.at("a.pdf").c_str()), 0);
+        u = t.run({"undo"});
+        EXPECT_EQ(u.status, 0) << u.err;
+        EXPECT_EQ(u.out, out + "/Alpha Report.pdf -> " + t.at("a.pdf") + "\nrestored 1, skipped 0\n")
+            << "other file system: " << other_fs;
+        EXPECT_EQ(pdftest::read_file(t.at("b.pdf")), titled("Beta Report"));
+        EXPECT_EQ(t.run({"undo"}).status, 1) << "the run is undone now";
+        if (other_fs) umount2(out.c_str(), MNT_DETACH);
+    }
+}
+
+// A journal that is not a regular file is refused at once by every
+// command that opens it; a FIFO would otherwise block the open.
+TEST(Runs, JournalThatIsNoRegularFileIsRefused)
+{
+    tree t;
+    t.files.write("a.pdf", titled("Alpha Report"));
+    ASSERT_EQ(mkdir((t.state.path + "/folionym").c_str(), 0755), 0);
+    std::string journal = t.state.path + "/folionym/journal";
+    ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"batch", t.files.path}, {"undo"}, {"undo", "--list"}}) {
+        clitest::result r = t.run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.err.find(journal + ": not a regular file"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(pdftest::exists(t.at("a.pdf")));
+}
+
+// Gives t a journal of one run that moved the file st describes from
+// old_path to new_path.
+void journal_of_one_move(const tree &t, const std::string &old_path, const std::string &new_path,
+                         const struct stat &st)
+{
+    std::string m = "M\t1-1\t1\t" + old_path + "\t" + new_path;
+    for (long long v : {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+                        static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                        static_cast<long long>(st.st_mtim.tv_nsec)})
+        m += "\t" + std::to_string(v);
+    mkdir((t.state.path + "/folionym").c_str(), 0755);
+    t.state.write("folionym/journal", "R\t1-1\t2027-01-01 00:00:00\t/\tbatch x\n" + m + "\n");
+}
+
+// A journal line holding a NUL byte is damaged: undo passes over it with a
+// warning instead of moving a file to the path cut at the NUL.
+TEST(Runs, UndoPassesOverLinesWithNul)
+{
+    tree t;
+    std::string moved = t.files.write("Alpha Report.pdf", titled("Alpha Report"));
+    struct stat st;
+    ASSERT_EQ(stat(moved.c_str(), &st), 0);
+    journal_of_one_move(t, t.at("a") + std::string(1, '\0') + ".pdf", moved, st);
+    clitest::result u = t.run({"undo"});
+    EXPECT_NE(u.err.find("passed over 1 damaged line(s)"), std::string::npos) << u.err;
+    EXPECT_NE(u.out.find("restored 0, skipped 0"), std::string::npos) << u.out;
+    EXPECT_FALSE(pdftest::exists(t.at("a")));
+    EXPECT_TRUE(pdftest::exists(moved));
+}
+
+// A move across file systems cut off after its copy took the new name and
+// before the original was removed: undo removes the copy, the original
+// stays at its old name, and the run is undone.  A file there with other
+// bytes (same size and time) is no such copy and stays.
+TEST(Runs, UndoRemovesTheCopyOfAnUnfinishedMove)
+{
+    for (bool same_bytes : {true, false}) {
+        tree t;
+        std::string out = t.at("out");
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        if (geteuid() != 0 || mount("tmpfs", out.c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "mounting a second file system needs root";
+        std::string bytes = titled("Alpha Report");
+        std::string original = t.files.write("a.pdf", bytes);
+        std::string copy = out + "/Alpha Report.pdf";
+        if (!same_bytes) bytes.back() ^= 1;
+        FILE *f = fopen(copy.c_str(), "w");
+        ASSERT_TRUE(f);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        struct stat st;
+        ASSERT_EQ(stat(original.c_str(), &st), 0);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+        journal_of_one_move(t, original, copy, st);
+        clitest::result dry = t.run({"undo", "-n"});
+        EXPECT_TRUE(pdftest::exists(copy));
+        clitest::result u = t.run({"undo"});
+        EXPECT_EQ(pdftest::exists(copy), !same_bytes);
+        umount2(out.c_str(), MNT_DETACH);
+        EXPECT_EQ(pdftest::read_file(original), titled("Alpha Report"));
+        EXPECT_EQ(dry.err, u.err);
+        if (!same_bytes) {
+            EXPECT_EQ(u.err, "skipped: " + copy + ": " + original + " exists now\n");
+            continue;
+        }
+        EXPECT_EQ(u.status, 0) << u.err;
+        EXPECT_EQ(u.out, copy + " -> " + original + "\nrestored 1, skipped 0\n");
+        EXPECT_EQ(dry.out, copy + " -> " + original + "\ndry run: would have restored 1, skipped 0\n");
+        EXPECT_EQ(t.run({"undo"}).status, 1) << "the run is undone";
+    }
+}
+
+// A temporary copy that a run killed during a copy left in a folder is
+// removed by the next run that moves into the folder and by undo; a dry
+// run removes nothing.
+TEST(Runs, RunsAndUndoRemoveAbandonedCopies)
+{
+    tree t;
+    t.files.write("a.pdf", titled("Alpha Report"));
+    const std::string left = ".folionym-0123456789abcdef.part";
+    t.files.write(left, "half a copy");
+    ASSERT_EQ(t.run({"batch", "-n", t.files.path}).status, 0);
+    EXPECT_TRUE(pdftest::exists(t.at(left)));
+    ASSERT_EQ(t.run({"batch", t.files.path}).status, 0);
+    EXPECT_FALSE(pdftest::exists(t.at(left)));
+    t.files.write(left, "half a copy");
+    ASSERT_EQ(t.run({"undo"}).status, 0);
+    EXPECT_FALSE(pdftest::exists(t.at(left)));
+    EXPECT_TRUE(pdftest::exists(t.at("a.pdf")));
+}
+
+// Two runs race for the same names in one folder: a run that finds a name
+// taken at the moment of its move takes the next free one, so every file
+// arrives and none is replaced.
+TEST(Runs, RacingRunsTakeTheNextFreeName)
+{
+    tree one, two;
+    constexpr int kEach = 60;
+    for (const tree *t : {&one, &two})
+        for (int i = 0; i < kEach; i++)
+            t->files.write("f" + std::to_string(i) + ".pdf", titled("Minutes", t == &one ? "one" : "two"));
+    std::string out = one.at("out");
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    clitest::result a, b;
+    std::thread other([&] { b = two.run({"batch", "-q", "-o", out, two.files.path}); });
+    a = one.run({"batch", "-q", "-o", out, one.files.path});
+    other.join();
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(listing(out).size(), 2u * kEach);
 }
 
 } // namespace

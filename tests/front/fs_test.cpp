@@ -10,6 +10,9 @@
 #include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <string>
+#include <vector>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -216,6 +219,71 @@ TEST_F(FsTest, CopyRefusesFifoWithoutBlocking)
     EXPECT_EQ(is_regular_file(at("pipe.pdf").c_str()), 0);
 }
 
+// The names in dir other than "." and "..".
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> v;
+    DIR *d = opendir(dir.c_str());
+    while (struct dirent *e = d ? readdir(d) : nullptr)
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) v.push_back(e->d_name);
+    if (d) closedir(d);
+    return v;
+}
+
+// Only an unlocked regular file of the exact temporary spelling is a
+// leftover of an interrupted copy; a locked one belongs to a copy still
+// running, and anything else is somebody's file.
+TEST_F(FsTest, TidyRemovesOnlyAbandonedCopies)
+{
+    const struct {
+        const char *name;
+        bool fifo, locked, removed;
+    } cases[] = {
+        {".folionym-0123456789abcdef.part", false, false, true},
+        {".folionym-fedcba9876543210.part", false, true, false},
+        {".folionym-00000000000000aa.part", true, false, false},
+        {".folionym-0123456789ABCDEF.part", false, false, false},
+        {".folionym-notes.part", false, false, false},
+        {".folionym-0123456789abcdef.partial", false, false, false},
+    };
+    std::vector<int> held;
+    for (const auto &c : cases) {
+        if (c.fifo) ASSERT_EQ(mkfifo(at(c.name).c_str(), 0600), 0);
+        else t.write(c.name, "partial copy");
+        if (!c.locked) continue;
+        int fd = open(at(c.name).c_str(), O_RDONLY);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        held.push_back(fd);
+    }
+    EXPECT_EQ(tidy_dir(t.path.c_str()), 1);
+    for (const auto &c : cases) EXPECT_EQ(exists(at(c.name)), !c.removed) << c.name;
+    for (int fd : held) close(fd);
+    EXPECT_EQ(folionym_tidy(at("missing").c_str()), -1);
+}
+
+// Another process takes the free name between the search and the move: the
+// rename takes the next suffix and leaves the other file alone.
+void take_name_first(fs_step step, const char *path)
+{
+    if (step != FS_STEP_MOVE || exists(path)) return;
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0 && write(fd, "racer", 5) == 5) close(fd);
+    g_fs_hook = nullptr;
+}
+
+TEST_F(FsTest, RenameThatLosesARaceTakesTheNextSuffix)
+{
+    std::string src =
+        t.write("scan.pdf", pdftest::simple_pdf("BT /F1 12 Tf 72 700 Td (Body) Tj ET", "/Title (Minutes)"));
+    g_fs_hook = take_name_first;
+    int ok = folionym_rename(src.c_str(), 0, nullptr);
+    g_fs_hook = nullptr;
+    ASSERT_EQ(ok, 1) << folionym_last_error();
+    EXPECT_EQ(std::string(folionym_last_result_path()), at("Minutes-2.pdf"));
+    EXPECT_EQ(read_file(at("Minutes.pdf")), "racer");
+    EXPECT_FALSE(exists(src));
+}
+
 // A second file system: a 64 KiB tmpfs mounted under the temporary
 // directory (root only; skipped otherwise).
 struct OtherFsTest : FsTest {
@@ -272,6 +340,36 @@ TEST_F(LockedSourceTest, SourceThatCannotBeRemovedKeepsNoCopy)
     EXPECT_EQ(move_file(src.c_str(), dst.c_str()), 0);
     EXPECT_EQ(read_file(src), "document");
     EXPECT_FALSE(exists(dst));
+}
+
+// A kill while the copy is being written (the hook ends the process after
+// its first chunk) leaves the source, nothing under the final name and
+// only the hidden temporary copy, which the next tidy removes.
+[[noreturn]] void killed_during_copy(const std::string &src, const std::string &dst)
+{
+    g_fs_hook = [](fs_step step, const char *) {
+        if (step == FS_STEP_COPY_CHUNK) _exit(9);
+    };
+    move_file(src.c_str(), dst.c_str());
+    _exit(0);
+}
+
+TEST_F(OtherFsTest, KillDuringCopyLeavesOnlyTheTemporaryFile)
+{
+    std::string src = t.write("doc.pdf", std::string(40000, 'k'));
+    std::string dst = mnt + "/Doc.pdf";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(killed_during_copy(src, dst), ::testing::ExitedWithCode(9), "");
+    EXPECT_EQ(read_file(src), std::string(40000, 'k'));
+    EXPECT_FALSE(exists(dst));
+    std::vector<std::string> left = names_in(mnt);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".folionym-", 0), 0u) << left[0];
+    EXPECT_EQ(folionym_tidy(mnt.c_str()), 1);
+    EXPECT_TRUE(names_in(mnt).empty());
+    ASSERT_EQ(move_file(src.c_str(), dst.c_str()), 1);
+    EXPECT_EQ(read_file(dst), std::string(40000, 'k'));
+    EXPECT_EQ(names_in(mnt), std::vector<std::string>{"Doc.pdf"});
 }
 
 TEST_F(OtherFsTest, MoveAcrossFileSystemsKeepsPrivateMode)
