@@ -129,12 +129,12 @@ int cmd_undo(int argc, char **argv)
     std::vector<journal_run> runs;
     int corrupt = 0;
     if (path.empty() || !journal_read(path, runs, corrupt, err)) {
-        err_line(shown_err("folionym undo: " + err));
+        err_line("folionym undo: " + err);
         return 1;
     }
     if (corrupt > 0)
-        err_line(shown_err("folionym undo: " + path + ": passed over " + std::to_string(corrupt) +
-                           " damaged line(s)"));
+        err_line("folionym undo: " + path + ": passed over " + std::to_string(corrupt) +
+                 " damaged line(s)");
     if (o.list) return list_runs(runs);
     const journal_run *run = nullptr;
     for (size_t i = runs.size(); i-- > 0;)
