@@ -9,6 +9,7 @@
 
 #include "cmap.h"
 #include "common/chars.h"
+#include "font/cid_cmap.h"
 #include "font/font_internal.h"
 #include "layout/layout.h"
 
@@ -68,6 +69,8 @@ struct lay_font {
     float dw;                 // Type0: /DW
     float space;              // advance of the space glyph, or an estimate
     float vscale;             // rendered size per unit of font size (Type3 matrices)
+    cid_decoding cjk;         // Type0 without ToUnicode: its predefined CJK CMap
+    int32_t has_cjk;          // or collection, when it has one (lay_cjk.cpp)
 };
 
 // ---------------------------------------------------------------- runs
@@ -184,6 +187,16 @@ struct lay_glyph {
 // The next code of s[0, n) in font f into *g; returns its byte count (at
 // least 1).
 int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_glyph *g);
+
+// A Type0 font without a ToUnicode map (its table, or null) whose
+// /Encoding (encoding, a name)
+// is a predefined CJK CMap, or Identity with the collection its
+// /CIDSystemInfo (at sysinfo, 0 none) names, reads its codes through that
+// CMap and collection: sets f->cjk and f->has_cjk.
+void lay_cjk_setup(const ppdf_ctx *ctx, lay_font *f, const pf_font *table, const char *encoding, size_t sysinfo);
+// The next code of such a font, as lay_next_code gives it (but for the
+// advance), and its CID.
+int lay_cjk_code(const lay_font *f, const uint8_t *s, size_t n, lay_glyph *g, uint32_t *cid);
 
 // The digits as doubles, read from a table rather than converted one by
 // one (the same values).

@@ -1,0 +1,244 @@
+// cid_cmap.cpp - codes of the predefined CJK CMaps to CIDs, and the CIDs of
+// the Adobe character collections to Unicode, from the generated tables in
+// cid_tables.inc; each table is unpacked on first use.
+#include "font/cid_cmap.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+struct cid_collection_data {
+    const char *name;
+    const char *text;   // base-64 digits, see cid_tables.inc
+    size_t len;
+    uint32_t count;     // CIDs
+};
+
+struct code_space {
+    uint32_t bytes, lo, hi;
+};
+
+struct cmap_data {
+    const char *name;
+    int32_t collection;
+    int32_t nspaces;
+    code_space spaces[6];
+    const char *ranges;  // base-64 digits, see cid_tables.inc
+    size_t len;
+    uint32_t count;      // ranges
+};
+
+#include "font/gen/cid_tables.inc"
+
+constexpr int kNumCollections = sizeof kCollections / sizeof kCollections[0];
+constexpr int kNumCMaps = sizeof kCMaps / sizeof kCMaps[0];
+
+constexpr std::array<int8_t, 256> make_digit_values()
+{
+    std::array<int8_t, 256> t{};
+    constexpr const char *a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 256; i++) t[i] = -1;
+    for (int i = 0; i < 64; i++) t[static_cast<uint8_t>(a[i])] = static_cast<int8_t>(i);
+    return t;
+}
+constexpr std::array<int8_t, 256> kDigit = make_digit_values();
+
+// Reads one number of the digit strings at *i of t[0, n).
+uint32_t next_number(const char *t, size_t n, size_t *i)
+{
+    uint32_t v = 0;
+    for (int shift = 0; *i < n && shift < 32; shift += 5) {
+        const int d = kDigit[static_cast<uint8_t>(t[(*i)++])];
+        if (d < 0) break;
+        v |= static_cast<uint32_t>(d & 31) << shift;
+        if (!(d & 32)) break;
+    }
+    return v;
+}
+
+int64_t unzigzag(uint32_t z) { return z & 1 ? -(static_cast<int64_t>(z) + 1) / 2 : z / 2; }
+
+// One code-to-CID range; codes keyed byte count << 24 | code.
+struct cid_range {
+    uint32_t lo, hi, cid;
+};
+
+struct unpacked {
+    std::once_flag once[kNumCollections + kNumCMaps];
+    uint32_t *unicode[kNumCollections];
+    cid_range *ranges[kNumCMaps];
+};
+
+unpacked g_tables;
+
+const uint32_t *collection_table(int c)
+{
+    std::call_once(g_tables.once[c], [c] {
+        const cid_collection_data &d = kCollections[c];
+        auto *t = static_cast<uint32_t *>(calloc(d.count, sizeof(uint32_t)));
+        if (!t) return;
+        size_t i = 0;
+        int64_t prev = -1;
+        for (uint32_t cid = 0; cid < d.count && i < d.len; cid++) {
+            const uint32_t z = next_number(d.text, d.len, &i);
+            if (z == 0) continue;
+            prev += 1 + unzigzag(z - 1);
+            t[cid] = prev > 0 && prev <= 0x10FFFF ? static_cast<uint32_t>(prev) : 0;
+        }
+        g_tables.unicode[c] = t;
+    });
+    return g_tables.unicode[c];
+}
+
+const cid_range *cmap_ranges(int m)
+{
+    std::call_once(g_tables.once[kNumCollections + m], [m] {
+        const cmap_data &d = kCMaps[m];
+        auto *r = static_cast<cid_range *>(calloc(d.count, sizeof(cid_range)));
+        if (!r) return;
+        size_t i = 0;
+        int64_t end = -1, cid_end = 0;
+        for (uint32_t k = 0; k < d.count; k++) {
+            const uint32_t gap = next_number(d.ranges, d.len, &i), span = next_number(d.ranges, d.len, &i);
+            const int64_t cid = cid_end + unzigzag(next_number(d.ranges, d.len, &i));
+            r[k].lo = static_cast<uint32_t>(end + 1 + gap);
+            r[k].hi = r[k].lo + span;
+            r[k].cid = static_cast<uint32_t>(cid);
+            end = r[k].hi;
+            cid_end = cid + span + 1;
+        }
+        g_tables.ranges[m] = r;
+    });
+    return g_tables.ranges[m];
+}
+
+uint32_t cid_unicode(int collection, uint32_t cid)
+{
+    const uint32_t *t = collection_table(collection);
+    return t && cid < kCollections[collection].count ? t[cid] : 0;
+}
+
+uint32_t code_cid(int m, uint32_t key)
+{
+    const cid_range *r = cmap_ranges(m);
+    if (!r) return 0;
+    const cid_range *end = r + kCMaps[m].count;
+    const cid_range *at = std::upper_bound(r, end, key, [](uint32_t k, const cid_range &x) { return k < x.lo; });
+    if (at == r || key > at[-1].hi) return 0;
+    return at[-1].cid + (key - at[-1].lo);
+}
+
+int find_cmap(std::string_view name)
+{
+    int lo = 0, hi = kNumCMaps - 1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        const int c = name.compare(kCMaps[mid].name);
+        if (c == 0) return mid;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+int find_collection(std::string_view ordering)
+{
+    for (int c = 0; c < kNumCollections; c++)
+        if (ordering == kCollections[c].name) return c;
+    return -1;
+}
+
+// The collection of a Uni*-UCS2 or -UTF16 CMap name (UniGB-UCS2-H,
+// UniJIS-UTF16-V, UniKS-UCS2-H ...), -1 when the name is none of them.
+int unicode_cmap_collection(std::string_view name)
+{
+    constexpr std::string_view kPrefixes[] = {"UniGB-", "UniCNS-", "UniJIS-", "UniKS-"};
+    for (int c = 0; c < 4; c++) {
+        if (!name.starts_with(kPrefixes[c])) continue;
+        const std::string_view rest = name.substr(kPrefixes[c].size());
+        if (rest.starts_with("UCS2-") || rest.starts_with("UTF16-")) return c;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool cid_decoding_for(std::string_view cmap_name, std::string_view ordering, cid_decoding *out)
+{
+    *out = cid_decoding{};
+    const int coll = find_collection(ordering);
+    if (cmap_name == "Identity-H" || cmap_name == "Identity-V") {
+        if (coll < 0) return false;
+        out->collection = coll + 1;
+        return true;
+    }
+    const int uc = unicode_cmap_collection(cmap_name);
+    if (uc >= 0) {
+        out->utf16 = 1;
+        out->collection = uc + 1;
+        return true;
+    }
+    char horizontal[64];
+    if (cmap_name.size() > 2 && cmap_name.size() < sizeof horizontal && cmap_name.ends_with("-V")) {
+        memcpy(horizontal, cmap_name.data(), cmap_name.size());
+        horizontal[cmap_name.size() - 1] = 'H';
+        cmap_name = std::string_view(horizontal, cmap_name.size());
+    }
+    const int m = find_cmap(cmap_name);
+    if (m < 0) return false;
+    out->cmap = m + 1;
+    out->collection = kCMaps[m].collection + 1;
+    return true;
+}
+
+int cid_next_code(const cid_decoding &d, const uint8_t *s, size_t n, uint32_t *cid, uint32_t *cp)
+{
+    *cid = 0;
+    *cp = 0;
+    if (d.utf16) {
+        if (n < 2) return 1;
+        const uint32_t u = static_cast<uint32_t>(s[0]) << 8 | s[1];
+        if (u >= 0xD800 && u < 0xDC00 && n >= 4) {
+            const uint32_t l = static_cast<uint32_t>(s[2]) << 8 | s[3];
+            if (l >= 0xDC00 && l < 0xE000) {
+                *cp = 0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00);
+                return 4;
+            }
+        }
+        if (u < 0xD800 || u >= 0xE000) *cp = u;
+        return 2;
+    }
+    if (!d.cmap) {
+        // Identity: two-byte codes that are CIDs.
+        if (n < 2) return 1;
+        *cid = static_cast<uint32_t>(s[0]) << 8 | s[1];
+        *cp = cid_unicode(d.collection - 1, *cid);
+        return 2;
+    }
+    const cmap_data &m = kCMaps[d.cmap - 1];
+    int take = 1;
+    for (int k = 0; k < m.nspaces; k++) {
+        const code_space &sp = m.spaces[k];
+        if (sp.bytes == 1 && s[0] >= sp.lo && s[0] <= sp.hi) {
+            take = 1;
+            break;
+        }
+        // A two-byte space is bounded byte by byte: <8140> <9FFC> is lead
+        // bytes 81..9F, each with trail bytes 40..FC.
+        if (sp.bytes == 2 && s[0] >= sp.lo >> 8 && s[0] <= sp.hi >> 8) {
+            take = 2;
+            if (n >= 2 && s[1] >= (sp.lo & 0xFF) && s[1] <= (sp.hi & 0xFF)) break;
+        }
+    }
+    if (take == 2 && n < 2) return 1;
+    const uint32_t code = take == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];
+    *cid = code_cid(d.cmap - 1, static_cast<uint32_t>(take) << 24 | code);
+    if (*cid) *cp = cid_unicode(d.collection - 1, *cid);
+    return take;
+}
