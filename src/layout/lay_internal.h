@@ -188,11 +188,11 @@ struct lay_glyph {
 // least 1).
 int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_glyph *g);
 
-// A Type0 font without a ToUnicode map (its table, or null) whose
-// /Encoding (encoding, a name)
-// is a predefined CJK CMap, or Identity with the collection its
-// /CIDSystemInfo (at sysinfo, 0 none) names, reads its codes through that
-// CMap and collection: sets f->cjk and f->has_cjk.
+// A Type0 font without a ToUnicode map (table: its decoding table, or
+// null) whose /Encoding (encoding, a name) is a predefined CJK CMap, or
+// Identity with the collection its /CIDSystemInfo (at sysinfo, 0 none)
+// names, reads its codes through that CMap and collection: sets f->cjk
+// and f->has_cjk.
 void lay_cjk_setup(const ppdf_ctx *ctx, lay_font *f, const pf_font *table, const char *encoding, size_t sysinfo);
 // The next code of such a font, as lay_next_code gives it (but for the
 // advance), and its CID.
@@ -247,6 +247,12 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
 // Builds the lines of the page's runs in reading order and appends them to
 // out with page index page; returns the number of lines added.
 int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page);
+
+// A line's text s[0, n) (cap bytes of room), built left to right as it
+// stands on the page, in logical order where it holds right-to-left
+// text, and with Arabic presentation forms folded to their letters;
+// returns its new length (s stays NUL-terminated).
+size_t lay_bidi_line(char *s, size_t n, size_t cap);
 
 // One line's box on the page (x along it, top and bottom across it) and
 // its size, for the reading order.
