@@ -240,5 +240,10 @@ int cid_next_code(const cid_decoding &d, const uint8_t *s, size_t n, uint32_t *c
     const uint32_t code = take == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];
     *cid = code_cid(d.cmap - 1, static_cast<uint32_t>(take) << 24 | code);
     if (*cid) *cp = cid_unicode(d.collection - 1, *cid);
+    // The one-byte codes of these CMaps are ASCII (Roman), which the
+    // collections give as full-width forms or, for the space, an
+    // ideographic space or nothing.
+    if (take == 1 && code == ' ') *cp = ' ';
+    if (take == 1 && *cp >= 0xFF01 && *cp <= 0xFF5E) *cp -= 0xFEE0;
     return take;
 }

@@ -30,6 +30,7 @@ struct form_fold {
 #include "font/gen/bidi.inc"
 
 constexpr size_t kMaxChars = sizeof(lay_line::text);
+constexpr uint32_t kTatweel = 0x0640;
 
 bidi_class class_of(uint32_t cp)
 {
@@ -207,7 +208,10 @@ size_t lay_bidi_line(char *s, size_t n, size_t cap)
         }
     }
     // Written back with the presentation forms folded; what does not fit
-    // is cut at a character.
+    // is cut at a character.  In a line with right-to-left text the
+    // tatweel, which only stretches a word, goes, and so does a mark that
+    // starts a word: placed by its glyph's position it has lost the letter
+    // it was set on.
     size_t w = 0;
     bool full = false;
     const auto put = [&](uint32_t cp) {
@@ -216,6 +220,8 @@ size_t lay_bidi_line(char *s, size_t n, size_t cap)
         w = to;
     };
     for (size_t i = 0; i < k; i++) {
+        if (right > 0 && (cps[i] == kTatweel || (class_of(cps[i]) == b_nsm && (i == 0 || cps[i - 1] == ' '))))
+            continue;
         const form_fold *f = form_of(cps[i]);
         if (!f) {
             put(cps[i]);
