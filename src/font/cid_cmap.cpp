@@ -1,25 +1,40 @@
 // cid_cmap.cpp - codes of the predefined CJK CMaps to CIDs, and the CIDs of
 // the Adobe character collections to Unicode, from the generated tables in
-// cid_tables.inc; each table is unpacked on first use.
+// cid_tables.inc, read in place: no table is unpacked.
 #include "font/cid_cmap.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
+
+// Where the decoding of a collection's table can start: the digit offset
+// of a CID and the last code point given before it.
+struct cid_mark {
+    uint32_t at;
+    int32_t prev;
+};
 
 struct cid_collection_data {
     const char *name;
     const char *text;   // base-64 digits, see cid_tables.inc
     size_t len;
+    const cid_mark *marks;  // every kCidMark-th CID
     uint32_t count;     // CIDs
 };
 
 struct code_space {
     uint32_t bytes, lo, hi;
+};
+
+// Where the decoding of a CMap's ranges can start: the digit offset of a
+// range, the end of the range before it and of its CIDs, and its first code.
+struct range_mark {
+    uint32_t at;
+    int64_t end;
+    int64_t cid_end;
+    uint32_t lo;
 };
 
 struct cmap_data {
@@ -29,11 +44,13 @@ struct cmap_data {
     code_space spaces[6];
     const char *ranges;  // base-64 digits, see cid_tables.inc
     size_t len;
+    const range_mark *marks;  // every kRangeMark-th range
     uint32_t count;      // ranges
 };
 
 #include "font/gen/cid_tables.inc"
 
+constexpr uint32_t kCidMark = 64, kRangeMark = 16;
 constexpr int kNumCollections = sizeof kCollections / sizeof kCollections[0];
 constexpr int kNumCMaps = sizeof kCMaps / sizeof kCMaps[0];
 
@@ -62,74 +79,45 @@ uint32_t next_number(const char *t, size_t n, size_t *i)
 
 int64_t unzigzag(uint32_t z) { return z & 1 ? -(static_cast<int64_t>(z) + 1) / 2 : z / 2; }
 
-// One code-to-CID range; codes keyed byte count << 24 | code.
-struct cid_range {
-    uint32_t lo, hi, cid;
-};
-
-struct unpacked {
-    std::once_flag once[kNumCollections + kNumCMaps];
-    uint32_t *unicode[kNumCollections];
-    cid_range *ranges[kNumCMaps];
-};
-
-unpacked g_tables;
-
-const uint32_t *collection_table(int c)
-{
-    std::call_once(g_tables.once[c], [c] {
-        const cid_collection_data &d = kCollections[c];
-        auto *t = static_cast<uint32_t *>(calloc(d.count, sizeof(uint32_t)));
-        if (!t) return;
-        size_t i = 0;
-        int64_t prev = -1;
-        for (uint32_t cid = 0; cid < d.count && i < d.len; cid++) {
-            const uint32_t z = next_number(d.text, d.len, &i);
-            if (z == 0) continue;
-            prev += 1 + unzigzag(z - 1);
-            t[cid] = prev > 0 && prev <= 0x10FFFF ? static_cast<uint32_t>(prev) : 0;
-        }
-        g_tables.unicode[c] = t;
-    });
-    return g_tables.unicode[c];
-}
-
-const cid_range *cmap_ranges(int m)
-{
-    std::call_once(g_tables.once[kNumCollections + m], [m] {
-        const cmap_data &d = kCMaps[m];
-        auto *r = static_cast<cid_range *>(calloc(d.count, sizeof(cid_range)));
-        if (!r) return;
-        size_t i = 0;
-        int64_t end = -1, cid_end = 0;
-        for (uint32_t k = 0; k < d.count; k++) {
-            const uint32_t gap = next_number(d.ranges, d.len, &i), span = next_number(d.ranges, d.len, &i);
-            const int64_t cid = cid_end + unzigzag(next_number(d.ranges, d.len, &i));
-            r[k].lo = static_cast<uint32_t>(end + 1 + gap);
-            r[k].hi = r[k].lo + span;
-            r[k].cid = static_cast<uint32_t>(cid);
-            end = r[k].hi;
-            cid_end = cid + span + 1;
-        }
-        g_tables.ranges[m] = r;
-    });
-    return g_tables.ranges[m];
-}
-
+// The code point of a CID: decoded from the mark before it, at most
+// kCidMark numbers (the page's codes are remembered by the layout reading).
 uint32_t cid_unicode(int collection, uint32_t cid)
 {
-    const uint32_t *t = collection_table(collection);
-    return t && cid < kCollections[collection].count ? t[cid] : 0;
+    const cid_collection_data &d = kCollections[collection];
+    if (cid >= d.count) return 0;
+    const cid_mark &m = d.marks[cid / kCidMark];
+    size_t i = m.at;
+    int64_t prev = m.prev;
+    for (uint32_t k = cid - cid % kCidMark;; k++) {
+        const uint32_t z = next_number(d.text, d.len, &i);
+        if (z != 0) prev += 1 + unzigzag(z - 1);
+        if (k == cid) return z != 0 && prev > 0 && prev <= 0x10FFFF ? static_cast<uint32_t>(prev) : 0;
+    }
 }
 
+// The CID of a code (keyed byte count << 24 | code), 0 when the CMap maps
+// it to none: the ranges from the last mark at or before it.
 uint32_t code_cid(int m, uint32_t key)
 {
-    const cid_range *r = cmap_ranges(m);
-    if (!r) return 0;
-    const cid_range *end = r + kCMaps[m].count;
-    const cid_range *at = std::upper_bound(r, end, key, [](uint32_t k, const cid_range &x) { return k < x.lo; });
-    if (at == r || key > at[-1].hi) return 0;
-    return at[-1].cid + (key - at[-1].lo);
+    const cmap_data &d = kCMaps[m];
+    const uint32_t nmarks = (d.count + kRangeMark - 1) / kRangeMark;
+    const range_mark *at =
+        std::upper_bound(d.marks, d.marks + nmarks, key, [](uint32_t k, const range_mark &x) { return k < x.lo; });
+    if (at == d.marks) return 0;
+    const range_mark &mk = at[-1];
+    size_t i = mk.at;
+    int64_t end = mk.end, cid_end = mk.cid_end;
+    const uint32_t first = static_cast<uint32_t>(at - 1 - d.marks) * kRangeMark;
+    for (uint32_t k = first; k < d.count && k < first + kRangeMark; k++) {
+        const int64_t lo = end + 1 + next_number(d.ranges, d.len, &i);
+        const int64_t hi = lo + next_number(d.ranges, d.len, &i);
+        const int64_t cid = cid_end + unzigzag(next_number(d.ranges, d.len, &i));
+        if (key < lo) return 0;
+        if (key <= hi) return static_cast<uint32_t>(cid + (key - lo));
+        end = hi;
+        cid_end = cid + (hi - lo) + 1;
+    }
+    return 0;
 }
 
 int find_cmap(std::string_view name)

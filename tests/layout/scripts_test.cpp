@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         CMapCase{"UniUtf16Pair", "UniJIS-UTF16-H", "Japan1", "d840dc0b", "\U0002000B"},
         // Identity codes are CIDs of the collection the CID font names.
         CMapCase{"IdentityJapan1", "Identity-H", "Japan1", "034b", "\u3042"},
-        CMapCase{"IdentityKorea1", "Identity-H", "Korea1", "0001", " "}),
+        CMapCase{"IdentityKorea1", "Identity-H", "Korea1", "043e", "\uAC00"}),
     [](const ::testing::TestParamInfo<CMapCase> &i) { return std::string(i.param.name); });
 
 // Identity codes of no known collection carry no text without ToUnicode.

@@ -45,10 +45,14 @@ def _check(cond, msg):
         _fail(msg)
 
 
-def digits(numbers):
-    """Unsigned numbers as base-64 digit strings, low five bits first."""
+def digits(numbers, marks_every=0):
+    """Unsigned numbers as base-64 digit strings, low five bits first; with
+    marks_every, also the digit offset of every marks_every-th number."""
     out = []
-    for v in numbers:
+    marks = []
+    for k, v in enumerate(numbers):
+        if marks_every and k % marks_every == 0:
+            marks.append(len(out))
         _check(v >= 0, 'negative number to encode')
         while True:
             d = v & 31
@@ -56,7 +60,7 @@ def digits(numbers):
             out.append(ALPHABET[d | (32 if v else 0)])
             if not v:
                 break
-    return ''.join(out)
+    return (''.join(out), marks) if marks_every else ''.join(out)
 
 
 def zigzag(d):
@@ -277,24 +281,45 @@ def unicode_numbers(vals):
     return nums
 
 
+# Every CID_MARK-th CID and every RANGE_MARK-th range the decoder can
+# start from: a look-up decodes at most that many numbers (or ranges).
+CID_MARK = 64
+RANGE_MARK = 16
+
+
+def number_rows(values, per_line=8):
+    return '\n'.join('    ' + ' '.join(values[i:i + per_line]) for i in range(0, len(values), per_line))
+
+
 def write_cid_tables(write, header):
     out = header % ('cid_tables.inc', "poppler-data's CMaps and cidToUnicode tables", 'cid_cmap.cpp')
     out += '\n// CID to Unicode of each collection (cid_collection order): per CID, 0 for\n'
     out += '// none, else 1 + zigzag(code point - 1 - the last code point given), in\n'
-    out += '// base-64 digits of five bits, low digits first.\n'
+    out += '// base-64 digits of five bits, low digits first.  The marks give, for\n'
+    out += '// every %d-th CID, where its digits start and the last code point before.\n' % CID_MARK
     stats = []
     for c in COLLECTIONS:
         vals = cid_to_unicode(c)
-        text = digits(unicode_numbers(vals))
+        nums = unicode_numbers(vals)
+        text, offs = digits(nums, CID_MARK)
+        prevs, prev = [], -1
+        for k, v in enumerate(vals):
+            if k % CID_MARK == 0:
+                prevs.append(prev)
+            if v:
+                prev = v
         out += 'constexpr char kCidText%s[] =\n%s;\n' % (c, string_lines(text))
-        out += 'constexpr uint32_t kCidCount%s = %d;\n' % (c, len(vals))
+        out += 'constexpr cid_mark kCidMarks%s[] = {\n%s\n};\n' % (
+            c, number_rows(['{%d, %d},' % m for m in zip(offs, prevs)]))
         stats.append((c, len(vals), len(text)))
     out += ('\nconstexpr cid_collection_data kCollections[] = {\n%s\n};\n' %
-            '\n'.join('    {"%s", kCidText%s, sizeof kCidText%s - 1, kCidCount%s},' % (c, c, c, c)
+            '\n'.join('    {"%s", kCidText%s, sizeof kCidText%s - 1, kCidMarks%s, %d},' % (c, c, c, c, len(cid_to_unicode(c)))
                       for c in COLLECTIONS))
     out += '\n// Code-to-CID ranges of each CMap: the gap from the end of the range\n'
     out += '// before (codes keyed byte count << 24 | code), the range length less one\n'
-    out += "// and zigzag(CID - where the CIDs of the range before end).\n"
+    out += "// and zigzag(CID - where the CIDs of the range before end).  The marks\n"
+    out += '// give, for every %d-th range, where its digits start, the end of the\n' % RANGE_MARK
+    out += '// range before, where its CIDs end, and its first code.\n'
     rows = []
     total = 0
     for coll, names in CMAPS:
@@ -302,15 +327,22 @@ def write_cid_tables(write, header):
             spaces, ranges = read_cmap(coll, name)
             flat = flatten(ranges)
             ident = name.replace('-', '_')
-            text = digits(range_numbers(flat))
+            text, offs = digits(range_numbers(flat), 3 * RANGE_MARK)
+            marks = []
+            prev_end, prev_cid = -1, 0
+            for k, (n, lo, hi, cid) in enumerate(flat):
+                if k % RANGE_MARK == 0:
+                    marks.append('{%d, %d, %d, 0x%X},' % (offs[k // RANGE_MARK], prev_end, prev_cid, n << 24 | lo))
+                prev_end, prev_cid = n << 24 | hi, cid + hi - lo + 1
             total += len(text)
             _check(len(spaces) <= 6, name + ' has more than six code spaces')
             for n, lo, hi in spaces:
                 _check(n in (1, 2), name + ' has codes of %d bytes' % n)
             out += 'constexpr char kRanges%s[] =\n%s;\n' % (ident, string_lines(text))
+            out += 'constexpr range_mark kMarks%s[] = {\n%s\n};\n' % (ident, number_rows(marks, 4))
             sp = ', '.join('{%d, 0x%X, 0x%X}' % s for s in spaces)
-            rows.append('    {"%s", %d, %d, {%s}, kRanges%s, sizeof kRanges%s - 1, %d},' % (
-                name, COLLECTIONS.index(coll), len(spaces), sp, ident, ident, len(flat)))
+            rows.append('    {"%s", %d, %d, {%s}, kRanges%s, sizeof kRanges%s - 1, kMarks%s, %d},' % (
+                name, COLLECTIONS.index(coll), len(spaces), sp, ident, ident, ident, len(flat)))
     out += ('\n// The CMaps by name, sorted: collection, code spaces (bytes, lo, hi), ranges.\n'
             'constexpr cmap_data kCMaps[] = {\n%s\n};\n' % '\n'.join(sorted(rows)))
     # Spot checks: GBK 0xB0A1 is U+554A, Shift-JIS 0x82A0 is U+3042,
