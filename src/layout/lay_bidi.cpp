@@ -161,6 +161,33 @@ void reverse(uint32_t *cps, uint8_t *lev, size_t lo, size_t hi)
     std::reverse(lev + lo, lev + hi);
 }
 
+// Whether the brackets of cps[0, k) open before they close, with those
+// of the turned runs (odd levels) mirrored or not.
+bool brackets_balanced(const uint32_t *cps, const uint8_t *lev, size_t k, bool mirrored)
+{
+    int depth[3] = {0, 0, 0};
+    for (size_t i = 0; i < k; i++) {
+        const uint32_t c = mirrored && lev[i] & 1 ? mirror_of(cps[i]) : cps[i];
+        const int kind = c == '(' || c == ')' ? 0 : c == '[' || c == ']' ? 1 : c == '{' || c == '}' ? 2 : -1;
+        if (kind < 0) continue;
+        depth[kind] += c == '(' || c == '[' || c == '{' ? 1 : -1;
+        if (depth[kind] < 0) return false;
+    }
+    return true;
+}
+
+// A bracket drawn in a turned run is most often the mirror image of the
+// one it stands for: the glyph's shape is what most writers map to text.
+// Some (LibreOffice) map such a glyph to the character it stands for, and
+// then the brackets only pair as they are: so they stay unmirrored when
+// mirroring would leave them unbalanced and they are balanced without.
+void mirror_turned(uint32_t *cps, const uint8_t *lev, size_t k)
+{
+    if (!brackets_balanced(cps, lev, k, true) && brackets_balanced(cps, lev, k, false)) return;
+    for (size_t i = 0; i < k; i++)
+        if (lev[i] & 1) cps[i] = mirror_of(cps[i]);
+}
+
 } // namespace
 
 size_t lay_bidi_line(char *s, size_t n, size_t cap)
@@ -186,10 +213,6 @@ size_t lay_bidi_line(char *s, size_t n, size_t cap)
             lev[i] = rtl ? (c == b_l || c == b_en || c == b_an ? 2 : 1) : (c == b_r ? 1 : c == b_en || c == b_an ? 2 : 0);
             top = std::max(top, lev[i]);
         }
-        // Mirrored signs stand for their mirror images in the runs that
-        // turn round.
-        for (size_t i = 0; i < k; i++)
-            if (lev[i] & 1) cps[i] = mirror_of(cps[i]);
         // L2: from the highest level down to the lowest odd one, every run
         // at that level or above turns round.  The line as drawn goes back
         // to the order it was written in: for these levels the reordering
@@ -206,6 +229,7 @@ size_t lay_bidi_line(char *s, size_t n, size_t cap)
                 i = j;
             }
         }
+        mirror_turned(cps, lev, k);
     }
     // Written back with the presentation forms folded; what does not fit
     // is cut at a character.  In a line with right-to-left text the

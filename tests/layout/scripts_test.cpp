@@ -53,8 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A Latin word and European digits inside Hebrew stay as they are.
         BidiCase{"HebrewWithLatin", "\u05DD\u05DC\u05D5\u05E2 LaTeX 2024 \u05DD\u05D5\u05DC\u05E9",
                  "\u05E9\u05DC\u05D5\u05DD LaTeX 2024 \u05E2\u05D5\u05DC\u05DD"},
-        // Brackets drawn in a turned run are their mirror images.
+        // Brackets drawn in a turned run are their mirror images, unless
+        // the writer gave them as the characters they stand for
+        // (LibreOffice): then they pair as they are.
         BidiCase{"Brackets", "(\u05DD\u05D5\u05DC\u05E9)", "(\u05E9\u05DC\u05D5\u05DD)"},
+        BidiCase{"BracketsAsMeant", ")3( \u05DD\u05D5\u05DC\u05E9", "\u05E9\u05DC\u05D5\u05DD (3)"},
         // A Hebrew word inside a Latin line turns alone.
         BidiCase{"HebrewInLatin", "Hello \u05DD\u05D5\u05DC\u05E9 world", "Hello \u05E9\u05DC\u05D5\u05DD world"},
         // Lam-alef is two letters, in reading order after the turn.
