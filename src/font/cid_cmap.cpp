@@ -122,17 +122,10 @@ uint32_t code_cid(int m, uint32_t key)
 
 int find_cmap(std::string_view name)
 {
-    int lo = 0, hi = kNumCMaps - 1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const int c = name.compare(kCMaps[mid].name);
-        if (c == 0) return mid;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    const cmap_data *end = kCMaps + kNumCMaps;
+    const cmap_data *at =
+        std::lower_bound(kCMaps, end, name, [](const cmap_data &m, std::string_view n) { return n.compare(m.name) > 0; });
+    return at != end && name == at->name ? static_cast<int>(at - kCMaps) : -1;
 }
 
 int find_collection(std::string_view ordering)

@@ -71,6 +71,12 @@ def string_lines(s, width=96):
     return '\n'.join('    "%s"' % s[i:i + width] for i in range(0, len(s), width)) or '    ""'
 
 
+def array(decl, items, per_line):
+    """A constexpr array of the C items (each with its comma), per_line a line."""
+    rows = '\n'.join('    ' + ' '.join(items[i:i + per_line]) for i in range(0, len(items), per_line))
+    return 'constexpr %s = {\n%s\n};\n' % (decl, rows)
+
+
 # ------------------------------------------------------------------ bidi
 
 def unicode_data():
@@ -152,30 +158,19 @@ def write_bidi(write, header):
     out = header % ('bidi.inc', 'UnicodeData.txt and BidiMirroring.txt', 'lay_bidi.cpp')
     out += '\n// Bidirectional classes of the code points that are not L, as ranges\n'
     out += '// sorted by their first code point: lo, hi, class (bidi_class order).\n'
-    out += 'constexpr bidi_range kBidiRanges[] = {\n'
-    out += '\n'.join('    {0x%04X, 0x%04X, %d},' % tuple(r) for r in ranges)
-    out += '\n};\n'
+    out += array('bidi_range kBidiRanges[]', ['{0x%04X, 0x%04X, %d},' % tuple(r) for r in ranges], 1)
     out += '\n// Mirrored characters of the BMP and their mirror images, sorted.\n'
-    out += 'constexpr uint16_t kMirror[][2] = {\n'
-    out += '\n'.join('    ' + ' '.join('{0x%04X, 0x%04X},' % p for p in mirrors[i:i + 6])
-                     for i in range(0, len(mirrors), 6))
-    out += '\n};\n'
+    out += array('uint16_t kMirror[][2]', ['{0x%04X, 0x%04X},' % p for p in mirrors], 6)
     pool = []
     rows = []
     for cp, cps in forms:
         _check(len(cps) < 32 and len(pool) < 4096, 'presentation form table too large')
-        rows.append((cp, len(pool), len(cps)))
+        rows.append('{0x%04X, %d, %d},' % (cp, len(pool), len(cps)))
         pool.extend(cps)
     out += '\n// Arabic presentation forms, sorted: form, first letter in kFormLetters,\n'
     out += '// number of letters.\n'
-    out += 'constexpr form_fold kForms[] = {\n'
-    out += '\n'.join('    ' + ' '.join('{0x%04X, %d, %d},' % r for r in rows[i:i + 4])
-                     for i in range(0, len(rows), 4))
-    out += '\n};\n'
-    out += '\nconstexpr uint16_t kFormLetters[] = {\n'
-    out += '\n'.join('    ' + ', '.join('0x%04X' % c for c in pool[i:i + 10]) + ','
-                     for i in range(0, len(pool), 10))
-    out += '\n};\n'
+    out += array('form_fold kForms[]', rows, 4)
+    out += '\n' + array('uint16_t kFormLetters[]', ['0x%04X,' % c for c in pool], 10)
     write('bidi.inc', out)
     return len(ranges), len(mirrors), len(forms)
 
@@ -287,8 +282,6 @@ CID_MARK = 64
 RANGE_MARK = 16
 
 
-def number_rows(values, per_line=8):
-    return '\n'.join('    ' + ' '.join(values[i:i + per_line]) for i in range(0, len(values), per_line))
 
 
 def write_cid_tables(write, header):
@@ -309,8 +302,7 @@ def write_cid_tables(write, header):
             if v:
                 prev = v
         out += 'constexpr char kCidText%s[] =\n%s;\n' % (c, string_lines(text))
-        out += 'constexpr cid_mark kCidMarks%s[] = {\n%s\n};\n' % (
-            c, number_rows(['{%d, %d},' % m for m in zip(offs, prevs)]))
+        out += array('cid_mark kCidMarks%s[]' % c, ['{%d, %d},' % m for m in zip(offs, prevs)], 8)
         stats.append((c, len(vals), len(text)))
     out += ('\nconstexpr cid_collection_data kCollections[] = {\n%s\n};\n' %
             '\n'.join('    {"%s", kCidText%s, sizeof kCidText%s - 1, kCidMarks%s, %d},' % (c, c, c, c, len(cid_to_unicode(c)))
@@ -339,7 +331,7 @@ def write_cid_tables(write, header):
             for n, lo, hi in spaces:
                 _check(n in (1, 2), name + ' has codes of %d bytes' % n)
             out += 'constexpr char kRanges%s[] =\n%s;\n' % (ident, string_lines(text))
-            out += 'constexpr range_mark kMarks%s[] = {\n%s\n};\n' % (ident, number_rows(marks, 4))
+            out += array('range_mark kMarks%s[]' % ident, marks, 4)
             sp = ', '.join('{%d, 0x%X, 0x%X}' % s for s in spaces)
             rows.append('    {"%s", %d, %d, {%s}, kRanges%s, sizeof kRanges%s - 1, kMarks%s, %d},' % (
                 name, COLLECTIONS.index(coll), len(spaces), sp, ident, ident, ident, len(flat)))
