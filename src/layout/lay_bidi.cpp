@@ -190,6 +190,13 @@ void mirror_turned(uint32_t *cps, const uint8_t *lev, size_t k)
 
 } // namespace
 
+bool lay_rtl_glyph(const char *text, uint32_t len)
+{
+    uint32_t cp;
+    if (len == 0 || static_cast<uint8_t>(text[0]) < 0xD6 || decode(text, len, &cp, 1) != 1) return false;
+    return strong_r(class_of(cp));
+}
+
 size_t lay_bidi_line(char *s, size_t n, size_t cap)
 {
     if (!may_need(s, n)) return n;

@@ -254,6 +254,14 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page);
 // returns its new length (s stays NUL-terminated).
 size_t lay_bidi_line(char *s, size_t n, size_t cap);
 
+// Right-to-left text shown in reading order draws each glyph left of the
+// one before: a glyph that starts a stretch this far back (fractions of
+// the size; kerns go less far) and begins with a right-to-left letter
+// (lay_rtl_glyph) starts a run of its own, so that lines put glyphs in
+// order by place, not by the order of showing.
+inline double lay_rtl_back(double size) { return -0.25 * size; }
+bool lay_rtl_glyph(const char *text, uint32_t len);
+
 // One line's box on the page (x along it, top and bottom across it) and
 // its size, for the reading order.
 struct lay_box {

@@ -88,7 +88,7 @@ TEST(BidiLine, UnfoldedFormsStayInTheLine)
 
 // One page with the content stream, font /F1 a Type0 font with
 // /Encoding encoding, a CID font of collection ordering (none when empty)
-// with /DW 1000 and the given /W, and no ToUnicode.
+// with the given /W and /DW (1000 unless given), and no ToUnicode.
 std::unique_ptr<lay_text> read_page(const std::string &content, const std::string &encoding,
                                     const std::string &ordering, const std::string &widths = "")
 {
@@ -102,7 +102,8 @@ std::unique_ptr<lay_text> read_page(const std::string &content, const std::strin
     std::string info = ordering.empty() ? ""
                                         : "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering +
                                               ") /Supplement 2 >> ";
-    b.set(6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light " + info + "/DW 1000 " + widths + " >>");
+    b.set(6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light " + info +
+                 (widths.find("/DW") == std::string::npos ? "/DW 1000 " : "") + widths + " >>");
     b.trailer_extra = "/Root 1 0 R";
     const std::string pdf = b.build();
     auto r = std::make_unique<ppdf_result>();
@@ -112,9 +113,9 @@ std::unique_ptr<lay_text> read_page(const std::string &content, const std::strin
 }
 
 std::vector<std::string> page_lines(const std::string &content, const std::string &encoding,
-                                    const std::string &ordering)
+                                    const std::string &ordering, const std::string &widths = "")
 {
-    const auto t = read_page(content, encoding, ordering);
+    const auto t = read_page(content, encoding, ordering, widths);
     std::vector<std::string> out;
     for (int i = 0; i < t->line_count; i++) out.emplace_back(t->lines[i].text);
     return out;
@@ -188,9 +189,13 @@ TEST(RightToLeftPage, ReadingOrderByPlace)
     const std::string drawn = "BT /F1 10 Tf 100 700 Td <05DD05D505DC05E9> Tj ET";
     const std::string read = "BT /F1 10 Tf 1 0 0 1 130 700 Tm <05E9> Tj 1 0 0 1 120 700 Tm <05DC> Tj "
                              "1 0 0 1 110 700 Tm <05D5> Tj 1 0 0 1 100 700 Tm <05DD> Tj ET";
+    // Half-em glyphs in reading order within one TJ, each moved back
+    // over the one before and its own width.
+    const std::string back = "BT /F1 10 Tf 130 700 Td [<05E9> 1000 <05DC> 1000 <05D5> 1000 <05DD>] TJ ET";
     const std::vector<std::string> want{"\u05E9\u05DC\u05D5\u05DD"};
     EXPECT_EQ(page_lines(drawn, "UniGB-UCS2-H", "GB1"), want);
     EXPECT_EQ(page_lines(read, "UniGB-UCS2-H", "GB1"), want);
+    EXPECT_EQ(page_lines(back, "UniGB-UCS2-H", "GB1", "/DW 500"), want);
 }
 
 } // namespace
