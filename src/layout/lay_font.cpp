@@ -650,14 +650,14 @@ void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
         rd_skip_ws(ctx, &cur);
         if (resolve_dict(ctx, cur, &desc)) {
             // One walk for both: /W is often a long array in place.
-            constexpr const char *kKeys[] = {"DW", "W", "CIDSystemInfo"};
+            constexpr const char *kKeys[] = {"DW", "W"};
             static constexpr dict_keys kSet{kKeys};
-            size_t vals[3];
+            size_t vals[2];
             const uint32_t found = dict_find_keys(ctx, desc, kSet, vals);
             double dw;
             if (found & 1 && num_at(ctx, vals[0], &dw)) f->dw = static_cast<float>(dw / 1000.0);
             if (found & 2) read_cid_widths(ctx, f, vals[1]);
-            if (ename[0]) lay_cjk_setup(ctx, f, lay_table(rd, f), ename, found & 4 ? vals[2] : 0);
+            if (ename[0]) lay_cjk_setup(ctx, f, lay_table(rd, f), ename, desc);
         }
     }
     f->space = kUnknownSpace;

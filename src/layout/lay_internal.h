@@ -190,10 +190,10 @@ int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_g
 
 // A Type0 font without a ToUnicode map (table: its decoding table, or
 // null) whose /Encoding (encoding, a name) is a predefined CJK CMap, or
-// Identity with the collection its /CIDSystemInfo (at sysinfo, 0 none)
-// names, reads its codes through that CMap and collection: sets f->cjk
-// and f->has_cjk.
-void lay_cjk_setup(const ppdf_ctx *ctx, lay_font *f, const pf_font *table, const char *encoding, size_t sysinfo);
+// Identity with the collection that the /CIDSystemInfo of its CID font
+// (the dictionary at desc) names, reads its codes through that CMap and
+// collection: sets f->cjk and f->has_cjk.
+void lay_cjk_setup(const ppdf_ctx *ctx, lay_font *f, const pf_font *table, const char *encoding, size_t desc);
 // The next code of such a font, as lay_next_code gives it (but for the
 // advance), and its CID.
 int lay_cjk_code(const lay_font *f, const uint8_t *s, size_t n, lay_glyph *g, uint32_t *cid);

@@ -88,9 +88,11 @@ TEST(BidiLine, UnfoldedFormsStayInTheLine)
 
 // One page with the content stream, font /F1 a Type0 font with
 // /Encoding encoding, a CID font of collection ordering (none when empty)
-// with the given /W and /DW (1000 unless given), and no ToUnicode.
+// with the given /W and /DW (1000 unless given) and subtype, and no
+// ToUnicode.
 std::unique_ptr<lay_text> read_page(const std::string &content, const std::string &encoding,
-                                    const std::string &ordering, const std::string &widths = "")
+                                    const std::string &ordering, const std::string &widths = "",
+                                    const std::string &subtype = "CIDFontType0")
 {
     PdfBuilder b;
     b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -102,7 +104,7 @@ std::unique_ptr<lay_text> read_page(const std::string &content, const std::strin
     std::string info = ordering.empty() ? ""
                                         : "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering +
                                               ") /Supplement 2 >> ";
-    b.set(6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light " + info +
+    b.set(6, "<< /Type /Font /Subtype /" + subtype + " /BaseFont /STSong-Light " + info +
                  (widths.find("/DW") == std::string::npos ? "/DW 1000 " : "") + widths + " >>");
     b.trailer_extra = "/Root 1 0 R";
     const std::string pdf = b.build();
@@ -160,10 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
         CMapCase{"IdentityKorea1", "Identity-H", "Korea1", "043e", "\uAC00"}),
     [](const ::testing::TestParamInfo<CMapCase> &i) { return std::string(i.param.name); });
 
-// Identity codes of no known collection carry no text without ToUnicode.
+// Identity codes of no known collection carry no text without ToUnicode,
+// nor do those of a TrueType CID font whose CIDs are its glyph indexes,
+// whatever collection it names; with a CIDToGIDMap stream its CIDs are
+// the collection's.
 TEST(PredefinedCMapPage, IdentityWithoutCollectionGivesNothing)
 {
-    EXPECT_TRUE(page_lines("BT /F1 12 Tf 72 700 Td <034b> Tj ET", "Identity-H", "Identity").empty());
+    const std::string content = "BT /F1 12 Tf 72 700 Td <034b> Tj ET";
+    EXPECT_EQ(read_page(content, "Identity-H", "Identity")->line_count, 0);
+    EXPECT_EQ(read_page(content, "Identity-H", "Japan1", "", "CIDFontType2")->line_count, 0);
+    EXPECT_EQ(read_page(content, "Identity-H", "Japan1", "/CIDToGIDMap /Identity", "CIDFontType2")->line_count, 0);
+    const auto mapped = read_page(content, "Identity-H", "Japan1", "/CIDToGIDMap 4 0 R", "CIDFontType2");
+    ASSERT_EQ(mapped->line_count, 1);
+    EXPECT_STREQ(mapped->lines[0].text, "\u3042");
 }
 
 // Advances come from /W by the CID the CMap gives (GBK D6D0 is CID 4559
