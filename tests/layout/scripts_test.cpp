@@ -86,32 +86,39 @@ TEST(BidiLine, UnfoldedFormsStayInTheLine)
 
 // ------------------------------------------------------------ pages
 
-// One page with the content stream, font /F1 a Type0 font with
-// /Encoding encoding, a CID font of collection ordering (none when empty)
-// with the given /W and /DW (1000 unless given) and subtype, and no
-// ToUnicode.
-std::unique_ptr<lay_text> read_page(const std::string &content, const std::string &encoding,
-                                    const std::string &ordering, const std::string &widths = "",
-                                    const std::string &subtype = "CIDFontType0")
+// One page with the content stream and font /F1 at object 5 (more
+// objects of the font from 6 on).
+std::unique_ptr<lay_text> read_with_font(const std::string &content, const std::vector<std::string> &font_objects)
 {
     PdfBuilder b;
     b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.set(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
     b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
     b.set(4, flate_stream_obj(content));
-    b.set(5, "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /" + encoding +
-                 " /DescendantFonts [6 0 R] >>");
-    std::string info = ordering.empty() ? ""
-                                        : "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering +
-                                              ") /Supplement 2 >> ";
-    b.set(6, "<< /Type /Font /Subtype /" + subtype + " /BaseFont /STSong-Light " + info +
-                 (widths.find("/DW") == std::string::npos ? "/DW 1000 " : "") + widths + " >>");
+    for (size_t i = 0; i < font_objects.size(); i++) b.set(5 + static_cast<int>(i), font_objects[i]);
     b.trailer_extra = "/Root 1 0 R";
     const std::string pdf = b.build();
     auto r = std::make_unique<ppdf_result>();
     auto t = std::make_unique<lay_text>();
     EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, r.get(), t.get()), 1);
     return t;
+}
+
+// The same with a Type0 font with /Encoding encoding, a CID font of
+// collection ordering (none when empty) with the given /W and /DW (1000
+// unless given) and subtype, and no ToUnicode.
+std::unique_ptr<lay_text> read_page(const std::string &content, const std::string &encoding,
+                                    const std::string &ordering, const std::string &widths = "",
+                                    const std::string &subtype = "CIDFontType0")
+{
+    const std::string info = ordering.empty() ? ""
+                                              : "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering +
+                                                    ") /Supplement 2 >> ";
+    return read_with_font(
+        content, {"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /" + encoding +
+                      " /DescendantFonts [6 0 R] >>",
+                  "<< /Type /Font /Subtype /" + subtype + " /BaseFont /STSong-Light " + info +
+                      (widths.find("/DW") == std::string::npos ? "/DW 1000 " : "") + widths + " >>"});
 }
 
 std::vector<std::string> page_lines(const std::string &content, const std::string &encoding,
@@ -207,6 +214,20 @@ TEST(RightToLeftPage, ReadingOrderByPlace)
     EXPECT_EQ(page_lines(drawn, "UniGB-UCS2-H", "GB1"), want);
     EXPECT_EQ(page_lines(read, "UniGB-UCS2-H", "GB1"), want);
     EXPECT_EQ(page_lines(back, "UniGB-UCS2-H", "GB1", "/DW 500"), want);
+}
+
+// The same in a simple font (its Hebrew letters named by /Differences),
+// whose glyphs take the shorter way through the run building.
+TEST(RightToLeftPage, SimpleFontShownInReadingOrder)
+{
+    std::string widths;
+    for (int c = 65; c <= 68; c++) widths += "500 ";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /HebrewSans /FirstChar 65 /LastChar 68 "
+                             "/Widths [" + widths + "] /Encoding << /Differences [65 /afii57689 /afii57676 "
+                             "/afii57669 /afii57677] >> >>";
+    const auto t = read_with_font("BT /F1 10 Tf 130 700 Td [(A) 1000 (B) 1000 (C) 1000 (D)] TJ ET", {font});
+    ASSERT_EQ(t->line_count, 1);
+    EXPECT_STREQ(t->lines[0].text, "\u05E9\u05DC\u05D5\u05DD");
 }
 
 } // namespace
