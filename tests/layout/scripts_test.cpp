@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         BidiCase{"HebrewInLatin", "Hello \u05DD\u05D5\u05DC\u05E9 world", "Hello \u05E9\u05DC\u05D5\u05DD world"},
         // Lam-alef is two letters, in reading order after the turn.
         BidiCase{"LamAlef", "\uFEFB\uFEA3", "\u062D\u0644\u0627"},
+        // Spacing forms of the vowel marks are the marks.
+        BidiCase{"SpacingMarks", "\uFE90\uFE77\uFE98\uFE77\uFEDB", "\u0643\u064E\u062A\u064E\u0628"},
         // The tatweel goes; so does a mark that starts a word.
         BidiCase{"TatweelAndLoneMark", "\u0646\u0627\u0640\u062D\u062A\u0645 \u0644\u0627\u0651",
                  "\u0627\u0644 \u0645\u062A\u062D\u0627\u0646"},

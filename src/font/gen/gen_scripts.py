@@ -135,7 +135,8 @@ def build_mirrors():
 def build_forms(data):
     """Presentation form -> its letters: the compatibility decomposition
     of the form (initial, medial, final, isolated, compat), one level, as
-    NFKC gives them for these blocks (lam-alef is two letters)."""
+    NFKC gives them for these blocks (lam-alef is two letters), but for
+    the space or tatweel under a spacing vowel mark."""
     forms = []
     for lo, hi in FORM_BLOCKS:
         for cp in range(lo, hi + 1):
@@ -143,9 +144,15 @@ def build_forms(data):
                 continue
             tag, *cps = data[cp][1].split()
             _check(tag in ('<initial>', '<medial>', '<final>', '<isolated>', '<compat>'), 'form tag %s' % tag)
-            forms.append((cp, [int(c, 16) for c in cps]))
+            cps = [int(c, 16) for c in cps]
+            # The spacing forms of the vowel marks carry a space or a
+            # tatweel to sit on; in a word the mark alone is meant.
+            if len(cps) > 1 and cps[0] in (0x20, 0x640) and all(data[c][0] == 'NSM' for c in cps[1:]):
+                cps = cps[1:]
+            forms.append((cp, cps))
     got = dict(forms)
-    _check(got[0xFEFB] == [0x0644, 0x0627] and got[0xFE8D] == [0x0627] and got[0xFBFD] == [0x06CC],
+    _check(got[0xFEFB] == [0x0644, 0x0627] and got[0xFE8D] == [0x0627] and got[0xFBFD] == [0x06CC] and
+           got[0xFE76] == [0x064E] and got[0xFC5E] == [0x064C, 0x0651],
            'presentation form spot check')
     return forms
 
