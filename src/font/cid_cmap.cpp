@@ -136,14 +136,17 @@ int find_collection(std::string_view ordering)
 }
 
 // The collection of a Uni*-UCS2 or -UTF16 CMap name (UniGB-UCS2-H,
-// UniJIS-UTF16-V, UniKS-UCS2-H ...), -1 when the name is none of them.
+// UniJIS-UTF16-V, UniJIS2004-UTF16-H, UniKS-UCS2-H ...), -1 when the name
+// is none of them.
 int unicode_cmap_collection(std::string_view name)
 {
-    constexpr std::string_view kPrefixes[] = {"UniGB-", "UniCNS-", "UniJIS-", "UniKS-"};
+    constexpr std::string_view kPrefixes[] = {"UniGB", "UniCNS", "UniJIS", "UniKS"};
+    if (name.find("-UCS2-") == std::string_view::npos && name.find("-UTF16-") == std::string_view::npos) return -1;
     for (int c = 0; c < 4; c++) {
         if (!name.starts_with(kPrefixes[c])) continue;
-        const std::string_view rest = name.substr(kPrefixes[c].size());
-        if (rest.starts_with("UCS2-") || rest.starts_with("UTF16-")) return c;
+        // UniJIS2004, UniJISX0213: the collection's name may go on.
+        const char next = name.size() > kPrefixes[c].size() ? name[kPrefixes[c].size()] : 0;
+        if (next == '-' || (c == 2 && next >= '0' && next <= 'Z')) return c;
     }
     return -1;
 }

@@ -166,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The Uni CMaps carry UTF-16, surrogate pairs included.
         CMapCase{"UniUcs2", "UniGB-UCS2-H", "GB1", "4e2d6587", "\u4E2D\u6587"},
         CMapCase{"UniUtf16Pair", "UniJIS-UTF16-H", "Japan1", "d840dc0b", "\U0002000B"},
+        CMapCase{"UniJis2004", "UniJIS2004-UTF16-V", "Japan1", "30423044", "\u3042\u3044"},
         // Identity codes are CIDs of the collection the CID font names.
         CMapCase{"IdentityJapan1", "Identity-H", "Japan1", "034b", "\u3042"},
         CMapCase{"IdentityKorea1", "Identity-H", "Korea1", "043e", "\uAC00"}),
