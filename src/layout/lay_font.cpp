@@ -641,7 +641,7 @@ void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
     } else {
         f->code_bytes = 2;
     }
-    char ename[64];
+    char ename[64] = "";
     f->cid_is_code = !(font_entry(fe, fk_encoding, &v) && name_at(ctx, v, ename, sizeof ename)) ||
                      strncmp(ename, "Identity", 8) == 0;
     f->dw = 1.0f;
@@ -657,6 +657,7 @@ void load_type0(lay_reader *rd, lay_font *f, const font_entries &fe)
             double dw;
             if (found & 1 && num_at(ctx, vals[0], &dw)) f->dw = static_cast<float>(dw / 1000.0);
             if (found & 2) read_cid_widths(ctx, f, vals[1]);
+            if (ename[0]) lay_cjk_setup(ctx, f, lay_table(rd, f), ename, desc);
         }
     }
     f->space = kUnknownSpace;
@@ -747,6 +748,12 @@ int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_g
         if (const pf_font *pf = lay_table(rd, f))
             g->len = static_cast<uint32_t>(pf->has_map ? pf_decode_code(pf, c, g->buf) : pf_decode(pf, s, 1, g->buf, 16));
         return 1;
+    }
+    if (f->has_cjk) {
+        uint32_t cid;
+        const int k = lay_cjk_code(f, s, n, g, &cid);
+        g->w = cid_width(f, cid);
+        return k;
     }
     int k = n >= 2 ? 2 : 1;
     uint32_t code = k == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];

@@ -9,6 +9,7 @@
 
 #include "cmap.h"
 #include "common/chars.h"
+#include "font/cid_cmap.h"
 #include "font/font_internal.h"
 #include "layout/layout.h"
 
@@ -68,6 +69,8 @@ struct lay_font {
     float dw;                 // Type0: /DW
     float space;              // advance of the space glyph, or an estimate
     float vscale;             // rendered size per unit of font size (Type3 matrices)
+    cid_decoding cjk;         // Type0 without ToUnicode: its predefined CJK CMap
+    int32_t has_cjk;          // or collection, when it has one (lay_cjk.cpp)
 };
 
 // ---------------------------------------------------------------- runs
@@ -185,6 +188,16 @@ struct lay_glyph {
 // least 1).
 int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_glyph *g);
 
+// A Type0 font without a ToUnicode map (table: its decoding table, or
+// null) whose /Encoding (encoding, a name) is a predefined CJK CMap, or
+// Identity with the collection that the /CIDSystemInfo of its CID font
+// (the dictionary at desc) names, reads its codes through that CMap and
+// collection: sets f->cjk and f->has_cjk.
+void lay_cjk_setup(const ppdf_ctx *ctx, lay_font *f, const pf_font *table, const char *encoding, size_t desc);
+// The next code of such a font, as lay_next_code gives it (but for the
+// advance), and its CID.
+int lay_cjk_code(const lay_font *f, const uint8_t *s, size_t n, lay_glyph *g, uint32_t *cid);
+
 // The digits as doubles, read from a table rather than converted one by
 // one (the same values).
 inline constexpr double kLayDigits[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -234,6 +247,20 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
 // Builds the lines of the page's runs in reading order and appends them to
 // out with page index page; returns the number of lines added.
 int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page);
+
+// A line's text s[0, n) (cap bytes of room), built left to right as it
+// stands on the page, in logical order where it holds right-to-left
+// text, and with Arabic presentation forms folded to their letters;
+// returns its new length (s stays NUL-terminated).
+size_t lay_bidi_line(char *s, size_t n, size_t cap);
+
+// Right-to-left text shown in reading order draws each glyph left of the
+// one before: a glyph that starts a stretch this far back (fractions of
+// the size; kerns go less far) and begins with a right-to-left letter
+// (lay_rtl_glyph) starts a run of its own, so that lines put glyphs in
+// order by place, not by the order of showing.
+inline double lay_rtl_back(double size) { return -0.25 * size; }
+bool lay_rtl_glyph(const char *text, uint32_t len);
 
 // One line's box on the page (x along it, top and bottom across it) and
 // its size, for the reading order.

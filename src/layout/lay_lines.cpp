@@ -518,7 +518,7 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
         end = std::max(end, p.u1);
         prev = &p;
     }
-    return clean_text(buf, n, sizeof(lay_line::text));
+    return lay_bidi_line(buf, clean_text(buf, n, sizeof(lay_line::text)), sizeof(lay_line::text));
 }
 
 } // namespace

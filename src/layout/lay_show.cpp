@@ -262,7 +262,8 @@ size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
     if (ip->run_open) {
         double stretch = (ip->run_dx - ip->run_ink) * ip->run_scale;
         gap = ip->pending * ip->run_scale;
-        bool col = !blank && (stretch > ip->run_col || -stretch > ip->run_col);
+        bool col = !blank && (stretch > ip->run_col || -stretch > ip->run_col ||
+                              (stretch < lay_rtl_back(ip->run_size) && lay_rtl_glyph(gl.text, gl.len)));
         if (ip->ng >= kRunGlyphs || col) {
             close_run(ip);
             gap = 0;
@@ -350,7 +351,7 @@ void show_items(interp *ip, const tj_item *items, int count)
     char *const pool = rd->pool;
     const uint32_t cap = rd->pool_cap;
     bool open;
-    double dx, ink, pending, scale, col;
+    double dx, ink, pending, scale, col, back;
     uint32_t used;
     glyph_at *og;  // the next glyph of the run
     const auto load = [&] {
@@ -360,6 +361,7 @@ void show_items(interp *ip, const tj_item *items, int count)
         pending = ip->pending;
         scale = ip->run_scale;
         col = ip->run_col;
+        back = lay_rtl_back(ip->run_size);
         used = rd->pool_used;
         og = ip->g + ip->ng;
     };
@@ -388,7 +390,7 @@ void show_items(interp *ip, const tj_item *items, int count)
                     // The table's texts end in a NUL: a lone space is " \0".
                     const bool blank = memcmp(text, " ", 2) == 0;
                     const double stretch = (dx - ink) * scale;
-                    if (!blank && std::fabs(stretch) > col) goto glyph;
+                    if (!blank && (std::fabs(stretch) > col || stretch < back)) goto glyph;
                     *og++ = glyph_at{used, static_cast<float>(pending * scale)};
                     memcpy(pool + used, text, 16);  // a table entry: 16 bytes
                     used += r - 1;

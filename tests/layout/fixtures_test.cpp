@@ -77,4 +77,34 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Right-to-left lines in reading order, from XeLaTeX (glyph shapes, so
+// brackets drawn mirrored) and LibreOffice (glyphs mapped to the
+// characters meant): fixtures/make_script_fixtures.sh.
+INSTANTIATE_TEST_SUITE_P(
+    RightToLeft, ProducerFixture,
+    ::testing::Values(FixtureCase{"xelatex-arabic.pdf",
+                                  17.22,
+                                  {"\u062F\u0644\u064A\u0644 \u0627\u0644\u0645\u0633\u062A\u062E\u062F\u0645 "
+                                   "\u0644\u0628\u0631\u0646\u0627\u0645\u062C Folio 2024",
+                                   "\u0627\u0644\u0637\u0628\u0639\u0629 \u0627\u0644\u062B\u0627\u0646\u064A\u0629"}},
+                      FixtureCase{"xelatex-hebrew.pdf",
+                                  17.22,
+                                  {"\u05DE\u05D3\u05E8\u05D9\u05DA \u05DC\u05DE\u05E9\u05EA\u05DE\u05E9 "
+                                   "(\u05D2\u05E8\u05E1\u05D4 3)",
+                                   "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"}},
+                      FixtureCase{"libreoffice-arabic.pdf",
+                                  24,
+                                  {"\u062A\u0642\u0631\u064A\u0631 \u0627\u0644\u0645\u0628\u064A\u0639\u0627\u062A "
+                                   "\u0627\u0644\u0633\u0646\u0648\u064A 2023"}},
+                      FixtureCase{"libreoffice-hebrew.pdf",
+                                  24,
+                                  {"\u05D3\u05D5\u05D7 \u05E8\u05D1\u05E2\u05D5\u05E0\u05D9 \u05E9\u05DC "
+                                   "\u05D4\u05DE\u05E0\u05D4\u05DC (2023)"}}),
+    [](const auto &info) {
+        std::string n = info.param.file;
+        for (char &ch : n)
+            if (ch == '-' || ch == '.') ch = '_';
+        return n;
+    });
+
 } // namespace

@@ -6,7 +6,10 @@
 #   the URW base-35 AFM metrics (fonts-urw-base35),
 #   the CFF standard strings as Ghostscript lists them (gs_css_e.ps),
 #   the built-in encodings of the Computer Modern Type 1 fonts (texlive-base:
-#   the AMS fonts' .pfb files).
+#   the AMS fonts' .pfb files);
+# and, through gen_scripts.py, the bidirectional classes and Arabic
+# presentation forms (unicode-data) and the CJK CMaps and CID tables
+# (poppler-data).
 # WinAnsi, MacRoman and PDFDoc encodings are tabulated here by glyph name and
 # checked against independent code point tables (Python's cp1252 and
 # mac_roman codecs, and the PDFDoc code points written out below).
@@ -15,6 +18,8 @@
 import codecs
 import os
 import sys
+
+import gen_scripts
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GLYPHLIST_DIR = '/usr/share/texlive/texmf-dist/fonts/map/glyphlist'
@@ -592,6 +597,11 @@ def main():
     print('encodings: pool %d bytes' % write_encodings(encs))
     print('metrics: %d Latin glyphs, pools %d bytes' % (len(latin), write_metrics(fonts, latin)))
     print('TeX fonts: %d fonts, %d encodings, pool %d bytes' % write_tex_encodings(*build_tex_encodings()))
+    print('bidi: %d ranges, %d mirrored pairs, %d presentation forms' % gen_scripts.write_bidi(write, HEADER))
+    colls, ncmaps, size = gen_scripts.write_cid_tables(write, HEADER)
+    for c, n, k in colls:
+        print('collection %s: %d CIDs, %d digits' % (c, n, k))
+    print('CMaps: %d, %d digits of ranges' % (ncmaps, size))
 
 
 if __name__ == '__main__':
