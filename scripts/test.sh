@@ -25,7 +25,6 @@ dir=build/test-thread
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIONYM_TSAN=ON >/dev/null
 cmake --build "$dir" -j "$jobs" --target thread_tests
 TSAN_OPTIONS=halt_on_error=1:abort_on_error=1 "$dir/tests/thread_tests"
-# No bytecode and no pytest cache: the run leaves nothing in the clone.
-FOLIONYM_LIBRARY=$PWD/build/test-plain/libfolionym.so PYTHONDONTWRITEBYTECODE=1 \
+FOLIONYM_LIBRARY=$PWD/build/test-plain/libfolionym.so \
     "$(scripts/deps.sh python)" -m pytest -q -p no:cacheprovider bindings/python/tests
 echo "all tests passed (plain, sanitized, the threads test under ThreadSanitizer, and the Python package)"
