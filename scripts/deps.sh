@@ -4,6 +4,8 @@
 #   scripts/deps.sh test    also the test tools (GoogleTest, zlib, pytest,
 #                           the locale sources)
 #   scripts/deps.sh ci      also the fuzzer runtime and Google Benchmark
+#   scripts/deps.sh venv    only what the README's Python section needs:
+#                           python3 -m venv, pip, setuptools and wheel
 #   scripts/deps.sh python  installs nothing: prints the python3 that runs
 #                           the Python package's tests
 # Each tool or header is checked first and only the missing packages are
@@ -12,8 +14,8 @@
 set -eu
 job=${1:-build}
 case $job in
-build | test | ci | python) ;;
-*) echo "usage: scripts/deps.sh [build|test|ci|python]" >&2; exit 2 ;;
+build | test | ci | venv | python) ;;
+*) echo "usage: scripts/deps.sh [build|test|ci|venv|python]" >&2; exit 2 ;;
 esac
 
 need=""
@@ -39,11 +41,18 @@ if [ "$job" = python ]; then
     exit 0
 fi
 
-has cmake || want cmake
-has make || want make
-has gcc || want gcc
-has g++ || want g++
-if [ "$job" != build ]; then
+if [ "$job" = venv ]; then
+    # Debian's python3 keeps venv's ensurepip in python3-venv; pip brings
+    # setuptools and wheel, which --no-build-isolation builds with.
+    python3 -c 'import ensurepip' >/dev/null 2>&1 || want python3-venv
+    python3 -c 'import setuptools, wheel, pip' >/dev/null 2>&1 || want python3-pip
+else
+    has cmake || want cmake
+    has make || want make
+    has gcc || want gcc
+    has g++ || want g++
+fi
+if [ "$job" = test ] || [ "$job" = ci ]; then
     has nm || want binutils
     has pkg-config || want pkg-config
     [ -f /usr/include/zlib.h ] || want zlib1g-dev
