@@ -67,8 +67,9 @@ int code_width(int next, int early)
 // plus its own first byte.  A code beyond that, or a table code right
 // after a clear, ends the data.  When the table is full it stays as it is
 // until the next clear.
-uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_out, size_t *out_len)
+uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_out, size_t *out_len, size_t *written)
 {
+    if (written) *written = 0;
     const int early = early_change == 0 ? 0 : 1;
     lzw_table *t = static_cast<lzw_table *>(malloc(sizeof(lzw_table)));
     if (!t) return nullptr;
@@ -116,6 +117,7 @@ uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_ou
             next++;
         }
         if (len > max_out - count || !grow_buffer(&out, &cap, count + len, max_out)) {
+            if (written) *written = count;
             free(out);
             free(t);
             return nullptr;
@@ -130,6 +132,7 @@ uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_ou
         prev = code;
     }
     free(t);
+    if (written) *written = count;
     *out_len = count;
     return out;
 }
