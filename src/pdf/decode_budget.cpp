@@ -13,10 +13,11 @@ constexpr uint64_t out_per_file_byte = 64;
 constexpr uint64_t out_floor = 64ull << 20;
 constexpr uint64_t out_ceiling = 1ull << 30;
 // A decode that fails may have written up to what was left to hand back
-// before it failed; four times the output bound leaves room for a few of
-// them and for the intermediate steps of chains, while the documents'
-// own streams go on decoding.
-constexpr uint64_t work_per_out = 4;
+// (an intermediate step of a chain up to PPDF_STEP_MAX) before it failed;
+// twice the output bound leaves room for the documents' own streams after
+// such a failure.  Documents as written use less than a fiftieth of it
+// (they stop decoding when their 200 lines are found).
+constexpr uint64_t work_per_out = 2;
 // The failed streams' table: open addressing over a power of two of
 // slots, kept at most half full, and never larger than this.
 constexpr size_t first_slots = 64;

@@ -353,7 +353,7 @@ int crypt_stream(const ppdf_ctx *ctx, size_t dict_pos, const uint8_t *raw, size_
 
 // The budget of a parse over a file of file_size bytes: decoded streams
 // may add up to 64 times the file size (within 64 MiB .. 1 GiB), and the
-// filter steps may take in and write four times that.  Documents as
+// filter steps may take in and write twice that.  Documents as
 // written never come near either: the bounds stop decompression bombs.
 void budget_init(decode_budget *b, size_t file_size);
 void budget_release(decode_budget *b);
