@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -15,8 +14,8 @@ constexpr uint64_t out_ceiling = 1ull << 30;
 // A decode that fails may have written up to what was left to hand back
 // (an intermediate step of a chain up to PPDF_STEP_MAX) before it failed;
 // twice the output bound leaves room for the documents' own streams after
-// such a failure.  Documents as written use less than a fiftieth of it
-// (they stop decoding when their 200 lines are found).
+// such a failure.  Documents as written use a small part of it: the page
+// walk stops decoding once its 200 lines are found.
 constexpr uint64_t work_per_out = 2;
 // The failed streams' table: open addressing over a power of two of
 // slots, kept at most half full, and never larger than this.
