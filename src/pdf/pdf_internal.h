@@ -373,13 +373,13 @@ struct stream_key {
     size_t len;
     int32_t crypt_state;
 };
-// Whether the stream failed before in a decode asked for as much as head
-// bytes or fewer (SIZE_MAX: whole): the budget only shrinks, so it would
-// fail again.  Counted as refused when it did.
+// Whether the stream failed before in a decode asked for head bytes or
+// fewer (SIZE_MAX: whole): the budget only shrinks, so a decode asked for
+// head would fail again.  Counted as refused when it did.
 bool budget_failed_before(decode_budget *b, const stream_key &k, size_t head);
 // Remembers that decoding the stream failed when asked for head bytes.
-// Past a few hundred thousand failed streams no more are remembered (each
-// new one still costs its work).
+// Past 131,072 failed streams no more are remembered (each new one still
+// costs its work).
 void budget_note_failure(decode_budget *b, const stream_key &k, size_t head);
 
 // Decodes the stream whose dictionary opens at dict_pos.  Returns a heap
