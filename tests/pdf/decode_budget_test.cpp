@@ -47,7 +47,7 @@ const std::string &lzw_bomb()
 // A context over "%PDF-1.4\n" and the stream objects given, with their
 // dictionaries' positions.
 struct Streams {
-    explicit Streams(std::initializer_list<std::string> objs) : result(new ppdf_result{})
+    explicit Streams(const std::vector<std::string> &objs) : result(new ppdf_result{})
     {
         std::string file = "%PDF-1.4\n";
         for (const std::string &o : objs) {
@@ -112,6 +112,19 @@ TEST(DecodeBudget, FailedStreamsAreChargedAndRemembered)
     EXPECT_EQ(b.decodes, 3);
     EXPECT_EQ(b.refused, 3);
     EXPECT_EQ(b.out_total, 100u);
+}
+
+// Every failed stream is remembered as the table of them grows (the
+// first byte asks for the reserved block type).
+TEST(DecodeBudget, ManyFailedStreamsAreRemembered)
+{
+    std::vector<std::string> broken;
+    for (int i = 0; i < 1000; i++) broken.push_back(stream("/Filter /FlateDecode", "\x07 broken " + std::to_string(i)));
+    Streams s(broken);
+    for (int pass = 0; pass < 2; pass++)
+        for (int i = 0; i < 1000; i++) EXPECT_EQ(s.decode(i), std::nullopt);
+    EXPECT_EQ(s.ctx.budget.decodes, 1000);
+    EXPECT_EQ(s.ctx.budget.refused, 1000);
 }
 
 // A step is never given more room than the work left, and with the work
