@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t flate_min_cap = 8192;
 constexpr size_t flate_first_max = size_t{128} << 20;
-constexpr size_t flate_retry_max = size_t{256} << 20;
+constexpr size_t flate_retry_max = static_cast<size_t>(PPDF_STEP_MAX);
 constexpr uint64_t png_row_max = uint64_t{256} << 20;
 
 // The FlateDecode output: the decoder's buffer and how far it may grow.
@@ -76,8 +76,9 @@ int grow_buffer(uint8_t **buf, size_t *cap, size_t need, size_t limit)
 // (the caller's remaining decoding budget).  Data that breaks or ends
 // early keeps what was decoded before the fault, as viewers show the
 // text of a damaged or cut-off page; with nothing decoded it fails.
-uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *out_len)
+uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *out_len, size_t *written)
 {
+    if (written) *written = 0;
     size_t cap = n > (flate_first_max - 256) / 4 ? flate_first_max : 4 * n + 256;
     if (cap < flate_min_cap) cap = flate_min_cap;
     if (cap > flate_first_max) cap = flate_first_max;
@@ -88,6 +89,7 @@ uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *o
     if (!sink.out.buf) return nullptr;
     size_t got = 0;
     const inflate_status st = inflate_run(in, n, &sink.out, &got);
+    if (written) *written = got;
     uint8_t *buf = sink.out.buf;
     if (st == inflate_status::out_full || (st == inflate_status::bad_data && got == 0)) {
         free(buf);

@@ -17,14 +17,16 @@ constexpr int lzw_eod = 257;
 constexpr int lzw_first_free = 258;
 constexpr int lzw_table_size = 4096; // codes are at most 12 bits
 
-// The LZW string table: each code is an earlier code plus one byte, so a
-// string is found by walking back through its prefixes; its length and
-// first byte are kept to write it in place without a second walk.
+// The LZW string table.  Each code is an earlier code's string plus one
+// byte, and that string has been written out already: where the earlier
+// code was written, followed by the first byte of the code after it.  So
+// a code is kept as a place in the output and a length, and written as a
+// copy from there (a bomb's strings of thousands of bytes then cost a
+// copy each, not a walk back through as many prefixes).
 struct lzw_table {
-    uint16_t prefix[lzw_table_size];
-    uint8_t last[lzw_table_size];
-    uint8_t first[lzw_table_size];
+    size_t at[lzw_table_size];
     uint16_t length[lzw_table_size];
+    uint8_t first[lzw_table_size];
 };
 
 // Codes are packed most significant bit first.
@@ -67,14 +69,13 @@ int code_width(int next, int early)
 // plus its own first byte.  A code beyond that, or a table code right
 // after a clear, ends the data.  When the table is full it stays as it is
 // until the next clear.
-uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_out, size_t *out_len)
+uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_out, size_t *out_len, size_t *written)
 {
+    if (written) *written = 0;
     const int early = early_change == 0 ? 0 : 1;
     lzw_table *t = static_cast<lzw_table *>(malloc(sizeof(lzw_table)));
     if (!t) return nullptr;
     for (int c = 0; c < 256; c++) {
-        t->prefix[c] = 0;
-        t->last[c] = static_cast<uint8_t>(c);
         t->first[c] = static_cast<uint8_t>(c);
         t->length[c] = 1;
     }
@@ -89,6 +90,7 @@ uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_ou
     msb_reader r = {in, n, 0, 0, 0};
     int next = lzw_first_free;
     int prev = -1;
+    size_t prev_at = 0; // where prev's string was written
     for (;;) {
         const int code = read_code(&r, code_width(next, early));
         if (code < 0 || code == lzw_eod) break;
@@ -108,28 +110,35 @@ uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_ou
             len = static_cast<size_t>(t->length[prev]) + 1;
             add_first = t->first[prev];
         }
+        const bool defined_now = code == next;
         if (prev >= 0 && next < lzw_table_size) {
-            t->prefix[next] = static_cast<uint16_t>(prev);
-            t->last[next] = static_cast<uint8_t>(add_first);
+            t->at[next] = prev_at;
             t->first[next] = t->first[prev];
             t->length[next] = static_cast<uint16_t>(t->length[prev] + 1);
             next++;
         }
         if (len > max_out - count || !grow_buffer(&out, &cap, count + len, max_out)) {
+            if (written) *written = count;
             free(out);
             free(t);
             return nullptr;
         }
-        int c = code;
-        for (size_t k = len; k-- > 1;) {
-            out[count + k] = t->last[c];
-            c = t->prefix[c];
+        if (code < 256) {
+            out[count] = static_cast<uint8_t>(code);
+        } else if (defined_now) {
+            // prev's string, which ends where this one starts, and its
+            // first byte again.
+            memcpy(out + count, out + prev_at, len - 1);
+            out[count + len - 1] = static_cast<uint8_t>(add_first);
+        } else {
+            memcpy(out + count, out + t->at[code], len);
         }
-        out[count] = static_cast<uint8_t>(c);
+        prev_at = count;
         count += len;
         prev = code;
     }
     free(t);
+    if (written) *written = count;
     *out_len = count;
     return out;
 }

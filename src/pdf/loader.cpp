@@ -19,8 +19,6 @@ namespace {
 
 constexpr int max_sections = 10;
 constexpr int64_t max_subsection_entries = 5000000;
-constexpr uint64_t decode_floor = 64ull << 20;
-constexpr uint64_t decode_ceiling = 1ull << 30;
 // pdf_read allocates the file's size again, up to this, for appended objects.
 constexpr size_t append_room_max = 64u << 20;
 
@@ -321,7 +319,12 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
     if (ctx.rebuilt) ctx_orphan_pages(&ctx);
     result->page_count = ctx.page_count;
     if (layout) layout_read(&ctx, layout);
-    if (opts && opts->stats) *opts->stats = ctx.stats;
+    if (opts && opts->stats) {
+        ctx.stats.decodes = ctx.budget.decodes;
+        ctx.stats.decodes_refused = ctx.budget.refused;
+        ctx.stats.decode_work = ctx.budget.work_total;
+        *opts->stats = ctx.stats;
+    }
     ctx_release(&ctx);
     return 1;
 }
@@ -342,9 +345,8 @@ void entries_unknown(xref_entry *objs, int64_t from, int64_t to)
 
 // The context starts with an object table of PPDF_OBJ_START entries, all
 // unknown.  The table may grow to one entry per byte of the file (so a
-// tiny file cannot make it huge), and decoded streams may add up to 64
-// times the file size (within 64 MiB .. 1 GiB), which stops
-// decompression bombs.
+// tiny file cannot make it huge), and stream decoding has the budget of
+// a file of that size.
 int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result *result)
 {
     memset(ctx, 0, sizeof *ctx);
@@ -362,10 +364,7 @@ int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result 
     ctx->root = ctx->info = ctx->prev = ctx->xrefstm = -1;
     ctx->file_size = size;
     fm_init(&ctx->fonts);
-    uint64_t limit = 64 * static_cast<uint64_t>(size);
-    if (limit < decode_floor) limit = decode_floor;
-    if (limit > decode_ceiling) limit = decode_ceiling;
-    ctx->decode_limit = limit;
+    budget_init(&ctx->budget, size);
     ctx->lit = runout_new();
     return 1;
 }
@@ -393,6 +392,7 @@ void ctx_release(ppdf_ctx *ctx)
     runout_free(ctx->lit);
     ctx->lit = nullptr;
     font_cache_free(ctx);
+    budget_release(&ctx->budget);
     free(ctx->objs);
     ctx->objs = nullptr;
     ctx->obj_cap = 0;

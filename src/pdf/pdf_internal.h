@@ -21,6 +21,30 @@ struct pdf_read_stats {
     int32_t font_dict_reads; // /Font dictionaries of resources walked
     int32_t objstm_expanded; // object streams decoded and appended
     int32_t rebuilt;         // 1 when the recovery scan rebuilt the table
+    int32_t decodes;         // filter chains run on stream data
+    int32_t decodes_refused; // stream decodes refused without decoding (the
+                             // stream had failed before)
+    uint64_t decode_work;    // bytes the filter steps took in and wrote, failed
+                             // decodes included (see decode_budget)
+};
+
+// The decoding budget of one document (decode_budget.cpp).  Two bounds:
+// the bytes stream decoding hands back, and the work of every filter step
+// run for it, failed decodes included: a bomb that fails its budget still
+// costs what it inflated before it failed, so that many of them cannot
+// add up to unbounded work.  A stream whose decoding failed is
+// remembered, and asking for it again fails at once: a page that names
+// one failing bomb a thousand times, or fonts that share a failing
+// ToUnicode stream, cost one decode.
+struct failed_streams;
+struct decode_budget {
+    uint64_t out_limit;  // bytes stream decoding may hand back in the parse
+    uint64_t out_total;  // bytes handed back
+    uint64_t work_limit; // bytes the filter steps may take in and write in all
+    uint64_t work_total; // taken in and written so far
+    int32_t decodes;     // filter chains run
+    int32_t refused;     // decodes refused without decoding
+    failed_streams *failed; // the streams that failed; null before the first
 };
 
 // One object-table entry.  The first four fields are the stored record;
@@ -78,8 +102,7 @@ struct ppdf_ctx {
 
     size_t data_cap;         // allocated bytes of data (at least size + 1)
     int64_t obj_limit;       // the table never grows beyond this many entries
-    uint64_t decoded_total;  // bytes stream_decode has returned in this parse
-    uint64_t decode_limit;   // stream_decode fails once decoded_total would pass this
+    decode_budget budget;    // the bounds of all stream decoding in this parse
     size_t *es_pos;          // positions of "endstream" in data, ascending
     size_t es_count;
     size_t es_cap;
@@ -328,6 +351,37 @@ int crypt_stream(const ppdf_ctx *ctx, size_t dict_pos, const uint8_t *raw, size_
 
 // ------------------------------------------------------ stream decoding
 
+// The budget of a parse over a file of file_size bytes: decoded streams
+// may add up to 64 times the file size (within 64 MiB .. 1 GiB), and the
+// filter steps may take in and write twice that.  Documents as
+// written never come near either: the bounds stop decompression bombs.
+void budget_init(decode_budget *b, size_t file_size);
+void budget_release(decode_budget *b);
+// Bytes stream decoding may still hand back.
+uint64_t budget_out_left(const decode_budget *b);
+// The most a filter step given n bytes may write within the work left, in
+// *room; false when even its input is more than is left.
+bool budget_step_room(const decode_budget *b, size_t n, uint64_t *room);
+// Counts a step that took in n bytes and wrote written (kept or not).
+void budget_charge(decode_budget *b, uint64_t n, uint64_t written);
+// A stream as its decoding saw it: its dictionary, where its raw bytes lie
+// and whether they were decrypted.  The same key gives the same bytes
+// through the same filters, and so the same failure.
+struct stream_key {
+    size_t dict_pos;
+    size_t start;
+    size_t len;
+    int32_t crypt_state;
+};
+// Whether the stream failed before in a decode asked for head bytes or
+// fewer (SIZE_MAX: whole): the budget only shrinks, so a decode asked for
+// head would fail again.  Counted as refused when it did.
+bool budget_failed_before(decode_budget *b, const stream_key &k, size_t head);
+// Remembers that decoding the stream failed when asked for head bytes.
+// Past 131,072 failed streams no more are remembered (each new one still
+// costs its work).
+void budget_note_failure(decode_budget *b, const stream_key &k, size_t head);
+
 // Decodes the stream whose dictionary opens at dict_pos.  Returns a heap
 // buffer (caller frees) and its length in *out_len, or null.
 uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
@@ -393,12 +447,15 @@ struct filter_chain {
 
 // The kind of a /Filter name (case-insensitive full names only).
 filter_kind filter_kind_of(const char *name);
-// Undoes chain on the raw stream bytes; the result must not pass left
-// bytes (the decoding budget), nor may an intermediate one pass twice
-// that.  A last FlateDecode step without a predictor stops after head
-// bytes (SIZE_MAX: whole).  Returns a fresh heap buffer and its length,
-// or null.
-uint8_t *decode_filters(const uint8_t *raw, size_t len, const filter_chain *chain, uint64_t left, size_t head,
+// Largest output of one filter step, whatever the budget leaves.
+constexpr uint64_t PPDF_STEP_MAX = uint64_t{256} << 20;
+// Undoes chain on the raw stream bytes within budget: the result must not
+// pass what the budget may still hand back (and is then counted against
+// it), nor may an intermediate one pass twice that, nor any step
+// PPDF_STEP_MAX; every step's work is charged, failed ones too.  A last
+// FlateDecode step without a predictor stops after head bytes (SIZE_MAX:
+// whole).  Returns a fresh heap buffer and its length, or null.
+uint8_t *decode_filters(const uint8_t *raw, size_t len, const filter_chain *chain, decode_budget *budget, size_t head,
                         size_t *out_len);
 // The RFC 1950 header (compression method 8, header a multiple of 31)
 // that zlib data begins with.
@@ -411,13 +468,17 @@ uint8_t *filter_flate(const uint8_t *in, size_t n, size_t *out_len);
 // inflated data.
 uint8_t *filter_flate_head(const uint8_t *in, size_t n, size_t head, size_t *out_len);
 // filter_flate with the output held to at most max_out bytes (stream
-// decoding passes what is left of the decoding budget).
-uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *out_len);
+// decoding passes what is left of the decoding budget).  *written, when
+// given, receives the bytes inflated, also when the call fails.
+uint8_t *filter_flate_max(const uint8_t *in, size_t n, size_t max_out, size_t *out_len, size_t *written = nullptr);
 uint8_t *filter_ascii_hex(const uint8_t *in, size_t n, size_t *out_len);
 uint8_t *filter_ascii85(const uint8_t *in, size_t n, size_t *out_len);
 // LZWDecode (EarlyChange 0 or 1) and RunLengthDecode, at most max_out
-// bytes of output (null beyond).
-uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_out, size_t *out_len);
+// bytes of output (null beyond).  *written, when given, receives the bytes
+// LZWDecode wrote, also when it fails (RunLengthDecode writes nothing
+// before it knows the output fits).
+uint8_t *filter_lzw(const uint8_t *in, size_t n, int early_change, size_t max_out, size_t *out_len,
+                    size_t *written = nullptr);
 uint8_t *filter_run_length(const uint8_t *in, size_t n, size_t max_out, size_t *out_len);
 // Undoes PNG row predictors (Predictor 10 or more) on data, which it frees
 // when it returns a new buffer; returns data itself when it leaves it.

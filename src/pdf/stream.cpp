@@ -348,14 +348,13 @@ void build_chain(const stream_params *sp, const uint8_t *raw, size_t len, filter
 
 } // namespace
 
-// Decodes the stream whose dictionary opens at dict_pos.  The bytes a
-// parse gets back from here are counted against ctx->decode_limit: a
-// document that names one stream many times (a page repeated in Kids,
-// thousands of objects sharing one object stream) must not turn a small
-// file into an unbounded amount of inflating.  Inflate capacities are
-// therefore also held to what the budget still allows, which changes no
-// result (a larger output would fail the budget anyway) but bounds the
-// work of a stream that would.
+// Decodes the stream whose dictionary opens at dict_pos, within the
+// document's budget (decode_budget.cpp): a document that names one stream
+// many times (a page repeated in Kids, thousands of objects sharing one
+// object stream, fonts sharing one ToUnicode stream) must not turn a
+// small file into an unbounded amount of inflating.  A stream that failed
+// is refused at once when asked for again: the same bytes through the
+// same filters, with less budget left, fail the same way.
 uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len)
 {
     return stream_decode_head(ctx, dict_pos, SIZE_MAX, out_len);
@@ -378,6 +377,8 @@ uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t 
 
     size_t start, len;
     if (!locate_data(ctx, end, sp.length, &start, &len)) return nullptr;
+    const stream_key key = {dict_pos, start, len, ctx->crypt.state};
+    if (budget_failed_before(&ctx->budget, key, head)) return nullptr;
     const uint8_t *raw = ctx->data + start;
     // In an encrypted file (smart mode) the filters work on the decrypted
     // bytes, freed on every way out.
@@ -393,11 +394,12 @@ uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t 
     filter_chain chain;
     build_chain(&sp, raw, len, &chain);
 
-    const uint64_t left = ctx->decode_limit > ctx->decoded_total ? ctx->decode_limit - ctx->decoded_total : 0;
     size_t got = 0;
-    uint8_t *out = decode_filters(raw, len, &chain, left, head, &got);
-    if (!out) return nullptr;
-    ctx->decoded_total += got;
+    uint8_t *out = decode_filters(raw, len, &chain, &ctx->budget, head, &got);
+    if (!out) {
+        budget_note_failure(&ctx->budget, key, head);
+        return nullptr;
+    }
     *out_len = got;
     return out;
 }

@@ -149,7 +149,7 @@ std::optional<std::string> decode_stream(const std::string &text, uint64_t limit
         free(data);
         return std::nullopt;
     }
-    if (limit) ctx.decode_limit = limit;
+    if (limit) ctx.budget.out_limit = limit;
     size_t n = 0;
     uint8_t *p = stream_decode(&ctx, file.find("<<"), &n);
     std::optional<std::string> got;

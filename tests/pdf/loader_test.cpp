@@ -383,7 +383,7 @@ TEST(Loader, ObjectSlots)
     EXPECT_EQ(ctx.obj_cap, PPDF_OBJ_START);
     EXPECT_EQ(ctx.obj_limit, 30000);
     EXPECT_EQ(ctx.objs[PPDF_OBJ_START - 1].offset, -1);
-    EXPECT_EQ(ctx.decode_limit, 64ull << 20);
+    EXPECT_EQ(ctx.budget.out_limit, 64ull << 20);
     EXPECT_EQ(ctx_obj_slot(&ctx, -1), nullptr);
     EXPECT_EQ(ctx_obj_slot(&ctx, 30000), nullptr);
     EXPECT_EQ(ctx.obj_cap, PPDF_OBJ_START);

@@ -131,7 +131,7 @@ TEST(ObjStm, EachStreamIsDecodedOnce)
     ASSERT_TRUE(f.t.ok);
     for (int n = 20; n < 60; n++) f.t.mark_packed(n, 7);
     objstm_expand_all(&f.t.ctx);
-    EXPECT_EQ(f.t.ctx.decoded_total, content.size());
+    EXPECT_EQ(f.t.ctx.budget.out_total, content.size());
     EXPECT_EQ(f.t.ctx.objs[7].expanded, 1);
     EXPECT_GE(f.t.offset(12), 0);
     EXPECT_EQ(f.t.offset(20), -1);

@@ -257,18 +257,18 @@ TEST(StreamDecode, DecodingBudget)
     const size_t bomb = add(with_len(" /Filter /FlateDecode", pdftest::zlib_compress(std::string(10000, 'z'), 9)));
     StreamCtx c(file);
     ASSERT_TRUE(c.ok);
-    EXPECT_GE(c.ctx.decode_limit, uint64_t{64} << 20) << "set by ctx_init";
-    c.ctx.decode_limit = 100;
+    EXPECT_GE(c.ctx.budget.out_limit, uint64_t{64} << 20) << "set by ctx_init";
+    c.ctx.budget.out_limit = 100;
     EXPECT_EQ(c.decode(s60), std::string(60, 'x'));
     EXPECT_EQ(c.decode(s60), std::nullopt);
-    EXPECT_EQ(c.ctx.decoded_total, 60u);
+    EXPECT_EQ(c.ctx.budget.out_total, 60u);
     EXPECT_EQ(c.decode(bomb), std::nullopt);
     EXPECT_EQ(c.decode(s40), std::string(40, 'y'));
-    EXPECT_EQ(c.ctx.decoded_total, 100u);
+    EXPECT_EQ(c.ctx.budget.out_total, 100u);
     EXPECT_EQ(c.decode(s0), "");
     EXPECT_EQ(c.decode(hex), std::nullopt);
     EXPECT_EQ(c.decode(s40), std::nullopt);
-    EXPECT_EQ(c.ctx.decoded_total, 100u);
+    EXPECT_EQ(c.ctx.budget.out_total, 100u);
 
     // A limit that the inflated bytes would pass, but the rows after the
     // predictor fit: the returned count is what counts.
@@ -277,7 +277,7 @@ TEST(StreamDecode, DecodingBudget)
                                                  pdftest::zlib_compress(pdftest::png_up(rows, 5)));
     StreamCtx p(pfile);
     ASSERT_TRUE(p.ok);
-    p.ctx.decode_limit = 600;
+    p.ctx.budget.out_limit = 600;
     EXPECT_EQ(p.decode(9), rows);
 }
 

@@ -146,4 +146,24 @@ std::string lzw_encode(const std::string &data, int early)
     return w.out;
 }
 
+std::string lzw_run(size_t total)
+{
+    // The decoder's table holds next codes when it reads a code (none is
+    // added for the first code after the clear).
+    auto width = [](int next) { return next + 1 < 512 ? 9 : next + 1 < 1024 ? 10 : next + 1 < 2048 ? 11 : 12; };
+    msb_writer w;
+    w.put(256, 9);
+    w.put('a', 9);
+    size_t out = 1;
+    int next = 258;
+    for (; next < 4096 && out < total; next++) {
+        w.put(static_cast<unsigned>(next), width(next));
+        out += static_cast<size_t>(next - 256);
+    }
+    for (; out < total; out += 4095 - 256) w.put(4095, width(next));
+    w.put(257, width(next));
+    w.finish();
+    return w.out;
+}
+
 } // namespace pdftest

@@ -1,0 +1,130 @@
+# make_hostile.py DIR - writes the hostile files that the decoding budget
+# is measured on (bench/README.md) into DIR: failing Flate and LZW bombs
+# named from everywhere, filter chains whose steps would give 1 GiB,
+# distinct bombs.  About 25 MB in all.
+import os
+import random
+import sys
+import zlib
+
+def build(objs, root=1):
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offs = {}
+    for num in sorted(objs):
+        offs[num] = len(out)
+        body = objs[num]
+        if isinstance(body, str): body = body.encode('latin-1')
+        out += b"%d 0 obj\n" % num + body + b"\nendobj\n"
+    x = len(out)
+    n = max(objs) + 1
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % n
+    for i in range(1, n):
+        out += (b"%010d 00000 n \n" % offs[i]) if i in offs else b"0000000000 65535 f \n"
+    out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (n, root, x)
+    return bytes(out)
+
+def stream(data, extra=""):
+    return b"<< /Length %d %s >>\nstream\n" % (len(data), extra.encode()) + data + b"\nendstream"
+
+def flate_zeros(n):
+    c = zlib.compressobj(9)
+    parts = []
+    chunk = b"\0" * (1 << 20)
+    left = n
+    while left > 0:
+        k = min(left, len(chunk)); parts.append(c.compress(chunk[:k])); left -= k
+    parts.append(c.flush())
+    return b"".join(parts)
+
+class Bits:
+    """LZW codes, most significant bit first."""
+
+    def __init__(self):
+        self.acc, self.n, self.out = 0, 0, bytearray()
+
+    def put(self, v, w):
+        self.acc = (self.acc << w) | v
+        self.n += w
+        while self.n >= 8:
+            self.n -= 8
+            self.out.append((self.acc >> self.n) & 0xFF)
+        self.acc &= (1 << self.n) - 1
+
+    def done(self):
+        if self.n:
+            self.out.append((self.acc << (8 - self.n)) & 0xFF)
+        return bytes(self.out)
+
+
+def width(nxt, early=1):
+    v = nxt + early
+    return 9 if v < 512 else 10 if v < 1024 else 11 if v < 2048 else 12
+
+def lzw_bomb(total):
+    # 'a', then each new code (prev string + its first byte), then the
+    # longest code again and again: about 3839 bytes a 12-bit code.
+    b = Bits(); nxt = 258
+    b.put(256, 9); b.put(97, 9); out = 1
+    while nxt < 4096 and out < total:
+        b.put(nxt, width(nxt)); out += nxt - 256; nxt += 1
+    while out < total:
+        b.put(4095, width(nxt)); out += 4095 - 256
+    b.put(257, width(nxt))
+    return b.done()
+
+TEXT = b"BT /F1 24 Tf 72 700 Td (Hostile Report Title) Tj ET"
+FONT = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+
+def one_page(contents, res_fonts="/F1 6 0 R", extra_objs=None, pages=1):
+    objs = {1: "<< /Type /Catalog /Pages 2 0 R >>", 4: stream(TEXT), 6: FONT}
+    if extra_objs: objs.update(extra_objs)
+    first = 100
+    kids = " ".join("%d 0 R" % (first + i) for i in range(pages))
+    objs[2] = "<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, pages)
+    for i in range(pages):
+        objs[first + i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << %s >> >> /Contents %s >>" % (res_fonts, contents)
+    return objs
+
+def main():
+    d = sys.argv[1]
+    os.makedirs(d, exist_ok=True)
+    fbomb = stream(flate_zeros(80 << 20), "/Filter /FlateDecode")
+    lbomb = stream(lzw_bomb(80 << 20), "/Filter /LZWDecode")
+    refs = "[4 0 R " + " ".join(["5 0 R"] * 1000) + "]"
+    open(d + "/flate_refs.pdf", "wb").write(build(one_page(refs, extra_objs={5: fbomb})))
+    open(d + "/lzw_refs.pdf", "wb").write(build(one_page(refs, extra_objs={5: lbomb})))
+    open(d + "/flate_pages.pdf", "wb").write(build(one_page("[4 0 R 5 0 R]", extra_objs={5: fbomb}, pages=1000)))
+    fonts = {}
+    names = ["/F1 6 0 R"]
+    for i in range(2000):
+        fonts[2000 + i] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >>"
+        names.append("/T%d %d 0 R" % (i, 2000 + i))
+    text = b"BT /T1 24 Tf 72 700 Td (Hostile Report Title) Tj ET"
+    objs = one_page("4 0 R", res_fonts=" ".join(names), extra_objs={**fonts, 5: fbomb})
+    objs[4] = stream(text)
+    open(d + "/tounicode_fonts.pdf", "wb").write(build(objs))
+    # Chains whose first LZW step (with a predictor) would give about
+    # 1 GiB: eight of them on one page of a 4 MB file.
+    chain = {}
+    for i in range(8):
+        chain[10 + i] = stream(lzw_bomb((1 << 30) + 4096 * i),
+                               "/Filter [/LZWDecode /FlateDecode] /DecodeParms [<< /Predictor 12 /Columns 1 >> null]")
+    c = "[4 0 R " + " ".join("%d 0 R" % (10 + i) for i in range(8)) + "]"
+    # Three MiB of noise make the file large enough for a larger budget.
+    noise = random.Random(1)
+    pad = {30 + i: stream(noise.randbytes(1 << 20)) for i in range(3)}
+    open(d + "/lzw_chain.pdf", "wb").write(build(one_page(c, extra_objs={**chain, **pad})))
+    # Run-length steps under a chain, distinct streams.
+    rl = bytes([129, 0]) * 200000  # 128 zeros per two bytes: 25.6 MB each
+    rlc = {}
+    for i in range(8):
+        rlc[10 + i] = stream(rl, "/Filter [/RunLengthDecode /LZWDecode]")
+    open(d + "/rl_chain.pdf", "wb").write(build(one_page(c, extra_objs=rlc)))
+    # Fifty distinct Flate bombs.
+    many = {}
+    big = stream(flate_zeros(300 << 20), "/Filter /FlateDecode")
+    for i in range(50): many[10 + i] = big
+    c = "[4 0 R " + " ".join("%d 0 R" % (10 + i) for i in range(50)) + "]"
+    open(d + "/distinct_bombs.pdf", "wb").write(build(one_page(c, extra_objs=many)))
+
+main()
