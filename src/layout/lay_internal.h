@@ -168,6 +168,13 @@ int32_t lay_font_get(lay_reader *rd, size_t dict_pos);
 // The decoding table of a font (ToUnicode, and for a Type0 font its code
 // width), or null.
 const pf_font *lay_table(const lay_reader *rd, const lay_font *f);
+// The rendered size per unit of font size of a Type 3 font (dictionary
+// at font_dict, font matrix fm, advances widths in text space units and
+// unknown where no advance is known): 1
+// unless its glyph box shows that its matrix does not make the font size
+// the em (lay_type3.cpp).
+double lay_type3_scale(const ppdf_ctx *ctx, size_t font_dict, const double fm[6], const float *widths,
+                       float unknown);
 // Frees what the fonts own.
 void lay_fonts_free(lay_reader *rd);
 // One shown code: its text (len bytes of UTF-8, possibly none; in buf or
