@@ -337,6 +337,17 @@ size_t tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char (
     return k;
 }
 
+// TeX's text fonts keep their ligatures (ff, fi, fl, ffi, ffl), the
+// dotless i and j, the accents and a few letters (ß, æ, œ, ø) below the
+// printable codes.  The Type 3 bitmap fonts of dvips name these glyphs by
+// their code ("#0C") or not at all: there a code of that range that gives
+// no text stands for the glyph of TeX's text encoding (that of CMR10).
+const char *tex_text_slot(const lay_font *f, uint8_t c)
+{
+    if (f->kind != lay_type3 || c < 0x0B || c > 0x1F) return nullptr;
+    return tex_font_glyph(tex_font_row("CMR10"), c);
+}
+
 // The text of a code that ToUnicode leaves unmapped: the Unicode of its
 // glyph name; else, for printable ASCII, the byte itself.
 void glyph_text(lay_reader *rd, lay_font *f, uint8_t c, char *t)
@@ -345,6 +356,7 @@ void glyph_text(lay_reader *rd, lay_font *f, uint8_t c, char *t)
     uint32_t cps[kGlyphMaxCps];
     const char *g = glyph_name(f, c);
     int n = g ? glyph_unicode(g, cps) : 0;
+    if (n == 0 && (g = tex_text_slot(f, c))) n = glyph_unicode(g, cps);
     size_t pos = 0;
     for (int i = 0; i < n; i++) pos = cm_utf8(t, pos, 16, cps[i]);
     t[pos] = 0;
