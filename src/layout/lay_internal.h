@@ -242,6 +242,18 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
 // out with page index page; returns the number of lines added.
 int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page);
 
+// Spacing accents drawn as glyphs of their own (lay_accent.cpp): the
+// combining mark a spacing accent stands for (0 for any other character);
+// the canonical composition of a Latin letter and such a mark (0 for
+// none; a dotless i or j takes the accent as its dotted letter); and the
+// composition of a letter's text and an accent's text (UTF-8, one
+// character each) into out, its length (0 when they do not compose or the
+// result would be longer than the two).
+uint32_t lay_accent_mark(uint32_t cp);
+uint32_t lay_compose(uint32_t base, uint32_t mark);
+uint32_t lay_compose_text(const char *letter, uint32_t letter_len, const char *accent, uint32_t accent_len,
+                          char *out);
+
 // One line's box on the page (x along it, top and bottom across it) and
 // its size, for the reading order.
 struct lay_box {
