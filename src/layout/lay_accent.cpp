@@ -184,6 +184,8 @@ uint32_t lay_accent_mark(uint32_t cp)
     return a != std::end(kAccents) && a->spacing == cp ? a->mark : 0;
 }
 
+bool lay_is_accent(const char *t, uint32_t n) { return n <= 3 && lay_accent_mark(single_char(t, n)) != 0; }
+
 uint32_t lay_compose(uint32_t base, uint32_t mark)
 {
     // The dotless letters take the accent in place of their dot.

@@ -250,6 +250,8 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page);
 // character each) into out, its length (0 when they do not compose or the
 // result would be longer than the two).
 uint32_t lay_accent_mark(uint32_t cp);
+// Whether UTF-8 text t[0, n) is one spacing accent.
+bool lay_is_accent(const char *t, uint32_t n);
 uint32_t lay_compose(uint32_t base, uint32_t mark);
 uint32_t lay_compose_text(const char *letter, uint32_t letter_len, const char *accent, uint32_t accent_len,
                           char *out);

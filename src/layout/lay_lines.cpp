@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "layout/lay_sort.h"
 
@@ -490,34 +491,124 @@ size_t clean_text(char *s, size_t n, size_t cap)
     return w;
 }
 
+// Whether piece p is a raised, smaller piece of a few digits or marks
+// (a footnote mark, a superscript) in line l.
+bool note_mark(const builder *b, const line_rec &l, const piece &p)
+{
+    if (p.len > 8 || !(p.size < 0.85 * l.size) || !(l.w - p.w > 0.15 * l.size)) return false;
+    const std::string_view t(b->rd->pool + p.text, p.len);
+    if (t.size() == 1 && t[0] >= 'a' && t[0] <= 'z') return true;
+    constexpr std::string_view kMarks[] = {"*", ",", "\u2217", "\u2020", "\u2021", "\u00A7", "\u00B6", "\u22C6", "\u2605"};
+    for (size_t i = 0; i < t.size();) {
+        if (t[i] >= '0' && t[i] <= '9') {
+            i++;
+            continue;
+        }
+        size_t k = 0;
+        for (std::string_view m : kMarks)
+            if (t.substr(i, m.size()) == m) k = m.size();
+        if (k == 0) return false;
+        i += k;
+    }
+    return true;
+}
+
+// Whether piece p shows again the text of a piece q put before it, at
+// nearly its place (fake bold, shadows).
+bool drawn_again(const builder *b, const piece &p, const piece &q)
+{
+    const double tol = 0.3 * std::max(p.size, 1.0);
+    return q.len == p.len && memcmp(b->rd->pool + q.text, b->rd->pool + p.text, p.len) == 0 &&
+           std::fabs(p.u0 - q.u0) < tol && std::fabs(p.w - q.w) < tol;
+}
+
+// The byte length of the UTF-8 character that starts at t.
+size_t char_len(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// An accent piece a (one spacing accent) drawn over the start of the
+// piece after it, or over the end of the piece before it (an accent
+// raised over a capital is a piece of its own): 1 for the next, -1 for
+// the one before, 0 for neither.
+int accent_side(const piece &a, const piece *before, const piece *after)
+{
+    const double aw = a.u1 - a.u0;
+    if (!(aw > 0)) return 0;
+    const double over_next = after && after->u0 > a.u0 - 0.5 * aw ? a.u1 - std::max(a.u0, after->u0) : 0;
+    const double over_prev = before ? std::min(before->u1, a.u1) - a.u0 : 0;
+    if (over_next >= 0.3 * aw && over_next >= over_prev) return 1;
+    return over_prev >= 0.3 * aw ? -1 : 0;
+}
+
 // The text of line l: its pieces left to right, a space where a gap is a
-// word space; a piece drawn again over itself (fake bold, shadows) once.
-// Where two fonts meet, the narrower space decides: a typewriter font's
-// wide space must not swallow the word space after it.  Returns the
-// length of the text.
+// word space; a piece drawn again over itself (fake bold, shadows) once,
+// an accent drawn over a letter of its neighbour composed with it, and
+// the footnote marks at its end left out.  Where two fonts meet, the
+// narrower space decides: a typewriter font's wide space must not swallow
+// the word space after it.  Returns the length of the text.
 size_t line_text(const builder *b, const line_rec &l, char *buf)
 {
     size_t n = 0;
     buf[0] = 0;
     double end = -1e300;
     const piece *prev = nullptr;
-    for (int32_t i = 0; i < l.count; i++) {
+    const piece *accent = nullptr;  // to compose with the next piece put
+    // The last pieces put, for the ones drawn again.
+    constexpr int kRecent = 8;
+    const piece *recent[kRecent];
+    int nrecent = 0;
+    int32_t count = l.count;
+    while (count > 1 && note_mark(b, l, b->pc[b->ord[l.first + count - 1]])) count--;
+    for (int32_t i = 0; i < count; i++) {
         const piece &p = b->pc[b->ord[l.first + i]];
         const char *t = b->rd->pool + p.text;
-        if (prev) {
-            double tol = 0.3 * std::max(p.size, 1.0);
-            if (prev->len == p.len && memcmp(b->rd->pool + prev->text, t, p.len) == 0 && std::fabs(p.u0 - prev->u0) < tol &&
-                std::fabs(p.w - prev->w) < tol)
+        bool again = false;
+        for (int r = 0; r < nrecent && !again; r++) again = drawn_again(b, p, *recent[r]);
+        if (again) continue;
+        if (lay_is_accent(t, p.len)) {
+            const piece *next = i + 1 < count ? &b->pc[b->ord[l.first + i + 1]] : nullptr;
+            const int side = accent_side(p, prev, next);
+            if (side > 0) {
+                accent = &p;
                 continue;
+            }
+            if (side < 0 && n > 0) {
+                size_t at = n - 1;
+                while (at > 0 && (static_cast<uint8_t>(buf[at]) & 0xC0) == 0x80) at--;
+                char c[4];
+                const uint32_t k = lay_compose_text(buf + at, static_cast<uint32_t>(n - at), t, p.len, c);
+                if (k > 0) {
+                    n = at;
+                    put(buf, &n, c, k, 0);
+                    continue;
+                }
+            }
+        }
+        if (prev) {
             double gap = p.u0 - end;
             if (n > 0 && buf[n - 1] != ' ' && t[0] != ' ' &&
                 lay_is_word_gap(gap, std::min(p.space, prev->space), std::max(p.size, prev->size)))
                 put(buf, &n, " ", 1, 0);
         }
-        put(buf, &n, t, p.len, b->rd->pool_cap - p.text);
+        size_t skip = 0;
+        if (accent) {
+            const char *at = b->rd->pool + accent->text;
+            const size_t first = std::min<size_t>(char_len(static_cast<uint8_t>(t[0])), p.len);
+            char c[4];
+            const uint32_t k = lay_compose_text(t, static_cast<uint32_t>(first), at, accent->len, c);
+            if (k > 0) {
+                put(buf, &n, c, k, 0);
+                skip = first;
+            } else {
+                put(buf, &n, at, accent->len, 0);
+            }
+            accent = nullptr;
+        }
+        put(buf, &n, t + skip, p.len - skip, b->rd->pool_cap - p.text - skip);
         end = std::max(end, p.u1);
         prev = &p;
+        recent[nrecent < kRecent ? nrecent++ : (i % kRecent)] = &p;
     }
+    if (accent) put(buf, &n, b->rd->pool + accent->text, accent->len, 0);
     return clean_text(buf, n, sizeof(lay_line::text));
 }
 

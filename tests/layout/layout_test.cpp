@@ -138,8 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
         // A superscript stays in its line; a small line below a title does not
         // join it.
         TextCase{"superscript",
-                 "BT /F1 10 Tf 72 700 Td (Smith) Tj 7 Tf 25 4 Td (1) Tj ET BT /F1 10 Tf 72 688 Td (Next) Tj ET",
-                 {"Smith1", "Next"}},
+                 "BT /F1 10 Tf 72 700 Td (Smith) Tj 7 Tf 25 4 Td (1) Tj 10 Tf 5 -4 Td (and) Tj ET "
+                 "BT /F1 10 Tf 72 688 Td (Next) Tj ET",
+                 {"Smith1 and", "Next"}},
+        // Footnote marks raised and smaller at a line's end are left out;
+        // a raised piece of words, or one of the line's size, is not.
+        TextCase{"note_mark_digits", "BT /F1 10 Tf 72 700 Td (Design) Tj 5 Tf 30 4 Td (1,2) Tj ET", {"Design"}},
+        TextCase{"note_mark_letter", "BT /F1 10 Tf 72 700 Td (Design) Tj 7 Tf 30 4 Td (a) Tj ET", {"Design"}},
+        TextCase{"note_mark_words", "BT /F1 10 Tf 72 700 Td (Design) Tj 7 Tf 30 4 Td (ab) Tj ET", {"Designab"}},
+        TextCase{"note_mark_same_size", "BT /F1 10 Tf 72 700 Td (Design) Tj 30 2 Td (1) Tj ET", {"Design1"}},
+        TextCase{"note_mark_alone", "BT /F1 7 Tf 72 700 Td (1) Tj ET", {"1"}},
+        // A glyph drawn again a hair from its place in one run (fake bold).
+        TextCase{"redrawn_in_one_run", "BT /F1 10 Tf 72 700 Td [(N) 480 (N) (orth)] TJ ET", {"North"}},
+        // Accents drawn as glyphs of their own over the letter after them
+        // (TeX: accent, kern back, letter) or before them compose; a raised
+        // accent over a capital is a piece of its own.
+        TextCase{"accent_in_run", "BT /F1 10 Tf 72 700 Td [(r) (\302) 430 (e) (f)] TJ ET", {"réf"}},
+        TextCase{"accent_after_letter", "BT /F1 10 Tf 72 700 Td [(c) 600 (\\313) (a)] TJ ET", {"ça"}},
+        TextCase{"accent_raised_piece",
+                 "BT /F1 10 Tf 72 700 Td (T) Tj 4 2 Td (\302) Tj 1 -2 Td (\365tulo) Tj ET", {"Título"}},
+        TextCase{"accent_apart", "BT /F1 10 Tf 72 700 Td [(a) (\302) (e)] TJ ET", {"a´e"}},
         TextCase{"subtitle_apart",
                  "BT /F1 24 Tf 72 700 Td (Title) Tj ET BT /F1 10 Tf 72 685 Td (Subtitle) Tj ET", {"Title", "Subtitle"}},
         // Tops that tie between lines of other sizes, and one text drawn
