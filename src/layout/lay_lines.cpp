@@ -513,13 +513,24 @@ bool note_mark(const builder *b, const line_rec &l, const piece &p)
     return true;
 }
 
-// Whether piece p shows again the text of a piece q put before it, at
-// nearly its place (fake bold, shadows).
-bool drawn_again(const builder *b, const piece &p, const piece &q)
+// How much of piece p's text shows again what a piece q put before it
+// showed at nearly the same place (fake bold and shadows draw a text two
+// to four times a hair apart, some copies split where others are not):
+// its whole length when p is q, or q's start or end drawn again; the
+// length of q's text when p begins with all of q (the rest of p is new);
+// 0 when p shows nothing of q again.
+size_t drawn_again(const builder *b, const piece &p, const piece &q)
 {
     const double tol = 0.3 * std::max(p.size, 1.0);
-    return q.len == p.len && memcmp(b->rd->pool + q.text, b->rd->pool + p.text, p.len) == 0 &&
-           std::fabs(p.u0 - q.u0) < tol && std::fabs(p.w - q.w) < tol;
+    if (!(std::fabs(p.w - q.w) < tol)) return 0;
+    const char *pt = b->rd->pool + p.text, *qt = b->rd->pool + q.text;
+    const bool same_start = std::fabs(p.u0 - q.u0) < tol;
+    if (p.len <= q.len) {
+        if (same_start && memcmp(pt, qt, p.len) == 0) return p.len;
+        if (std::fabs(p.u1 - q.u1) < tol && memcmp(pt, qt + q.len - p.len, p.len) == 0) return p.len;
+        return 0;
+    }
+    return same_start && memcmp(pt, qt, q.len) == 0 ? q.len : 0;
 }
 
 // The byte length of the UTF-8 character that starts at t.
@@ -561,10 +572,12 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
     for (int32_t i = 0; i < count; i++) {
         const piece &p = b->pc[b->ord[l.first + i]];
         const char *t = b->rd->pool + p.text;
-        bool again = false;
-        for (int r = 0; r < nrecent && !again; r++) again = drawn_again(b, p, *recent[r]);
-        if (again) continue;
-        if (lay_is_accent(t, p.len)) {
+        size_t skip = 0;
+        for (int r = 0; r < nrecent && skip < p.len; r++) skip = std::max(skip, drawn_again(b, p, *recent[r]));
+        if (skip >= p.len) continue;
+        t += skip;
+        const uint32_t len = p.len - static_cast<uint32_t>(skip);
+        if (lay_is_accent(t, len)) {
             const piece *next = i + 1 < count ? &b->pc[b->ord[l.first + i + 1]] : nullptr;
             const int side = accent_side(p, prev, next);
             if (side > 0) {
@@ -575,7 +588,7 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
                 size_t at = n - 1;
                 while (at > 0 && (static_cast<uint8_t>(buf[at]) & 0xC0) == 0x80) at--;
                 char c[4];
-                const uint32_t k = lay_compose_text(buf + at, static_cast<uint32_t>(n - at), t, p.len, c);
+                const uint32_t k = lay_compose_text(buf + at, static_cast<uint32_t>(n - at), t, len, c);
                 if (k > 0) {
                     n = at;
                     put(buf, &n, c, k, 0);
@@ -589,21 +602,21 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
                 lay_is_word_gap(gap, std::min(p.space, prev->space), std::max(p.size, prev->size)))
                 put(buf, &n, " ", 1, 0);
         }
-        size_t skip = 0;
         if (accent) {
             const char *at = b->rd->pool + accent->text;
-            const size_t first = std::min<size_t>(char_len(static_cast<uint8_t>(t[0])), p.len);
+            const size_t first = std::min<size_t>(char_len(static_cast<uint8_t>(t[0])), len);
             char c[4];
             const uint32_t k = lay_compose_text(t, static_cast<uint32_t>(first), at, accent->len, c);
             if (k > 0) {
                 put(buf, &n, c, k, 0);
-                skip = first;
+                t += first;
+                skip += first;
             } else {
                 put(buf, &n, at, accent->len, 0);
             }
             accent = nullptr;
         }
-        put(buf, &n, t + skip, p.len - skip, b->rd->pool_cap - p.text - skip);
+        put(buf, &n, t, p.len - skip, b->rd->pool_cap - p.text - skip);
         end = std::max(end, p.u1);
         prev = &p;
         recent[nrecent < kRecent ? nrecent++ : (i % kRecent)] = &p;

@@ -148,7 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"note_mark_words", "BT /F1 10 Tf 72 700 Td (Design) Tj 7 Tf 30 4 Td (ab) Tj ET", {"Designab"}},
         TextCase{"note_mark_same_size", "BT /F1 10 Tf 72 700 Td (Design) Tj 30 2 Td (1) Tj ET", {"Design1"}},
         TextCase{"note_mark_alone", "BT /F1 7 Tf 72 700 Td (1) Tj ET", {"1"}},
-        // A glyph drawn again a hair from its place in one run (fake bold).
+        // Fake bold drawn four times a hair apart, one copy whole where the
+        // others split after the first letter; a glyph drawn again a hair
+        // from its place in one run.
+        TextCase{"fake_bold_split_copies",
+                 "BT /F1 10 Tf 72 700 Td (N) Tj -0.2 -0.2 Td (N) Tj 0.2 0 Td (N) Tj -0.2 0.2 Td (North Dakota) Tj "
+                 "5.2 -0.2 Td (orth Dakota) Tj 0.2 0 Td (orth Dakota) Tj -0.2 0.2 Td (orth Dakota) Tj ET",
+                 {"North Dakota"}},
         TextCase{"redrawn_in_one_run", "BT /F1 10 Tf 72 700 Td [(N) 480 (N) (orth)] TJ ET", {"North"}},
         // Accents drawn as glyphs of their own over the letter after them
         // (TeX: accent, kern back, letter) or before them compose; a raised
