@@ -212,11 +212,21 @@ void gather_pieces(builder *b, int32_t spare)
     }
 }
 
-// Whether piece line p touches one of line l's pieces end to start.  l's
-// pieces are sorted along the line: only the few around where p starts
-// can end at p's start or begin at its end.
+// Whether line p is one piece that is one spacing accent (raised over a
+// capital, it stands above the line's baseline).
+bool accent_line(const builder *b, const line_rec &p)
+{
+    if (p.count != 1) return false;
+    const piece &q = b->pc[b->ord[p.first]];
+    return lay_is_accent(b->rd->pool + q.text, q.len);
+}
+
+// Whether piece line p touches one of line l's pieces end to start, or
+// an accent p stands over one.  l's pieces are sorted along the line: only
+// the few around where p starts can end at p's start or begin at its end.
 bool adjacent(const builder *b, const line_rec &l, const line_rec &p)
 {
+    const bool over = accent_line(b, p);
     double reach = 0.5 * l.size;
     const int32_t *first = b->ord + l.first, *last = first + l.count;
     const piece *pc = b->pc;
@@ -225,6 +235,7 @@ bool adjacent(const builder *b, const line_rec &l, const line_rec &p)
     for (int32_t i = std::max(0, at - 2); i < std::min(l.count, at + 3); i++) {
         const piece &q = pc[first[i]];
         if (std::fabs(p.u0 - q.u1) <= reach || std::fabs(q.u0 - p.u1) <= reach) return true;
+        if (over && p.u0 < q.u1 && q.u0 < p.u1) return true;
     }
     return false;
 }
@@ -536,18 +547,38 @@ size_t drawn_again(const builder *b, const piece &p, const piece &q)
 // The byte length of the UTF-8 character that starts at t.
 size_t char_len(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
-// An accent piece a (one spacing accent) drawn over the start of the
-// piece after it, or over the end of the piece before it (an accent
-// raised over a capital is a piece of its own): 1 for the next, -1 for
-// the one before, 0 for neither.
-int accent_side(const piece &a, const piece *before, const piece *after)
+// Where an accent piece a (one spacing accent) stands: over the first
+// glyph of the piece after it, or over the first or the last glyph of the
+// piece before it (an accent raised over a capital is a piece of its
+// own).  The glyphs inside a piece are not known: a glyph is taken to be
+// at most one and a half accents wide.
+enum accent_place { over_none, over_next, over_prev_first, over_prev_last };
+
+accent_place accent_side(const piece &a, const piece *before, const piece *after)
 {
     const double aw = a.u1 - a.u0;
-    if (!(aw > 0)) return 0;
-    const double over_next = after && after->u0 > a.u0 - 0.5 * aw ? a.u1 - std::max(a.u0, after->u0) : 0;
-    const double over_prev = before ? std::min(before->u1, a.u1) - a.u0 : 0;
-    if (over_next >= 0.3 * aw && over_next >= over_prev) return 1;
-    return over_prev >= 0.3 * aw ? -1 : 0;
+    if (!(aw > 0)) return over_none;
+    const double over_next_start = after && after->u0 > a.u0 - 0.5 * aw ? a.u1 - std::max(a.u0, after->u0) : 0;
+    if (over_next_start >= 0.3 * aw) return over_next;
+    if (!before) return over_none;
+    if (a.u0 >= before->u0 && a.u0 - before->u0 < 0.8 * aw && before->u1 - a.u0 >= 0.3 * aw) return over_prev_first;
+    const double into_last = before->u1 - a.u0;
+    return into_last >= 0.3 * aw && into_last <= 1.5 * aw ? over_prev_last : over_none;
+}
+
+// Composes the character of buf (n bytes) that starts at at with an
+// accent's text; false, with buf left alone, when they do not compose.
+bool compose_at(char *buf, size_t *n, size_t at, const char *accent, uint32_t accent_len)
+{
+    if (at >= *n) return false;
+    const size_t k = std::min(char_len(static_cast<uint8_t>(buf[at])), *n - at);
+    char c[4];
+    const uint32_t m = lay_compose_text(buf + at, static_cast<uint32_t>(k), accent, accent_len, c);
+    if (m == 0) return false;
+    memmove(buf + at + m, buf + at + k, *n - at - k + 1);  // with the NUL
+    memcpy(buf + at, c, m);
+    *n = *n - k + m;
+    return true;
 }
 
 // The text of line l: its pieces left to right, a space where a gap is a
@@ -563,6 +594,7 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
     double end = -1e300;
     const piece *prev = nullptr;
     const piece *accent = nullptr;  // to compose with the next piece put
+    size_t prev_at = 0;             // where the text of prev starts in buf
     // The last pieces put, for the ones drawn again.
     constexpr int kRecent = 8;
     const piece *recent[kRecent];
@@ -579,22 +611,15 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
         const uint32_t len = p.len - static_cast<uint32_t>(skip);
         if (lay_is_accent(t, len)) {
             const piece *next = i + 1 < count ? &b->pc[b->ord[l.first + i + 1]] : nullptr;
-            const int side = accent_side(p, prev, next);
-            if (side > 0) {
+            const accent_place side = accent_side(p, prev, next);
+            if (side == over_next) {
                 accent = &p;
                 continue;
             }
-            if (side < 0 && n > 0) {
-                size_t at = n - 1;
-                while (at > 0 && (static_cast<uint8_t>(buf[at]) & 0xC0) == 0x80) at--;
-                char c[4];
-                const uint32_t k = lay_compose_text(buf + at, static_cast<uint32_t>(n - at), t, len, c);
-                if (k > 0) {
-                    n = at;
-                    put(buf, &n, c, k, 0);
-                    continue;
-                }
-            }
+            size_t at = n > 0 ? n - 1 : 0;
+            while (at > prev_at && (static_cast<uint8_t>(buf[at]) & 0xC0) == 0x80) at--;
+            if (side == over_prev_first) at = prev_at;
+            if (side != over_none && compose_at(buf, &n, at, t, len)) continue;
         }
         if (prev) {
             double gap = p.u0 - end;
@@ -602,6 +627,7 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
                 lay_is_word_gap(gap, std::min(p.space, prev->space), std::max(p.size, prev->size)))
                 put(buf, &n, " ", 1, 0);
         }
+        prev_at = n;
         if (accent) {
             const char *at = b->rd->pool + accent->text;
             const size_t first = std::min<size_t>(char_len(static_cast<uint8_t>(t[0])), len);

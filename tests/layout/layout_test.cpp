@@ -163,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"accent_after_letter", "BT /F1 10 Tf 72 700 Td [(c) 600 (\\313) (a)] TJ ET", {"ça"}},
         TextCase{"accent_raised_piece",
                  "BT /F1 10 Tf 72 700 Td (T) Tj 4 2 Td (\302) Tj 1 -2 Td (\365tulo) Tj ET", {"Título"}},
+        TextCase{"accent_raised_over_capital",
+                 "BT /F1 10 Tf 72 700 Td (Etude) Tj ET BT /F1 10 Tf 72.5 703 Td (\\302) Tj ET", {"\xC3\x89tude"}},
         TextCase{"accent_apart", "BT /F1 10 Tf 72 700 Td [(a) (\302) (e)] TJ ET", {"a´e"}},
         TextCase{"subtitle_apart",
                  "BT /F1 24 Tf 72 700 Td (Title) Tj ET BT /F1 10 Tf 72 685 Td (Subtitle) Tj ET", {"Title", "Subtitle"}},
@@ -277,6 +279,44 @@ TEST(Placement, RaisedAndLoweredLogoPieces)
     EXPECT_DOUBLE_EQ(l.line(0).size, 20);
     EXPECT_DOUBLE_EQ(l.line(0).y, 92);
 }
+
+// A Type 3 font as old Ghostscript wrote dvips' bitmap fonts: glyph space
+// in device pixels (the identity font matrix, glyph boxes 100 pixels
+// tall), 1 Tf and the scale in the text matrix, and glyphs it has no name
+// for named by their code, the fi ligature among them.  The glyphs cover
+// 12 points; a font whose box disagrees with its advances, or one that
+// keeps the usual matrix, is read at its font size as before.
+struct Type3Case {
+    const char *name;
+    const char *matrix, *box, *tf;
+    double size;
+};
+
+class Type3Size : public ::testing::TestWithParam<Type3Case> {};
+
+TEST_P(Type3Size, FromGlyphBox)
+{
+    const Type3Case &c = GetParam();
+    std::string widths;
+    for (int code = 12; code <= 122; code++) widths += code == 12 || code >= 'a' ? "50 " : "0 ";
+    PdfBuilder b = one_page(std::string("BT /T3 ") + c.tf + " (Koutso\\014os) Tj ET", "",
+                            "/Font << /T3 10 0 R >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 10 0 R >> >> >>");
+    b.set(10, std::string("<< /Type /Font /Subtype /Type3 /FontBBox ") + c.box + " /FontMatrix " + c.matrix +
+                  " /FirstChar 12 /LastChar 122 /Widths [" + widths +
+                  "] /Encoding << /Type /Encoding /Differences [12 /#230C] >> /CharProcs << >> >>");
+    Layout l = read(b);
+    ASSERT_EQ(l.texts(), std::vector<std::string>{"Koutso\xEF\xAC\x81os"});
+    EXPECT_NEAR(l.line(0).size, c.size, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, Type3Size,
+    ::testing::Values(Type3Case{"pixels", "[1 0 0 -1 0 0]", "[1 -25 71 75]", "1 Tf 0.12 0 0 -0.12 72 100 Tm", 12},
+                      Type3Case{"box_disagrees", "[1 0 0 -1 0 0]", "[0 0 1000 1000]",
+                                "1 Tf 0.12 0 0 -0.12 72 100 Tm", 0.12},
+                      Type3Case{"usual_matrix", "[0.01 0 0 0.01 0 0]", "[0 -20 90 80]", "12 Tf 72 700 Td", 12}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A landscape page: /Rotate 90 with the text drawn turned so that it reads
 // upright on screen, inside a /CropBox.
