@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"LATEX News", "The ε-TEX manual", "Author–Year citations are the ﬁrst ﬁeld of this ﬁle."}},
         FixtureCase{"pdftex-tounicode.pdf",
                     17.22,
-                    {"LATEX News", "The ε-TEX manual", "Author–Year citations are the first field of this file."}}),
+                    {"LATEX News", "The ε-TEX manual", "Author–Year citations are the first field of this file."}},
+        // dvips' bitmap fonts: OT1 accents drawn over their letters (the
+        // one over the capital raised apart) compose, the footnote mark at
+        // the title's end goes.
+        FixtureCase{"dvips-bitmap-accents.pdf", 14.4, {"Étude des références", "Naïve apresentações, the ﬁrst oﬃce."}}),
     [](const auto &info) {
         std::string n = info.param.file;
         for (char &ch : n)
