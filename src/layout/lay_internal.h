@@ -173,7 +173,7 @@ const pf_font *lay_table(const lay_reader *rd, const lay_font *f);
 // unknown where no advance is known): 1
 // unless its glyph box shows that its matrix does not make the font size
 // the em (lay_type3.cpp).
-double lay_type3_scale(const ppdf_ctx *ctx, size_t font_dict, const double fm[6], const float *widths,
+double lay_type3_scale(ppdf_ctx *ctx, size_t font_dict, const double fm[6], const float *widths,
                        float unknown);
 // Frees what the fonts own.
 void lay_fonts_free(lay_reader *rd);

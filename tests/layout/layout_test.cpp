@@ -285,7 +285,8 @@ TEST(Placement, RaisedAndLoweredLogoPieces)
 // tall), 1 Tf and the scale in the text matrix, and glyphs it has no name
 // for named by their code, the fi ligature among them.  The glyphs cover
 // 12 points; a font whose box disagrees with its advances, or one that
-// keeps the usual matrix, is read at its font size as before.
+// keeps the usual matrix, is read at its font size as before.  Without a
+// box the glyph procedures' d1 boxes count.
 struct Type3Case {
     const char *name;
     const char *matrix, *box, *tf;
@@ -304,7 +305,8 @@ TEST_P(Type3Size, FromGlyphBox)
     b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 10 0 R >> >> >>");
     b.set(10, std::string("<< /Type /Font /Subtype /Type3 /FontBBox ") + c.box + " /FontMatrix " + c.matrix +
                   " /FirstChar 12 /LastChar 122 /Widths [" + widths +
-                  "] /Encoding << /Type /Encoding /Differences [12 /#230C] >> /CharProcs << >> >>");
+                  "] /Encoding << /Type /Encoding /Differences [12 /#230C] >> /CharProcs << /a 11 0 R >> >>");
+    b.set(11, stream_obj("50 0 0 -25 50 75 d1 0 0 50 100 re f"));
     Layout l = read(b);
     ASSERT_EQ(l.texts(), std::vector<std::string>{"Koutso\xEF\xAC\x81os"});
     EXPECT_NEAR(l.line(0).size, c.size, 1e-6);
@@ -313,6 +315,7 @@ TEST_P(Type3Size, FromGlyphBox)
 INSTANTIATE_TEST_SUITE_P(
     Fonts, Type3Size,
     ::testing::Values(Type3Case{"pixels", "[1 0 0 -1 0 0]", "[1 -25 71 75]", "1 Tf 0.12 0 0 -0.12 72 100 Tm", 12},
+                      Type3Case{"d1_boxes", "[1 0 0 -1 0 0]", "[0 0 0 0]", "1 Tf 0.12 0 0 -0.12 72 100 Tm", 12},
                       Type3Case{"box_disagrees", "[1 0 0 -1 0 0]", "[0 0 1000 1000]",
                                 "1 Tf 0.12 0 0 -0.12 72 100 Tm", 0.12},
                       Type3Case{"usual_matrix", "[0.01 0 0 0.01 0 0]", "[0 -20 90 80]", "12 Tf 72 700 Td", 12}),
