@@ -340,12 +340,16 @@ size_t tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char (
 // TeX's text fonts keep their ligatures (ff, fi, fl, ffi, ffl), the
 // dotless i and j, the accents and a few letters (ß, æ, œ, ø) below the
 // printable codes.  The Type 3 bitmap fonts of dvips name these glyphs by
-// their code ("#0C") or not at all: there a code of that range that gives
-// no text stands for the glyph of TeX's text encoding (that of CMR10).
+// their code ("#0C", "a12") or not at all: there a code of that range
+// that gives no text stands for the glyph of TeX's text encoding (that of
+// CMR10), in a font that has letters at their ASCII codes too.  Other
+// Type 3 fonts (shading patterns, pictures) keep their codes textless.
 const char *tex_text_slot(const lay_font *f, uint8_t c)
 {
     if (f->kind != lay_type3 || c < 0x0B || c > 0x1F) return nullptr;
-    return tex_font_glyph(tex_font_row("CMR10"), c);
+    int letters = 0;
+    for (int l = 'a'; l <= 'z'; l++) letters += f->widths[l] > 0 && f->widths[l] != kUnknownWidth;
+    return letters >= 3 ? tex_font_glyph(tex_font_row("CMR10"), c) : nullptr;
 }
 
 // The text of a code that ToUnicode leaves unmapped: the Unicode of its

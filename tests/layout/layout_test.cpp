@@ -299,14 +299,14 @@ TEST_P(Type3Size, FromGlyphBox)
 {
     const Type3Case &c = GetParam();
     std::string widths;
-    for (int code = 12; code <= 122; code++) widths += code == 12 || code >= 'a' ? "50 " : "0 ";
+    for (int code = 12; code <= 122; code++) widths += code == 12 || code >= 'a' ? "52 " : "0 ";
     PdfBuilder b = one_page(std::string("BT /T3 ") + c.tf + " (Koutso\\014os) Tj ET", "",
                             "/Font << /T3 10 0 R >>");
     b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 10 0 R >> >> >>");
     b.set(10, std::string("<< /Type /Font /Subtype /Type3 /FontBBox ") + c.box + " /FontMatrix " + c.matrix +
                   " /FirstChar 12 /LastChar 122 /Widths [" + widths +
                   "] /Encoding << /Type /Encoding /Differences [12 /#230C] >> /CharProcs << /a 11 0 R >> >>");
-    b.set(11, stream_obj("50 0 0 -25 50 75 d1 0 0 50 100 re f"));
+    b.set(11, stream_obj("52 0 0 -25 52 75 d1 0 0 52 100 re f"));
     Layout l = read(b);
     ASSERT_EQ(l.texts(), std::vector<std::string>{"Koutso\xEF\xAC\x81os"});
     EXPECT_NEAR(l.line(0).size, c.size, 1e-6);
@@ -320,6 +320,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 "1 Tf 0.12 0 0 -0.12 72 100 Tm", 0.12},
                       Type3Case{"usual_matrix", "[0.01 0 0 0.01 0 0]", "[0 -20 90 80]", "12 Tf 72 700 Td", 12}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A Type 3 font of pictures (a shading pattern, its glyphs at codes below
+// 32 named by number) is no TeX text font: its codes give no text.
+TEST(Decoding, Type3PicturesAtLowCodes)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (Shaded) Tj ET BT /T3 1 Tf 0.1 0 0 -0.1 72 690 Tm (\\015\\014) Tj ET");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /T3 10 0 R >> >> >>");
+    b.set(10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [1 0 0 -1 0 0] /FirstChar 12 "
+              "/LastChar 13 /Widths [100 100] /Encoding << /Differences [12 /a12 /a13] >> /CharProcs << >> >>");
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"Shaded"});
+}
 
 // A landscape page: /Rotate 90 with the text drawn turned so that it reads
 // upright on screen, inside a /CropBox.
