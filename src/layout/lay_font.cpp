@@ -337,16 +337,16 @@ size_t tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char (
     return k;
 }
 
-// TeX's text fonts keep their ligatures (ff, fi, fl, ffi, ffl), the
-// dotless i and j, the accents and a few letters (ß, æ, œ, ø) below the
-// printable codes.  The Type 3 bitmap fonts of dvips name these glyphs by
-// their code ("#0C", "a12") or not at all: there a code of that range
-// that gives no text stands for the glyph of TeX's text encoding (that of
-// CMR10), in a font that has letters at their ASCII codes too.  Other
-// Type 3 fonts (shading patterns, pictures) keep their codes textless.
+// TeX's OT1 text fonts keep their ligatures (ff, fi, fl, ffi, ffl) at
+// codes 11 to 15.  The Type 3 bitmap fonts of dvips name these glyphs by
+// their code ("#0C", "a12") or not at all: there such a code that gives
+// no text stands for its ligature, in a font that has letters at their
+// ASCII codes too (not a shading pattern's or a picture's).  The codes
+// after them are left alone: the Cork (T1) fonts keep quotes and
+// guillemets there, where OT1 has its accents.
 const char *tex_text_slot(const lay_font *f, uint8_t c)
 {
-    if (f->kind != lay_type3 || c < 0x0B || c > 0x1F) return nullptr;
+    if (f->kind != lay_type3 || c < 0x0B || c > 0x0F) return nullptr;
     int letters = 0;
     for (int l = 'a'; l <= 'z'; l++) letters += f->widths[l] > 0 && f->widths[l] != kUnknownWidth;
     return letters >= 3 ? tex_font_glyph(tex_font_row("CMR10"), c) : nullptr;
