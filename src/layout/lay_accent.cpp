@@ -157,24 +157,6 @@ uint32_t single_char(const char *t, uint32_t n)
     return cp;
 }
 
-// UTF-8 of cp (below U+10000) into out; its length.
-uint32_t put_char(char *out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | cp >> 6);
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | cp >> 12);
-    out[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-}
-
 } // namespace
 
 uint32_t lay_accent_mark(uint32_t cp)
@@ -203,8 +185,11 @@ uint32_t lay_compose_text(const char *letter, uint32_t letter_len, const char *a
     const uint32_t base = mark ? single_char(letter, letter_len) : 0;
     const uint32_t cp = base ? lay_compose(base, mark) : 0;
     if (cp == 0) return 0;
-    const uint32_t k = put_char(out, cp);
-    return k <= letter_len + accent_len ? k : 0;
+    char buf[8];
+    const auto k = static_cast<uint32_t>(cm_utf8(buf, 0, sizeof buf, cp));
+    if (k == 0 || k > letter_len + accent_len) return 0;
+    memcpy(out, buf, k);
+    return k;
 }
 
 namespace lay_interp {
