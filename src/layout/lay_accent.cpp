@@ -262,8 +262,12 @@ void compose_run(interp *ip)
             if (k > 0) {
                 memcpy(pool + prev.off, composed, k);
                 at = prev.off + k;
-                const double right = std::max(last_x + prev.w, x + cur.w);
-                last_x = std::min(last_x, x);
+                // The pair starts where the first of the two does: an
+                // accent centred over its letter starts after it, and the
+                // gap before the pair is the gap before the letter.
+                const double right = std::max(last_x + prev.w, x + cur.w), left = std::min(last_x, x);
+                prev.gap = static_cast<float>(prev.gap - (last_x - left));
+                last_x = left;
                 prev.w = static_cast<float>(right - last_x);
                 continue;
             }

@@ -160,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         // (TeX: accent, kern back, letter) or before them compose; a raised
         // accent over a capital is a piece of its own.
         TextCase{"accent_in_run", "BT /F1 10 Tf 72 700 Td [(r) (\302) 430 (e) (f)] TJ ET", {"réf"}},
+        TextCase{"accent_centred_by_kerns", "BT /F1 10 Tf 72 700 Td [(l) -200 (\\312) 700 (u)] TJ ET", {"l\xC5\xAF"}},
         TextCase{"accent_after_letter", "BT /F1 10 Tf 72 700 Td [(c) 600 (\\313) (a)] TJ ET", {"ça"}},
         TextCase{"accent_raised_piece",
                  "BT /F1 10 Tf 72 700 Td (T) Tj 4 2 Td (\302) Tj 1 -2 Td (\365tulo) Tj ET", {"Título"}},
