@@ -337,19 +337,32 @@ size_t tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char (
     return k;
 }
 
+// Whether simple font f has an advance of its own at code c.
+bool has_width(const lay_font *f, int c) { return f->widths[c] > 0 && f->widths[c] != kUnknownWidth; }
+
 // TeX's OT1 text fonts keep their ligatures (ff, fi, fl, ffi, ffl) at
-// codes 11 to 15.  The Type 3 bitmap fonts of dvips name these glyphs by
-// their code ("#0C", "a12") or not at all: there such a code that gives
-// no text stands for its ligature, in a font that has letters at their
-// ASCII codes too (not a shading pattern's or a picture's).  The codes
-// after them are left alone: the Cork (T1) fonts keep quotes and
-// guillemets there, where OT1 has its accents.
+// codes 11 to 15, and the dotless i and j, the accents and ß, æ, œ, ø,
+// Æ, Œ, Ø after them up to 31.  The Type 3 bitmap fonts of dvips name
+// these glyphs by their code ("#0C", "a12") or not at all: there such a
+// code that gives no text stands for the glyph of TeX's text encoding
+// (CMR10's), in a font that has letters at their ASCII codes too (not a
+// shading pattern's or a picture's).  The Cork (T1) fonts keep accents,
+// quotes and guillemets below 32 and their ligatures from 27 on: codes
+// from 16 on count only in a font that shows an OT1 ligature and nothing
+// above 127, as no T1 text does.
 const char *tex_text_slot(const lay_font *f, uint8_t c)
 {
-    if (f->kind != lay_type3 || c < 0x0B || c > 0x0F) return nullptr;
+    if (f->kind != lay_type3 || c < 0x0B || c > 0x1F) return nullptr;
     int letters = 0;
-    for (int l = 'a'; l <= 'z'; l++) letters += f->widths[l] > 0 && f->widths[l] != kUnknownWidth;
-    return letters >= 3 ? tex_font_glyph(tex_font_row("CMR10"), c) : nullptr;
+    for (int l = 'a'; l <= 'z'; l++) letters += has_width(f, l);
+    if (letters < 3) return nullptr;
+    if (c >= 0x10) {
+        bool ligature = false, high = false;
+        for (int k = 0x0B; k <= 0x0F; k++) ligature = ligature || has_width(f, k);
+        for (int k = 0x80; k < 256 && !high; k++) high = has_width(f, k);
+        if (!ligature || high) return nullptr;
+    }
+    return tex_font_glyph(tex_font_row("CMR10"), c);
 }
 
 // The text of a code that ToUnicode leaves unmapped: the Unicode of its

@@ -333,6 +333,27 @@ TEST(Decoding, Type3PicturesAtLowCodes)
     EXPECT_EQ(read(b).texts(), std::vector<std::string>{"Shaded"});
 }
 
+// An unnamed Type 3 TeX font that shows an OT1 ligature and nothing above
+// 127 has OT1's dotless i and accents below 32; one with codes above 127
+// (a T1 font, whose codes below 32 are others) gives them no text.
+TEST(Decoding, Type3TexTextSlots)
+{
+    for (const bool t1 : {false, true}) {
+        std::string widths;
+        for (int code = 11; code <= 200; code++)
+            widths += code == 12 || code == 16 || code == 19 || (code >= 'a' && code <= 'z') || code == 'T' ||
+                              (t1 && code == 200)
+                          ? "520 "
+                          : "0 ";
+        PdfBuilder b = one_page("BT /T3 10 Tf 72 700 Td [(T) (\\023) 430 (\\020tulo \\014x)] TJ ET");
+        b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 10 0 R >> >> >>");
+        b.set(10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/FirstChar 11 /LastChar 200 /Widths [" + widths + "] /CharProcs << >> >>");
+        EXPECT_EQ(read(b).texts(), std::vector<std::string>{t1 ? "Ttulo \xEF\xAC\x81x" : "T\xC3\xADtulo \xEF\xAC\x81x"})
+            << (t1 ? "T1" : "OT1");
+    }
+}
+
 // A landscape page: /Rotate 90 with the text drawn turned so that it reads
 // upright on screen, inside a /CropBox.
 TEST(Placement, RotatedPageAndCropBox)
