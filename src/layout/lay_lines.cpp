@@ -502,12 +502,15 @@ size_t clean_text(char *s, size_t n, size_t cap)
     return w;
 }
 
-// Whether piece p is a raised, smaller piece of a few digits or marks
-// (a footnote mark, a superscript) in line l.
+// Whether piece p is a raised, smaller piece of a few digits or marks,
+// or one letter (a footnote mark, a superscript), in line l.
 bool note_mark(const builder *b, const line_rec &l, const piece &p)
 {
     if (p.len > 8 || !(p.size < 0.85 * l.size) || !(l.w - p.w > 0.15 * l.size)) return false;
-    const std::string_view t(b->rd->pool + p.text, p.len);
+    std::string_view t(b->rd->pool + p.text, p.len);
+    // Marks in parentheses or with a closing one: "(1)", "a)".
+    if (t.size() > 1 && t.back() == ')') t.remove_suffix(1);
+    if (t.size() > 1 && t.front() == '(') t.remove_prefix(1);
     if (t.size() == 1 && t[0] >= 'a' && t[0] <= 'z') return true;
     constexpr std::string_view kMarks[] = {"*", ",", "\u2217", "\u2020", "\u2021", "\u00A7", "\u00B6", "\u22C6", "\u2605"};
     for (size_t i = 0; i < t.size();) {

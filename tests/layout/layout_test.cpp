@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Footnote marks raised and smaller at a line's end are left out;
         // a raised piece of words, or one of the line's size, is not.
         TextCase{"note_mark_digits", "BT /F1 10 Tf 72 700 Td (Design) Tj 5 Tf 30 4 Td (1,2) Tj ET", {"Design"}},
-        TextCase{"note_mark_letter", "BT /F1 10 Tf 72 700 Td (Design) Tj 7 Tf 30 4 Td (a) Tj ET", {"Design"}},
+        TextCase{"note_mark_letter", "BT /F1 10 Tf 72 700 Td (Design) Tj 7 Tf 30 4 Td (a\\)) Tj ET", {"Design"}},
         TextCase{"note_mark_words", "BT /F1 10 Tf 72 700 Td (Design) Tj 7 Tf 30 4 Td (ab) Tj ET", {"Designab"}},
         TextCase{"note_mark_same_size", "BT /F1 10 Tf 72 700 Td (Design) Tj 30 2 Td (1) Tj ET", {"Design1"}},
         TextCase{"note_mark_alone", "BT /F1 7 Tf 72 700 Td (1) Tj ET", {"1"}},
