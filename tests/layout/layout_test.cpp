@@ -333,9 +333,9 @@ TEST(Decoding, Type3PicturesAtLowCodes)
     EXPECT_EQ(read(b).texts(), std::vector<std::string>{"Shaded"});
 }
 
-// An unnamed Type 3 TeX font that shows an OT1 ligature and nothing above
-// 127 has OT1's dotless i and accents below 32; one with codes above 127
-// (a T1 font, whose codes below 32 are others) gives them no text.
+// An unnamed Type 3 TeX font has OT1's ligatures, dotless i and accents
+// below 32; one with codes above 127 (a T1 font, whose codes below 32 are
+// others) gives them no text.
 TEST(Decoding, Type3TexTextSlots)
 {
     for (const bool t1 : {false, true}) {
@@ -349,7 +349,7 @@ TEST(Decoding, Type3TexTextSlots)
         b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 10 0 R >> >> >>");
         b.set(10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
                   "/FirstChar 11 /LastChar 200 /Widths [" + widths + "] /CharProcs << >> >>");
-        EXPECT_EQ(read(b).texts(), std::vector<std::string>{t1 ? "Ttulo \xEF\xAC\x81x" : "T\xC3\xADtulo \xEF\xAC\x81x"})
+        EXPECT_EQ(read(b).texts(), std::vector<std::string>{t1 ? "Ttulo x" : "T\xC3\xADtulo \xEF\xAC\x81x"})
             << (t1 ? "T1" : "OT1");
     }
 }
