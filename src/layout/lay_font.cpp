@@ -337,40 +337,6 @@ size_t tounicode_text(const lay_reader *rd, const lay_font *f, uint8_t c, char (
     return k;
 }
 
-// Whether simple font f has an advance of its own at code c.
-bool has_width(const lay_font *f, int c) { return f->widths[c] > 0 && f->widths[c] != kUnknownWidth; }
-
-// Whether an unnamed Type 3 TeX font shows a glyph that only the Cork
-// (T1) encoding has where it stands: a code above 127 (T1's accented
-// letters), its dashes (21, 22) or its ligatures (27 to 31).
-bool shows_t1(const lay_font *f)
-{
-    if (has_width(f, 0x15) || has_width(f, 0x16)) return true;
-    for (int k = 0x1B; k <= 0x1F; k++)
-        if (has_width(f, k)) return true;
-    for (int k = 0x80; k < 256; k++)
-        if (has_width(f, k)) return true;
-    return false;
-}
-
-// TeX's OT1 text fonts keep their ligatures (ff, fi, fl, ffi, ffl) at
-// codes 11 to 15, the dotless i and j, the accents and ß, æ, œ, ø, Æ, Œ,
-// Ø after them up to 31, and the dieresis at 127.  The Type 3 bitmap
-// fonts of dvips and pdfTeX name these glyphs by their code ("#0C",
-// "a12") or not at all: there such a code that gives no text stands for
-// the glyph of TeX's text encoding (CMR10's), in a font that has letters
-// at their ASCII codes too (not a shading pattern's or a picture's) and
-// shows nothing that only T1 has (T1 keeps accents, quotes and
-// guillemets below 32).
-const char *tex_text_slot(const lay_font *f, uint8_t c)
-{
-    if (f->kind != lay_type3 || c < 0x0B || (c > 0x1F && c != 0x7F)) return nullptr;
-    int letters = 0;
-    for (int l = 'a'; l <= 'z'; l++) letters += has_width(f, l);
-    if (letters < 3 || shows_t1(f)) return nullptr;
-    return tex_font_glyph(tex_font_row("CMR10"), c);
-}
-
 // The text of a code that ToUnicode leaves unmapped: the Unicode of its
 // glyph name; else, for printable ASCII, the byte itself.
 void glyph_text(lay_reader *rd, lay_font *f, uint8_t c, char *t)
@@ -379,7 +345,7 @@ void glyph_text(lay_reader *rd, lay_font *f, uint8_t c, char *t)
     uint32_t cps[kGlyphMaxCps];
     const char *g = glyph_name(f, c);
     int n = g ? glyph_unicode(g, cps) : 0;
-    if (n == 0 && (g = tex_text_slot(f, c))) n = glyph_unicode(g, cps);
+    if (n == 0 && (g = lay_type3_tex_glyph(f, c, kUnknownWidth))) n = glyph_unicode(g, cps);
     size_t pos = 0;
     for (int i = 0; i < n; i++) pos = cm_utf8(t, pos, 16, cps[i]);
     t[pos] = 0;

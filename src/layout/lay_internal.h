@@ -175,6 +175,10 @@ const pf_font *lay_table(const lay_reader *rd, const lay_font *f);
 // the em (lay_type3.cpp).
 double lay_type3_scale(ppdf_ctx *ctx, size_t font_dict, const double fm[6], const float *widths,
                        float unknown);
+// The glyph name TeX's text encoding gives code c of Type 3 font f when
+// the font names it by number or not at all (its advances in widths,
+// unknown standing for none), or null (lay_type3.cpp).
+const char *lay_type3_tex_glyph(const lay_font *f, uint8_t c, float unknown);
 // Frees what the fonts own.
 void lay_fonts_free(lay_reader *rd);
 // One shown code: its text (len bytes of UTF-8, possibly none; in buf or

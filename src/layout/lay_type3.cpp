@@ -1,6 +1,7 @@
-// lay_type3.cpp - the rendered size of a Type 3 font's glyphs: what its
-// font matrix makes of the glyph box, for fonts whose matrix does not
-// follow the convention of one text space unit to the em.
+// lay_type3.cpp - what Type 3 fonts need of their own: the rendered size
+// of their glyphs (what the font matrix makes of the glyph box, for fonts
+// whose matrix does not follow the convention of one text space unit to
+// the em), and the glyphs of TeX's bitmap fonts that carry no name.
 #include "layout/lay_internal.h"
 
 #include <algorithm>
@@ -102,4 +103,43 @@ double lay_type3_scale(ppdf_ctx *ctx, size_t font_dict, const double fm[6], cons
     if (!(em > 0) || !std::isfinite(em) || (em >= kEmLow && em <= kEmHigh)) return 1;
     const double mid = middle_width(widths, unknown) / em;
     return mid >= 0.2 && mid <= 1.0 ? em : 1;
+}
+
+namespace {
+
+// Whether simple font f has an advance of its own at code c (unknown
+// stands for none).
+bool has_width(const lay_font *f, int c, float unknown) { return f->widths[c] > 0 && f->widths[c] != unknown; }
+
+// Whether an unnamed Type 3 TeX font shows a glyph that only the Cork
+// (T1) encoding has where it stands: a code above 127 (T1's accented
+// letters), its dashes (21, 22) or its ligatures (27 to 31).
+bool shows_t1(const lay_font *f, float unknown)
+{
+    if (has_width(f, 0x15, unknown) || has_width(f, 0x16, unknown)) return true;
+    for (int k = 0x1B; k <= 0x1F; k++)
+        if (has_width(f, k, unknown)) return true;
+    for (int k = 0x80; k < 256; k++)
+        if (has_width(f, k, unknown)) return true;
+    return false;
+}
+
+} // namespace
+
+// TeX's OT1 text fonts keep their ligatures (ff, fi, fl, ffi, ffl) at
+// codes 11 to 15, the dotless i and j, the accents and ß, æ, œ, ø, Æ, Œ,
+// Ø after them up to 31, and the dieresis at 127.  The Type 3 bitmap
+// fonts of dvips and pdfTeX name these glyphs by their code ("#0C",
+// "a12") or not at all: there such a code that gives no text stands for
+// the glyph of TeX's text encoding (CMR10's), in a font that has letters
+// at their ASCII codes too (not a shading pattern's or a picture's) and
+// shows nothing that only T1 has (T1 keeps accents, quotes and
+// guillemets below 32).
+const char *lay_type3_tex_glyph(const lay_font *f, uint8_t c, float unknown)
+{
+    if (f->kind != lay_type3 || c < 0x0B || (c > 0x1F && c != 0x7F)) return nullptr;
+    int letters = 0;
+    for (int l = 'a'; l <= 'z'; l++) letters += has_width(f, l, unknown);
+    if (letters < 3 || shows_t1(f, unknown)) return nullptr;
+    return tex_font_glyph(tex_font_row("CMR10"), c);
 }
