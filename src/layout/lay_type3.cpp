@@ -128,18 +128,22 @@ bool shows_t1(const lay_font *f, float unknown)
 
 // TeX's OT1 text fonts keep their ligatures (ff, fi, fl, ffi, ffl) at
 // codes 11 to 15, the dotless i and j, the accents and ß, æ, œ, ø, Æ, Œ,
-// Ø after them up to 31, and the dieresis at 127.  The Type 3 bitmap
-// fonts of dvips and pdfTeX name these glyphs by their code ("#0C",
-// "a12") or not at all: there such a code that gives no text stands for
-// the glyph of TeX's text encoding (CMR10's), in a font that has letters
-// at their ASCII codes too (not a shading pattern's or a picture's) and
-// shows nothing that only T1 has (T1 keeps accents, quotes and
-// guillemets below 32).
+// Ø after them up to 31, and the dieresis at 127; its Cork (T1) fonts
+// keep accents, quotes, guillemets, dashes and ligatures below 32 and the
+// hyphen at 127.  The Type 3 bitmap fonts of dvips and pdfTeX name these
+// glyphs by their code ("#0C", "a12") or not at all: there such a code
+// that gives no text stands for the glyph of TeX's encoding, in a font
+// that has letters at their ASCII codes too (not a shading pattern's or a
+// picture's): T1's when the font shows a glyph that only T1 has where it
+// stands, else OT1's (CMR10's).  The codes above 127 stay textless: T1
+// has accented Latin letters there, and the Cyrillic encodings that share
+// its codes below 128 (T2A, T2B, T2C) Cyrillic ones.
 const char *lay_type3_tex_glyph(const lay_font *f, uint8_t c, float unknown)
 {
-    if (f->kind != lay_type3 || c < 0x0B || (c > 0x1F && c != 0x7F)) return nullptr;
+    if (f->kind != lay_type3 || (c >= 0x20 && c != 0x7F)) return nullptr;
     int letters = 0;
     for (int l = 'a'; l <= 'z'; l++) letters += has_width(f, l, unknown);
-    if (letters < 3 || shows_t1(f, unknown)) return nullptr;
-    return tex_font_glyph(tex_font_row("CMR10"), c);
+    if (letters < 3) return nullptr;
+    if (shows_t1(f, unknown)) return tex_font_glyph(tex_cork_row(), c);
+    return c >= 0x0B ? tex_font_glyph(tex_font_row("CMR10"), c) : nullptr;
 }

@@ -4,6 +4,7 @@
 // choice of pages, the decoding rules and bounds against hostile streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -334,23 +335,30 @@ TEST(Decoding, Type3PicturesAtLowCodes)
 }
 
 // An unnamed Type 3 TeX font has OT1's ligatures, dotless i and accents
-// below 32; one with codes above 127 (a T1 font, whose codes below 32 are
-// others) gives them no text.
+// below 32, unless it shows a glyph only T1 has (here a code above 127):
+// then its codes below 32 are T1's.
 TEST(Decoding, Type3TexTextSlots)
 {
-    for (const bool t1 : {false, true}) {
+    struct Case {
+        std::vector<int> codes;  // with an advance besides the letters
+        const char *shown, *text;
+    };
+    const Case cases[] = {
+        {{12, 16, 19}, "[(T) (\\023) 430 (\\020tulo \\014x)]", "T\xC3\xADtulo \xEF\xAC\x81x"},
+        {{28, 239}, "[(\\034nal)]", "\xEF\xAC\x81nal"},
+    };
+    for (const Case &c : cases) {
         std::string widths;
-        for (int code = 11; code <= 200; code++)
-            widths += code == 12 || code == 16 || code == 19 || (code >= 'a' && code <= 'z') || code == 'T' ||
-                              (t1 && code == 200)
-                          ? "520 "
-                          : "0 ";
-        PdfBuilder b = one_page("BT /T3 10 Tf 72 700 Td [(T) (\\023) 430 (\\020tulo \\014x)] TJ ET");
+        for (int code = 0; code <= 255; code++) {
+            const bool has = (code >= 'a' && code <= 'z') || code == 'T' ||
+                             std::find(c.codes.begin(), c.codes.end(), code) != c.codes.end();
+            widths += has ? "520 " : "0 ";
+        }
+        PdfBuilder b = one_page(std::string("BT /T3 10 Tf 72 700 Td ") + c.shown + " TJ ET");
         b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 10 0 R >> >> >>");
         b.set(10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
-                  "/FirstChar 11 /LastChar 200 /Widths [" + widths + "] /CharProcs << >> >>");
-        EXPECT_EQ(read(b).texts(), std::vector<std::string>{t1 ? "Ttulo x" : "T\xC3\xADtulo \xEF\xAC\x81x"})
-            << (t1 ? "T1" : "OT1");
+                  "/FirstChar 0 /LastChar 255 /Widths [" + widths + "] /CharProcs << >> >>");
+        EXPECT_EQ(read(b).texts(), std::vector<std::string>{c.text}) << c.shown;
     }
 }
 
