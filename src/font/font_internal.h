@@ -143,6 +143,9 @@ int type1_builtin_encoding(std::span<const uint8_t> program, char (*names)[kType
 // names are looked up one by one rather than copied whole.
 int tex_font_row(std::string_view font_name);
 const char *tex_font_glyph(int row, uint8_t code);
+// The row of TeX's Cork (T1) encoding, which no font name leads to: the
+// EC fonts are not in the set, but their bitmap forms come unnamed.
+int tex_cork_row();
 
 // Reads the built-in encoding of a CFF font program (the decoded
 // /FontFile3 stream of subtype Type1C, a simple font): its custom encoding

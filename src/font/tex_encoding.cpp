@@ -68,6 +68,8 @@ int tex_font_row(std::string_view font_name)
     return -1;
 }
 
+int tex_cork_row() { return kTexCorkRow; }
+
 const char *tex_font_glyph(int row, uint8_t code)
 {
     if (row < 0 || row >= kTexRows) return nullptr;

@@ -345,6 +345,7 @@ void glyph_text(lay_reader *rd, lay_font *f, uint8_t c, char *t)
     uint32_t cps[kGlyphMaxCps];
     const char *g = glyph_name(f, c);
     int n = g ? glyph_unicode(g, cps) : 0;
+    if (n == 0 && (g = lay_type3_tex_glyph(f, c, kUnknownWidth))) n = glyph_unicode(g, cps);
     size_t pos = 0;
     for (int i = 0; i < n; i++) pos = cm_utf8(t, pos, 16, cps[i]);
     t[pos] = 0;
@@ -515,10 +516,8 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe, const font
     int builtin14 = std14_font(f->base);
     int std14 = font_entry(fe, fk_widths, &v) ? -1 : builtin14;
     double xscale = 0.001;
-    if (f->kind == lay_type3) {
-        double m[6];
-        if (font_entry(fe, fk_font_matrix, &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
-    }
+    double m[6] = {0.001, 0, 0, 0.001, 0, 0};
+    if (f->kind == lay_type3 && font_entry(fe, fk_font_matrix, &v) && lay_numbers(ctx, v, m, 6)) xscale = m[0];
     simple_names(rd, f, d, builtin14);
     // The Computer Modern text and math fonts (all but the extension font)
     // have their letters and digits at their ASCII codes: a title set in
@@ -543,6 +542,11 @@ void load_simple(lay_reader *rd, lay_font *f, const font_entries &fe, const font
     }
     simple_widths(rd, f, d, std14, xscale);
     f->space = simple_space(rd, f, std14 >= 0 ? std14 : builtin14);
+    if (f->kind == lay_type3) {
+        f->vscale = static_cast<float>(lay_type3_scale(ctx, f->dict, m, f->widths, kUnknownWidth));
+        // The estimate of a space is a quarter of the em the glyphs cover.
+        if (f->space == kUnknownSpace) f->space *= f->vscale;
+    }
 }
 
 // --------------------------------------------------------- Type0 fonts

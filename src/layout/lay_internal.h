@@ -171,6 +171,17 @@ int32_t lay_font_get(lay_reader *rd, size_t dict_pos);
 // The decoding table of a font (ToUnicode, and for a Type0 font its code
 // width), or null.
 const pf_font *lay_table(const lay_reader *rd, const lay_font *f);
+// The rendered size per unit of font size of a Type 3 font (dictionary
+// at font_dict, font matrix fm, advances widths in text space units and
+// unknown where no advance is known): 1
+// unless its glyph box shows that its matrix does not make the font size
+// the em (lay_type3.cpp).
+double lay_type3_scale(ppdf_ctx *ctx, size_t font_dict, const double fm[6], const float *widths,
+                       float unknown);
+// The glyph name TeX's text encoding gives code c of Type 3 font f when
+// the font names it by number or not at all (its advances in widths,
+// unknown standing for none), or null (lay_type3.cpp).
+const char *lay_type3_tex_glyph(const lay_font *f, uint8_t c, float unknown);
 // Frees what the fonts own.
 void lay_fonts_free(lay_reader *rd);
 // One shown code: its text (len bytes of UTF-8, possibly none; in buf or
@@ -261,6 +272,20 @@ size_t lay_bidi_line(char *s, size_t n, size_t cap);
 // order by place, not by the order of showing.
 inline double lay_rtl_back(double size) { return -0.25 * size; }
 bool lay_rtl_glyph(const char *text, uint32_t len);
+
+// Spacing accents drawn as glyphs of their own (lay_accent.cpp): the
+// combining mark a spacing accent stands for (0 for any other character);
+// the canonical composition of a Latin letter and such a mark (0 for
+// none; a dotless i or j takes the accent as its dotted letter); and the
+// composition of a letter's text and an accent's text (UTF-8, one
+// character each) into out, its length (0 when they do not compose or the
+// result would be longer than the two).
+uint32_t lay_accent_mark(uint32_t cp);
+// Whether UTF-8 text t[0, n) is one spacing accent.
+bool lay_is_accent(const char *t, uint32_t n);
+uint32_t lay_compose(uint32_t base, uint32_t mark);
+uint32_t lay_compose_text(const char *letter, uint32_t letter_len, const char *accent, uint32_t accent_len,
+                          char *out);
 
 // One line's box on the page (x along it, top and bottom across it) and
 // its size, for the reading order.

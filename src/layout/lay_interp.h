@@ -72,11 +72,12 @@ inline tj_item tj_num(double v)
     return it;
 }
 
-// A glyph of the open run: the pool offset of its text and the gap before
-// it, rendered.
+// A glyph of the open run: the pool offset of its text, the gap before
+// it and its advance, rendered.
 struct glyph_at {
     uint32_t off;
     float gap;
+    float w;
 };
 
 struct font_memo {
@@ -140,5 +141,8 @@ struct interp {
 void show_string(interp *ip);
 void show_array(interp *ip);
 void close_run(interp *ip);
+// Composes the open run's accents drawn over their letters and drops its
+// glyphs drawn twice in one place (lay_accent.cpp).
+void compose_run(interp *ip);
 
 } // namespace lay_interp

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "layout/lay_sort.h"
 
@@ -211,11 +212,21 @@ void gather_pieces(builder *b, int32_t spare)
     }
 }
 
-// Whether piece line p touches one of line l's pieces end to start.  l's
-// pieces are sorted along the line: only the few around where p starts
-// can end at p's start or begin at its end.
+// Whether line p is one piece that is one spacing accent (raised over a
+// capital, it stands above the line's baseline).
+bool accent_line(const builder *b, const line_rec &p)
+{
+    if (p.count != 1) return false;
+    const piece &q = b->pc[b->ord[p.first]];
+    return lay_is_accent(b->rd->pool + q.text, q.len);
+}
+
+// Whether piece line p touches one of line l's pieces end to start, or
+// an accent p stands over one.  l's pieces are sorted along the line: only
+// the few around where p starts can end at p's start or begin at its end.
 bool adjacent(const builder *b, const line_rec &l, const line_rec &p)
 {
+    const bool over = accent_line(b, p);
     double reach = 0.5 * l.size;
     const int32_t *first = b->ord + l.first, *last = first + l.count;
     const piece *pc = b->pc;
@@ -224,6 +235,7 @@ bool adjacent(const builder *b, const line_rec &l, const line_rec &p)
     for (int32_t i = std::max(0, at - 2); i < std::min(l.count, at + 3); i++) {
         const piece &q = pc[first[i]];
         if (std::fabs(p.u0 - q.u1) <= reach || std::fabs(q.u0 - p.u1) <= reach) return true;
+        if (over && p.u0 < q.u1 && q.u0 < p.u1) return true;
     }
     return false;
 }
@@ -490,34 +502,155 @@ size_t clean_text(char *s, size_t n, size_t cap)
     return w;
 }
 
+// Whether piece p is a raised, smaller piece of a few digits or marks,
+// or one letter (a footnote mark, a superscript), in line l.
+bool note_mark(const builder *b, const line_rec &l, const piece &p)
+{
+    if (p.len > 8 || !(p.size < 0.85 * l.size) || !(l.w - p.w > 0.15 * l.size)) return false;
+    std::string_view t(b->rd->pool + p.text, p.len);
+    // Marks in parentheses or with a closing one: "(1)", "a)".
+    if (t.size() > 1 && t.back() == ')') t.remove_suffix(1);
+    if (t.size() > 1 && t.front() == '(') t.remove_prefix(1);
+    if (t.size() == 1 && t[0] >= 'a' && t[0] <= 'z') return true;
+    constexpr std::string_view kMarks[] = {"*", ",", "\u2217", "\u2020", "\u2021", "\u00A7", "\u00B6", "\u22C6", "\u2605"};
+    for (size_t i = 0; i < t.size();) {
+        if (t[i] >= '0' && t[i] <= '9') {
+            i++;
+            continue;
+        }
+        size_t k = 0;
+        for (std::string_view m : kMarks)
+            if (t.substr(i, m.size()) == m) k = m.size();
+        if (k == 0) return false;
+        i += k;
+    }
+    return true;
+}
+
+// How much of piece p's text shows again what a piece q put before it
+// showed at nearly the same place (fake bold and shadows draw a text two
+// to four times a hair apart, some copies split where others are not):
+// its whole length when p is q, or q's start or end drawn again; the
+// length of q's text when p begins with all of q (the rest of p is new);
+// 0 when p shows nothing of q again.
+size_t drawn_again(const builder *b, const piece &p, const piece &q)
+{
+    const double tol = 0.3 * std::max(p.size, 1.0);
+    if (!(std::fabs(p.w - q.w) < tol)) return 0;
+    const char *pt = b->rd->pool + p.text, *qt = b->rd->pool + q.text;
+    const bool same_start = std::fabs(p.u0 - q.u0) < tol;
+    if (p.len <= q.len) {
+        if (same_start && memcmp(pt, qt, p.len) == 0) return p.len;
+        if (std::fabs(p.u1 - q.u1) < tol && memcmp(pt, qt + q.len - p.len, p.len) == 0) return p.len;
+        return 0;
+    }
+    return same_start && memcmp(pt, qt, q.len) == 0 ? q.len : 0;
+}
+
+// The byte length of the UTF-8 character that starts at t.
+size_t char_len(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// Where an accent piece a (one spacing accent) stands: over the first
+// glyph of the piece after it, or over the first or the last glyph of the
+// piece before it (an accent raised over a capital is a piece of its
+// own).  The glyphs inside a piece are not known: a glyph is taken to be
+// at most one and a half accents wide.
+enum accent_place { over_none, over_next, over_prev_first, over_prev_last };
+
+accent_place accent_side(const piece &a, const piece *before, const piece *after)
+{
+    const double aw = a.u1 - a.u0;
+    if (!(aw > 0)) return over_none;
+    const double over_next_start = after && after->u0 > a.u0 - 0.5 * aw ? a.u1 - std::max(a.u0, after->u0) : 0;
+    if (over_next_start >= 0.3 * aw) return over_next;
+    if (!before) return over_none;
+    if (a.u0 >= before->u0 && a.u0 - before->u0 < 0.8 * aw && before->u1 - a.u0 >= 0.3 * aw) return over_prev_first;
+    const double into_last = before->u1 - a.u0;
+    return into_last >= 0.3 * aw && into_last <= 1.5 * aw ? over_prev_last : over_none;
+}
+
+// Composes the character of buf (n bytes) that starts at at with an
+// accent's text; false, with buf left alone, when they do not compose.
+bool compose_at(char *buf, size_t *n, size_t at, const char *accent, uint32_t accent_len)
+{
+    if (at >= *n) return false;
+    const size_t k = std::min(char_len(static_cast<uint8_t>(buf[at])), *n - at);
+    char c[4];
+    const uint32_t m = lay_compose_text(buf + at, static_cast<uint32_t>(k), accent, accent_len, c);
+    if (m == 0) return false;
+    memmove(buf + at + m, buf + at + k, *n - at - k + 1);  // with the NUL
+    memcpy(buf + at, c, m);
+    *n = *n - k + m;
+    return true;
+}
+
 // The text of line l: its pieces left to right, a space where a gap is a
-// word space; a piece drawn again over itself (fake bold, shadows) once.
-// Where two fonts meet, the narrower space decides: a typewriter font's
-// wide space must not swallow the word space after it.  Returns the
-// length of the text.
+// word space; a piece drawn again over itself (fake bold, shadows) once,
+// an accent drawn over a letter of its neighbour composed with it, and
+// the footnote marks at its end left out.  Where two fonts meet, the
+// narrower space decides: a typewriter font's wide space must not swallow
+// the word space after it.  Returns the length of the text.
 size_t line_text(const builder *b, const line_rec &l, char *buf)
 {
     size_t n = 0;
     buf[0] = 0;
     double end = -1e300;
     const piece *prev = nullptr;
-    for (int32_t i = 0; i < l.count; i++) {
+    const piece *accent = nullptr;  // to compose with the next piece put
+    size_t prev_at = 0;             // where the text of prev starts in buf
+    // The last pieces put, for the ones drawn again.
+    constexpr int kRecent = 8;
+    const piece *recent[kRecent];
+    int nrecent = 0;
+    int32_t count = l.count;
+    while (count > 1 && note_mark(b, l, b->pc[b->ord[l.first + count - 1]])) count--;
+    for (int32_t i = 0; i < count; i++) {
         const piece &p = b->pc[b->ord[l.first + i]];
         const char *t = b->rd->pool + p.text;
-        if (prev) {
-            double tol = 0.3 * std::max(p.size, 1.0);
-            if (prev->len == p.len && memcmp(b->rd->pool + prev->text, t, p.len) == 0 && std::fabs(p.u0 - prev->u0) < tol &&
-                std::fabs(p.w - prev->w) < tol)
+        size_t skip = 0;
+        for (int r = 0; r < nrecent && skip < p.len; r++) skip = std::max(skip, drawn_again(b, p, *recent[r]));
+        if (skip >= p.len) continue;
+        t += skip;
+        const uint32_t len = p.len - static_cast<uint32_t>(skip);
+        if (lay_is_accent(t, len)) {
+            const piece *next = i + 1 < count ? &b->pc[b->ord[l.first + i + 1]] : nullptr;
+            const accent_place side = accent_side(p, prev, next);
+            if (side == over_next) {
+                accent = &p;
                 continue;
+            }
+            size_t at = n > 0 ? n - 1 : 0;
+            while (at > prev_at && (static_cast<uint8_t>(buf[at]) & 0xC0) == 0x80) at--;
+            if (side == over_prev_first) at = prev_at;
+            if (side != over_none && compose_at(buf, &n, at, t, len)) continue;
+        }
+        if (prev) {
             double gap = p.u0 - end;
             if (n > 0 && buf[n - 1] != ' ' && t[0] != ' ' &&
                 lay_is_word_gap(gap, std::min(p.space, prev->space), std::max(p.size, prev->size)))
                 put(buf, &n, " ", 1, 0);
         }
-        put(buf, &n, t, p.len, b->rd->pool_cap - p.text);
+        prev_at = n;
+        if (accent) {
+            const char *at = b->rd->pool + accent->text;
+            const size_t first = std::min<size_t>(char_len(static_cast<uint8_t>(t[0])), len);
+            char c[4];
+            const uint32_t k = lay_compose_text(t, static_cast<uint32_t>(first), at, accent->len, c);
+            if (k > 0) {
+                put(buf, &n, c, k, 0);
+                t += first;
+                skip += first;
+            } else {
+                put(buf, &n, at, accent->len, 0);
+            }
+            accent = nullptr;
+        }
+        put(buf, &n, t, p.len - skip, b->rd->pool_cap - p.text - skip);
         end = std::max(end, p.u1);
         prev = &p;
+        recent[nrecent < kRecent ? nrecent++ : (i % kRecent)] = &p;
     }
+    if (accent) put(buf, &n, b->rd->pool + accent->text, accent->len, 0);
     return lay_bidi_line(buf, clean_text(buf, n, sizeof(lay_line::text)), sizeof(lay_line::text));
 }
 

@@ -171,6 +171,7 @@ void close_run(interp *ip)
         rd->pool_used = ip->run_text;
         return;
     }
+    compose_run(ip);
     space_run(ip, r.space, r.size);
     r.font = g.font;
     r.text = ip->run_text;
@@ -270,14 +271,15 @@ size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
         }
     }
     if (!ip->run_open) open_run(ip);
-    ip->g[ip->ng++] = glyph_at{rd->pool_used, static_cast<float>(gap)};
+    const double adv = gl.w * g.tfs * g.th;
+    ip->g[ip->ng++] = glyph_at{rd->pool_used, static_cast<float>(gap), static_cast<float>(adv * ip->run_scale)};
     if (rd->pool_used + gl.len <= rd->pool_cap) {
         // A glyph's text is a few bytes: copied by hand.
         char *to = rd->pool + rd->pool_used;
         for (uint32_t b = 0; b < gl.len; b++) to[b] = gl.text[b];
         rd->pool_used += gl.len;
     }
-    ip->run_dx += gl.w * g.tfs * g.th;
+    ip->run_dx += adv;
     if (!blank) ip->run_ink = ip->run_dx;
     ip->pending = gl.is_space ? word_gap(g) : char_gap(g);
     ip->run_dx += ip->pending;
@@ -391,10 +393,11 @@ void show_items(interp *ip, const tj_item *items, int count)
                     const bool blank = memcmp(text, " ", 2) == 0;
                     const double stretch = (dx - ink) * scale;
                     if (!blank && (std::fabs(stretch) > col || stretch < back)) goto glyph;
-                    *og++ = glyph_at{used, static_cast<float>(pending * scale)};
+                    const double adv = static_cast<double>(f->widths[c]) * tfs * th;
+                    *og++ = glyph_at{used, static_cast<float>(pending * scale), static_cast<float>(adv * scale)};
                     memcpy(pool + used, text, 16);  // a table entry: 16 bytes
                     used += r - 1;
-                    dx += static_cast<double>(f->widths[c]) * tfs * th;
+                    dx += adv;
                     if (!blank) ink = dx;
                     pending = c == 32 ? wgap : cgap;
                     dx += pending;

@@ -69,7 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"LATEX News", "The ε-TEX manual", "Author–Year citations are the ﬁrst ﬁeld of this ﬁle."}},
         FixtureCase{"pdftex-tounicode.pdf",
                     17.22,
-                    {"LATEX News", "The ε-TEX manual", "Author–Year citations are the first field of this file."}}),
+                    {"LATEX News", "The ε-TEX manual", "Author–Year citations are the first field of this file."}},
+        // dvips' bitmap fonts: OT1 accents drawn over their letters (the
+        // one over the capital raised apart) compose, the footnote mark at
+        // the title's end goes.
+        FixtureCase{"dvips-bitmap-accents.pdf", 14.4, {"Étude des références", "Naïve apresentações, the ﬁrst oﬃce."}},
+        // Text drawn again a hair apart (poor man's bold, a shadow, one
+        // letter copied over a word) reads once; the footnote mark goes.
+        FixtureCase{"dvips-fake-bold.pdf", 14.35, {"North Dakota Hints", "Shadow Title", "North Dakota"}}),
     [](const auto &info) {
         std::string n = info.param.file;
         for (char &ch : n)

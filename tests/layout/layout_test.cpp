@@ -4,6 +4,7 @@
 // choice of pages, the decoding rules and bounds against hostile streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,8 +139,35 @@ INSTANTIATE_TEST_SUITE_P(
         // A superscript stays in its line; a small line below a title does not
         // join it.
         TextCase{"superscript",
-                 "BT /F1 10 Tf 72 700 Td (Smith) Tj 7 Tf 25 4 Td (1) Tj ET BT /F1 10 Tf 72 688 Td (Next) Tj ET",
-                 {"Smith1", "Next"}},
+                 "BT /F1 10 Tf 72 700 Td (Smith) Tj 7 Tf 25 4 Td (1) Tj 10 Tf 5 -4 Td (and) Tj ET "
+                 "BT /F1 10 Tf 72 688 Td (Next) Tj ET",
+                 {"Smith1 and", "Next"}},
+        // Footnote marks raised and smaller at a line's end are left out;
+        // a raised piece of words, or one of the line's size, is not.
+        TextCase{"note_mark_digits", "BT /F1 10 Tf 72 700 Td (Design) Tj 5 Tf 30 4 Td (1,2) Tj ET", {"Design"}},
+        TextCase{"note_mark_letter", "BT /F1 10 Tf 72 700 Td (Design) Tj 7 Tf 30 4 Td (a\\)) Tj ET", {"Design"}},
+        TextCase{"note_mark_words", "BT /F1 10 Tf 72 700 Td (Design) Tj 7 Tf 30 4 Td (ab) Tj ET", {"Designab"}},
+        TextCase{"note_mark_same_size", "BT /F1 10 Tf 72 700 Td (Design) Tj 30 2 Td (1) Tj ET", {"Design1"}},
+        TextCase{"note_mark_alone", "BT /F1 7 Tf 72 700 Td (1) Tj ET", {"1"}},
+        // Fake bold drawn four times a hair apart, one copy whole where the
+        // others split after the first letter; a glyph drawn again a hair
+        // from its place in one run.
+        TextCase{"fake_bold_split_copies",
+                 "BT /F1 10 Tf 72 700 Td (N) Tj -0.2 -0.2 Td (N) Tj 0.2 0 Td (N) Tj -0.2 0.2 Td (North Dakota) Tj "
+                 "5.2 -0.2 Td (orth Dakota) Tj 0.2 0 Td (orth Dakota) Tj -0.2 0.2 Td (orth Dakota) Tj ET",
+                 {"North Dakota"}},
+        TextCase{"redrawn_in_one_run", "BT /F1 10 Tf 72 700 Td [(N) 480 (N) (orth)] TJ ET", {"North"}},
+        // Accents drawn as glyphs of their own over the letter after them
+        // (TeX: accent, kern back, letter) or before them compose; a raised
+        // accent over a capital is a piece of its own.
+        TextCase{"accent_in_run", "BT /F1 10 Tf 72 700 Td [(r) (\302) 430 (e) (f)] TJ ET", {"réf"}},
+        TextCase{"accent_centred_by_kerns", "BT /F1 10 Tf 72 700 Td [(l) -200 (\\312) 700 (u)] TJ ET", {"l\xC5\xAF"}},
+        TextCase{"accent_after_letter", "BT /F1 10 Tf 72 700 Td [(c) 600 (\\313) (a)] TJ ET", {"ça"}},
+        TextCase{"accent_raised_piece",
+                 "BT /F1 10 Tf 72 700 Td (T) Tj 4 2 Td (\302) Tj 1 -2 Td (\365tulo) Tj ET", {"Título"}},
+        TextCase{"accent_raised_over_capital",
+                 "BT /F1 10 Tf 72 700 Td (Etude) Tj ET BT /F1 10 Tf 72.5 703 Td (\\302) Tj ET", {"\xC3\x89tude"}},
+        TextCase{"accent_apart", "BT /F1 10 Tf 72 700 Td [(a) (\302) (e)] TJ ET", {"a´e"}},
         TextCase{"subtitle_apart",
                  "BT /F1 24 Tf 72 700 Td (Title) Tj ET BT /F1 10 Tf 72 685 Td (Subtitle) Tj ET", {"Title", "Subtitle"}},
         // Tops that tie between lines of other sizes, and one text drawn
@@ -252,6 +280,86 @@ TEST(Placement, RaisedAndLoweredLogoPieces)
     ASSERT_EQ(l.texts(), (std::vector<std::string>{"LATEX News", "Issue 1"}));
     EXPECT_DOUBLE_EQ(l.line(0).size, 20);
     EXPECT_DOUBLE_EQ(l.line(0).y, 92);
+}
+
+// A Type 3 font as old Ghostscript wrote dvips' bitmap fonts: glyph space
+// in device pixels (the identity font matrix, glyph boxes 100 pixels
+// tall), 1 Tf and the scale in the text matrix, and glyphs it has no name
+// for named by their code, the fi ligature among them.  The glyphs cover
+// 12 points; a font whose box disagrees with its advances, or one that
+// keeps the usual matrix, is read at its font size as before.  Without a
+// box the glyph procedures' d1 boxes count.
+struct Type3Case {
+    const char *name;
+    const char *matrix, *box, *tf;
+    double size;
+};
+
+class Type3Size : public ::testing::TestWithParam<Type3Case> {};
+
+TEST_P(Type3Size, FromGlyphBox)
+{
+    const Type3Case &c = GetParam();
+    std::string widths;
+    for (int code = 12; code <= 122; code++) widths += code == 12 || code >= 'a' ? "52 " : "0 ";
+    PdfBuilder b = one_page(std::string("BT /T3 ") + c.tf + " (Koutso\\014os) Tj ET", "",
+                            "/Font << /T3 10 0 R >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 10 0 R >> >> >>");
+    b.set(10, std::string("<< /Type /Font /Subtype /Type3 /FontBBox ") + c.box + " /FontMatrix " + c.matrix +
+                  " /FirstChar 12 /LastChar 122 /Widths [" + widths +
+                  "] /Encoding << /Type /Encoding /Differences [12 /#230C] >> /CharProcs << /a 11 0 R >> >>");
+    b.set(11, stream_obj("52 0 0 -25 52 75 d1 0 0 52 100 re f"));
+    Layout l = read(b);
+    ASSERT_EQ(l.texts(), std::vector<std::string>{"Koutso\xEF\xAC\x81os"});
+    EXPECT_NEAR(l.line(0).size, c.size, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, Type3Size,
+    ::testing::Values(Type3Case{"pixels", "[1 0 0 -1 0 0]", "[1 -25 71 75]", "1 Tf 0.12 0 0 -0.12 72 100 Tm", 12},
+                      Type3Case{"d1_boxes", "[1 0 0 -1 0 0]", "[0 0 0 0]", "1 Tf 0.12 0 0 -0.12 72 100 Tm", 12},
+                      Type3Case{"box_disagrees", "[1 0 0 -1 0 0]", "[0 0 1000 1000]",
+                                "1 Tf 0.12 0 0 -0.12 72 100 Tm", 0.12},
+                      Type3Case{"usual_matrix", "[0.01 0 0 0.01 0 0]", "[0 -20 90 80]", "12 Tf 72 700 Td", 12}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A Type 3 font of pictures (a shading pattern, its glyphs at codes below
+// 32 named by number) is no TeX text font: its codes give no text.
+TEST(Decoding, Type3PicturesAtLowCodes)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (Shaded) Tj ET BT /T3 1 Tf 0.1 0 0 -0.1 72 690 Tm (\\015\\014) Tj ET");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /T3 10 0 R >> >> >>");
+    b.set(10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [1 0 0 -1 0 0] /FirstChar 12 "
+              "/LastChar 13 /Widths [100 100] /Encoding << /Differences [12 /a12 /a13] >> /CharProcs << >> >>");
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"Shaded"});
+}
+
+// An unnamed Type 3 TeX font has OT1's ligatures, dotless i and accents
+// below 32, unless it shows a glyph only T1 has (here a code above 127):
+// then its codes below 32 are T1's.
+TEST(Decoding, Type3TexTextSlots)
+{
+    struct Case {
+        std::vector<int> codes;  // with an advance besides the letters
+        const char *shown, *text;
+    };
+    const Case cases[] = {
+        {{12, 16, 19}, "[(T) (\\023) 430 (\\020tulo \\014x)]", "T\xC3\xADtulo \xEF\xAC\x81x"},
+        {{28, 239}, "[(\\034nal)]", "\xEF\xAC\x81nal"},
+    };
+    for (const Case &c : cases) {
+        std::string widths;
+        for (int code = 0; code <= 255; code++) {
+            const bool has = (code >= 'a' && code <= 'z') || code == 'T' ||
+                             std::find(c.codes.begin(), c.codes.end(), code) != c.codes.end();
+            widths += has ? "520 " : "0 ";
+        }
+        PdfBuilder b = one_page(std::string("BT /T3 10 Tf 72 700 Td ") + c.shown + " TJ ET");
+        b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 10 0 R >> >> >>");
+        b.set(10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/FirstChar 0 /LastChar 255 /Widths [" + widths + "] /CharProcs << >> >>");
+        EXPECT_EQ(read(b).texts(), std::vector<std::string>{c.text}) << c.shown;
+    }
 }
 
 // A landscape page: /Rotate 90 with the text drawn turned so that it reads

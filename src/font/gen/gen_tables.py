@@ -6,7 +6,8 @@
 #   the URW base-35 AFM metrics (fonts-urw-base35),
 #   the CFF standard strings as Ghostscript lists them (gs_css_e.ps),
 #   the built-in encodings of the Computer Modern Type 1 fonts (texlive-base:
-#   the AMS fonts' .pfb files);
+#   the AMS fonts' .pfb files),
+#   the Cork (T1) encoding of TeX's EC fonts (texlive-base: ec.enc);
 # and, through gen_scripts.py, the bidirectional classes and Arabic
 # presentation forms (unicode-data) and the CJK CMaps and CID tables
 # (poppler-data).
@@ -28,6 +29,7 @@ AGLFN = [p for p in (os.environ.get('AGLFN_TXT'), '/usr/share/aglfn/aglfn.txt') 
 AFM_DIR = '/usr/share/fonts/type1/urw-base35'
 GS_LIB = '/usr/share/ghostscript'
 CM_DIR = '/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm'
+EC_ENC = '/usr/share/texlive/texmf-dist/fonts/enc/dvips/base/ec.enc'
 
 
 def fail(msg):
@@ -416,6 +418,17 @@ def pfb_encoding(path):
     return enc
 
 
+def enc_file(path):
+    """code -> glyph name of a dvips encoding file (/Name [ /g0 ... /g255 ] def)."""
+    import re
+    text = '\n'.join(line.split('%', 1)[0] for line in open(path, encoding='latin-1'))
+    at, end = text.find('['), text.find(']')
+    check(0 <= at < end, path + ': no encoding vector')
+    names = re.findall(r'/([^\s/\[\]]+)', text[at + 1:end])
+    check(len(names) == 256, path + ': %d names, not 256' % len(names))
+    return {c: n for c, n in enumerate(names) if n != '.notdef'}
+
+
 def build_tex_encodings():
     """The distinct encodings of the Computer Modern fonts and, per font
     name as PDF files write it (CMR10), the index of its encoding."""
@@ -572,19 +585,25 @@ def write_cff_strings(names):
 
 
 def write_tex_encodings(encs, fonts):
-    check(len(encs) < 256, 'too many TeX encodings')
+    check(len(encs) < 255, 'too many TeX encodings')
     rows = [(', '.join(f for f, k in fonts if k == i)[:90], [e.get(c) for c in range(256)])
             for i, e in enumerate(encs)]
-    out = HEADER % ('tex_encodings.inc', "the AMS Computer Modern fonts' .pfb files", 'tex_encoding.cpp')
+    # The Cork encoding of the EC fonts comes last; no font name leads to it.
+    cork = enc_file(EC_ENC)
+    check(cork.get(0x1C) == 'fi' and cork.get(0xE9) == 'eacute', EC_ENC + ': not the Cork encoding')
+    rows.append(('the Cork (T1) encoding of the EC fonts', [cork.get(c) for c in range(256)]))
+    out = HEADER % ('tex_encodings.inc', "the AMS Computer Modern fonts' .pfb files and ec.enc",
+                    'tex_encoding.cpp')
     text, size = encoding_tables('Tex', 'the encodings',
                                  'For each distinct encoding, the offset of each code\'s name in %s;\n'
                                  '// 0 when the code is unassigned.', rows)
     out += text
+    out += '\n// The row of the Cork encoding.\nconstexpr int kTexCorkRow = %d;\n' % len(encs)
     out += '\n// The fonts by PostScript name, sorted, with the row of their encoding.\n'
     out += 'constexpr tex_font kTexFonts[] = {\n%s\n};\n' % '\n'.join(
         '    {"%s", %d},' % (f, k) for f, k in sorted(fonts))
     write('tex_encodings.inc', out)
-    return len(fonts), len(encs), size
+    return len(fonts), len(rows), size
 
 
 def main():
