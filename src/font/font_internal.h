@@ -34,6 +34,9 @@ constexpr int32_t kPfEmptyBase = INT32_MIN;
 // U+10FFFF write nothing.
 size_t cm_utf8(char *buf, size_t pos, size_t cap, uint32_t cp);
 
+// Whether the map holds as many fonts as it may (fm_add adds no more).
+bool fm_full(const fm_map *map);
+
 // The code point a glyph name stands for, or 0 when it is not recognised.
 int glyph_to_cp(const char *name);
 

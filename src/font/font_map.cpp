@@ -281,6 +281,8 @@ pf_font *fm_find(fm_map *map, const char *name)
     return nullptr;
 }
 
+bool fm_full(const fm_map *map) { return map->count >= kMaxFonts; }
+
 // A name already present gives its font unchanged.  A new font starts with
 // one-byte codes and no tables; its name is cut to 63 bytes, so a longer
 // name is never found again by its full spelling.

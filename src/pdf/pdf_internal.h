@@ -21,6 +21,8 @@ struct pdf_read_stats {
     int32_t font_dict_reads; // /Font dictionaries of resources walked
     int32_t objstm_expanded; // object streams decoded and appended
     int32_t rebuilt;         // 1 when the recovery scan rebuilt the table
+    int64_t res_entries_looked; // kept resource entries compared, and entries
+                                // walked, to find or load resources by name
 };
 
 // One object-table entry.  The first four fields are the stored record;
@@ -506,7 +508,7 @@ const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd);
 // parse keeps of that dictionary's /Font entries: 1 with *font_dict set; 0
 // when it has no such entry or its value is no dictionary; -1 when the
 // parse keeps nothing for res (it has not read it, or could not keep it).
-int font_cached_named(const ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict);
+int font_cached_named(ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict);
 void fontdict_cb(const char *name, size_t value_pos, void *user);
 // Fills font (fresh from fm_add) from the font dictionary at fd.  Returns
 // where the table of its ToUnicode CMap alone is, for the layout reading,
