@@ -207,6 +207,8 @@ int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap);
 int rd_string_bytes(const ppdf_ctx *ctx, size_t *cur, uint8_t *out, size_t cap, int *hex);
 // String content bytes as UTF-8, exactly as rd_string converts a token's.
 int text_bytes_utf8(const uint8_t *bytes, size_t n, int hex, char *out, size_t cap);
+// utf8_append of common/utf8.h: cp as UTF-8 when it fits with room for a
+// NUL (a surrogate value as U+FFFD, 0 as the byte 0); the new position.
 size_t utf8_emit(char *out, size_t pos, size_t cap, uint32_t cp);
 void rd_skip_value(const ppdf_ctx *ctx, size_t *cur);
 // The position just after the literal string whose "(" stands at open in
