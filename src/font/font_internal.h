@@ -31,8 +31,11 @@ constexpr int32_t kPfEmptyBase = INT32_MIN;
 
 // Writes the UTF-8 form of cp at buf[pos] when it fits with one byte left
 // for a NUL; returns the new position.  Code point 0 and values above
-// U+10FFFF write nothing.
+// U+10FFFF write nothing; a surrogate value writes U+FFFD.
 size_t cm_utf8(char *buf, size_t pos, size_t cap, uint32_t cp);
+
+// Whether the map holds as many fonts as it may (fm_add adds no more).
+bool fm_full(const fm_map *map);
 
 // The code point a glyph name stands for, or 0 when it is not recognised.
 int glyph_to_cp(const char *name);

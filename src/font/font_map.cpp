@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/utf8.h"
 #include "font/font_internal.h"
 
 namespace {
@@ -182,31 +183,7 @@ size_t decode_latin1(const uint8_t *s, size_t len, char *out, size_t out_cap)
 
 size_t cm_utf8(char *buf, size_t pos, size_t cap, uint32_t cp)
 {
-    if (cp == 0 || cp > 0x10FFFF) return pos;
-    uint8_t b[4];
-    size_t n;
-    if (cp <= 0x7F) {
-        b[0] = static_cast<uint8_t>(cp);
-        n = 1;
-    } else if (cp <= 0x7FF) {
-        b[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
-        b[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-        n = 2;
-    } else if (cp <= 0xFFFF) {
-        b[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
-        b[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-        b[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-        n = 3;
-    } else {
-        b[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
-        b[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
-        b[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-        b[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-        n = 4;
-    }
-    if (pos + n >= cap) return pos;
-    memcpy(buf + pos, b, n);
-    return pos + n;
+    return cp == 0 || cp > 0x10FFFF ? pos : utf8_append(buf, pos, cap, cp);
 }
 
 void pf_set_char(pf_font *f, uint32_t code, const char *utf8)
@@ -280,6 +257,8 @@ pf_font *fm_find(fm_map *map, const char *name)
         if (strcmp(map->items[i].name, name) == 0) return &map->items[i];
     return nullptr;
 }
+
+bool fm_full(const fm_map *map) { return map->count >= kMaxFonts; }
 
 // A name already present gives its font unchanged.  A new font starts with
 // one-byte codes and no tables; its name is cut to 63 bytes, so a longer

@@ -6,6 +6,7 @@
 
 #include "common/chars.h"
 #include "common/literal.h"
+#include "common/utf8.h"
 #include "font/font_internal.h"
 
 namespace {
@@ -114,25 +115,18 @@ int cm_next(cm_lexer *lx, cm_token *tok)
 }
 
 // UTF-16BE units into at most 15 bytes of UTF-8.  Surrogate pairs join;
-// unpaired surrogates are encoded as they are; byte-order marks and the
-// replacement character carry no text and are skipped.  A character that
+// an unpaired surrogate gives U+FFFD; byte-order marks and the replacement
+// character as written carry no text and are skipped.  A character that
 // does not fit is dropped and conversion goes on.
 void utf16be_to_utf8(const uint8_t *src, size_t n, char (&out)[16])
 {
     size_t pos = 0;
-    for (size_t i = 0; i + 1 < n;) {
-        uint32_t u = static_cast<uint32_t>(src[i]) << 8 | src[i + 1];
-        i += 2;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-            uint32_t low = static_cast<uint32_t>(src[i]) << 8 | src[i + 1];
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                i += 2;
-                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-            }
-        }
-        if (u == 0xFFFD || u == 0xFEFF) continue;
-        pos = cm_utf8(out, pos, sizeof out, u);
-    }
+    utf16_joiner j;
+    const auto put = [&](uint32_t u) {
+        if (u != 0xFFFD && u != 0xFEFF) pos = cm_utf8(out, pos, sizeof out, u);
+    };
+    for (size_t i = 0; i + 1 < n; i += 2) utf16_take(&j, static_cast<uint32_t>(src[i]) << 8 | src[i + 1], put);
+    utf16_end(&j, put);
     out[pos] = 0;
 }
 

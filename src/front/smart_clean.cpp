@@ -2,6 +2,7 @@
 // system, and the test whether a cleaned candidate means anything.
 #include <cstring>
 
+#include "common/utf8.h"
 #include "front/smart_internal.h"
 
 namespace {
@@ -179,31 +180,10 @@ uint32_t utf8_next(const char *s, size_t *i)
 
 int utf8_put(uint32_t cp, char *out, size_t cap, size_t *len)
 {
-    unsigned char b[4];
-    size_t n;
-    if (cp < 0x80) {
-        b[0] = static_cast<unsigned char>(cp);
-        n = 1;
-    } else if (cp < 0x800) {
-        b[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        b[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        n = 2;
-    } else if (cp < 0x10000) {
-        b[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-        b[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        b[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        n = 3;
-    } else {
-        b[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-        b[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-        b[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        b[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        n = 4;
-    }
-    if (*len + n + 1 > cap) return 0;
-    memcpy(out + *len, b, n);
-    *len += n;
-    out[*len] = '\0';
+    const size_t end = utf8_append(out, *len, cap, cp);
+    if (end == *len) return 0;
+    *len = end;
+    out[end] = '\0';
     return 1;
 }
 

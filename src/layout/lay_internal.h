@@ -9,6 +9,7 @@
 
 #include "cmap.h"
 #include "common/chars.h"
+#include "common/name_index.h"
 #include "font/cid_cmap.h"
 #include "font/font_internal.h"
 #include "layout/layout.h"
@@ -99,11 +100,12 @@ inline constexpr int kLayMaxFormDepth = 8;
 inline constexpr int32_t kLayNamesSlab = 32;
 
 // The entries of the category dictionaries (/Font, /XObject) of the
-// resource dictionaries met so far, each read once: without them every Tf
-// and Do naming a resource not seen before in its stream would walk the
-// resource dictionary and the whole category dictionary again.
+// resource dictionaries met so far, each read once and indexed by name:
+// without them every Tf and Do naming a resource not seen before in its
+// stream would walk the resource dictionary and the whole category
+// dictionary again.
 struct lay_res_entry {
-    uint32_t hash;            // of the key, to pass over most others
+    uint32_t hash;            // of the key and its set, to pass over most others
     uint32_t key;             // offset of the key (NUL-terminated) in names
     size_t value;
 };
@@ -125,6 +127,9 @@ struct lay_res_cache {
     uint32_t nentries, cap_entries;
     char *names;
     uint32_t nnames, cap_names;
+    name_index index;              // the entries of every set by key (the first
+                                   // of a key written twice alone)
+    uint64_t walked;               // entries walked by lookups in sets not kept
 };
 
 // Everything the reading of the first pages holds.

@@ -9,6 +9,7 @@
 
 #include "layout/lay_internal.h"
 #include "common/grow.h"
+#include "common/name_index.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
@@ -201,20 +202,24 @@ void read_page(lay_reader *rd, const page_attrs &a)
 }
 
 // Resource lookups kept per reading; beyond these bounds (hostile files)
-// a lookup walks the dictionaries as if nothing were kept.
+// a lookup walks the dictionaries as if nothing were kept, and the walks of
+// one reading together pass over kMaxResWalked entries at most, after which
+// such lookups find nothing.
 constexpr int32_t kMaxResSets = 1024;
-constexpr uint32_t kMaxResEntries = 1u << 16;
-constexpr uint32_t kMaxResNames = 1u << 22;
+constexpr uint32_t kMaxResEntries = 1u << 22;
+constexpr uint32_t kMaxResNames = 1u << 26;
+constexpr uint64_t kMaxResWalked = uint64_t{1} << 22;
 
-uint32_t name_hash(const char *s)
+// The hash under which the key of set k is indexed: the same name in two
+// sets goes to two places.
+uint32_t set_hash(const char *key, int32_t k)
 {
-    uint32_t h = 2166136261u; // FNV-1a
-    for (; *s; s++) h = (h ^ static_cast<uint8_t>(*s)) * 16777619u;
-    return h;
+    return name_hash(key) ^ static_cast<uint32_t>(k) * 0x9E3779B9u;
 }
 
 struct collect_rec {
     lay_res_cache *c;
+    int32_t set;
     bool failed;
 };
 
@@ -231,8 +236,34 @@ void collect_cb(const char *key, size_t value, void *user)
         return;
     }
     memcpy(c->names + c->nnames, key, len);
-    c->entries[c->nentries++] = lay_res_entry{name_hash(key), c->nnames, value};
+    c->entries[c->nentries++] = lay_res_entry{set_hash(key, r->set), c->nnames, value};
     c->nnames += len;
+}
+
+// The entry of set s named name (hashed h), or kNiNone; each entry looked
+// at is counted.
+uint32_t set_find(lay_reader *rd, const lay_res_set &s, uint32_t h, const char *name)
+{
+    const lay_res_cache *c = &rd->res;
+    int64_t *looked = &rd->ctx->stats.res_entries_looked;
+    return ni_find(&c->index, h, [&](uint32_t i) {
+        ++*looked;
+        const lay_res_entry &e = c->entries[i];
+        return e.hash == h && i >= s.first && i - s.first < s.count && strcmp(c->names + e.key, name) == 0;
+    });
+}
+
+// Indexes the entries of set s, the first of a name written twice alone;
+// false, with nothing indexed, when memory runs out.
+bool index_set(lay_reader *rd, const lay_res_set &s)
+{
+    lay_res_cache *c = &rd->res;
+    if (!ni_reserve(&c->index, s.count, [c](uint32_t i) { return c->entries[i].hash; })) return false;
+    for (uint32_t i = s.first; i < s.first + s.count; i++) {
+        const lay_res_entry &e = c->entries[i];
+        if (set_find(rd, s, e.hash, c->names + e.key) == kNiNone) ni_put(&c->index, e.hash, i);
+    }
+    return true;
 }
 
 // The kept category dictionary of the resource dictionary at res (an
@@ -253,19 +284,21 @@ int32_t res_set(lay_reader *rd, size_t res, const char *category)
     size_t cv, cat;
     bool failed = false;
     if (dict_find(rd->ctx, res, category, &cv) && resolve_dict(rd->ctx, cv, &cat)) {
-        collect_rec rec{c, false};
+        collect_rec rec{c, c->nsets, false};
         rd_dict(rd->ctx, &cat, collect_cb, &rec);
         failed = rec.failed;
-        if (failed) {
-            c->nentries = first;
-            c->nnames = first_name;
-        }
     }
     lay_res_set &s = c->sets[c->nsets];
     s.res = res;
     memcpy(s.category, category, clen + 1);
     s.first = first;
     s.count = c->nentries - first;
+    if (!failed && !index_set(rd, s)) failed = true;
+    if (failed) {
+        c->nentries = first;
+        c->nnames = first_name;
+        s.count = 0;
+    }
     s.too_large = failed;
     return c->nsets++;
 }
@@ -274,23 +307,30 @@ struct exact_rec {
     const char *name;
     size_t value;
     int found;
+    int64_t walked;
 };
 
-// The lookup without the kept sets: a walk over the category dictionary.
-bool find_exact(const ppdf_ctx *ctx, size_t res, const char *category, const char *name, size_t *value_pos)
+// The lookup without the kept sets: a walk over the category dictionary,
+// within what is left of the reading's walking budget.
+bool find_exact(lay_reader *rd, size_t res, const char *category, const char *name, size_t *value_pos)
 {
+    const ppdf_ctx *ctx = rd->ctx;
     size_t cv, cat;
-    if (!dict_find(ctx, res, category, &cv) || !resolve_dict(ctx, cv, &cat)) return false;
-    exact_rec rec{name, 0, 0};
+    if (rd->res.walked >= kMaxResWalked || !dict_find(ctx, res, category, &cv) || !resolve_dict(ctx, cv, &cat))
+        return false;
+    exact_rec rec{name, 0, 0, 0};
     rd_dict(ctx, &cat,
             [](const char *key, size_t value, void *user) {
                 exact_rec *r = static_cast<exact_rec *>(user);
+                r->walked++;
                 if (!r->found && strcmp(key, r->name) == 0) {
                     r->value = value;
                     r->found = 1;
                 }
             },
             &rec);
+    rd->res.walked += static_cast<uint64_t>(rec.walked);
+    rd->ctx->stats.res_entries_looked += rec.walked;
     if (rec.found) *value_pos = rec.value;
     return rec.found != 0;
 }
@@ -366,17 +406,12 @@ bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const ch
     size_t res;
     if (!resources_dict(rd, res_pos, &res)) return false;
     const int32_t k = res_set(rd, res, category);
-    if (k < 0 || rd->res.sets[k].too_large) return find_exact(rd->ctx, res, category, name, value_pos);
+    if (k < 0 || rd->res.sets[k].too_large) return find_exact(rd, res, category, name, value_pos);
     const lay_res_set &s = rd->res.sets[k];
-    const uint32_t h = name_hash(name);
-    for (uint32_t i = s.first; i < s.first + s.count; i++) {
-        const lay_res_entry &e = rd->res.entries[i];
-        if (e.hash == h && strcmp(rd->res.names + e.key, name) == 0) {
-            *value_pos = e.value;
-            return true;
-        }
-    }
-    return false;
+    const uint32_t i = set_find(rd, s, set_hash(name, k), name);
+    if (i == kNiNone) return false;
+    *value_pos = rd->res.entries[i].value;
+    return true;
 }
 
 // Page 1, then the following pages while no line has been found, at
@@ -443,5 +478,6 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     free(rd.res.sets);
     free(rd.res.entries);
     free(rd.res.names);
+    ni_free(&rd.res.index);
     return out->line_count;
 }

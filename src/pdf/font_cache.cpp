@@ -5,14 +5,17 @@
 //
 // The cache keeps, per parse, one decoding table per font dictionary (by
 // its position in the buffer) and, per resource dictionary (by position),
-// the names and fonts of its /Font entries in written order.  A page's map
-// then gets shallow copies of the cached fonts: they share the cached
-// tables and are marked (cap_chars and cap_ranges of -1) so that clearing
-// the map leaves the tables to the cache.  The results are those of loading
-// every font for every page.
+// the names and fonts of its /Font entries in written order, indexed by
+// name.  A page's map then gets shallow copies of the cached fonts: they
+// share the cached tables and are marked (cap_chars and cap_ranges of -1)
+// so that clearing the map leaves the tables to the cache; a font the
+// cache has no room for is loaded into the page's map as before.  The
+// results are those of loading every font for every page.
 #include "pdf/pdf_internal.h"
 
 #include "common/grow.h"
+#include "common/name_index.h"
+#include "font/font_internal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,15 +40,26 @@ struct cached_font {
 };
 
 // One /Font entry of a cached resource dictionary: its decoded key (in the
-// name pool) and its font, or -1 when the value is no dictionary.
+// name pool) and its font dictionary with its cached font, kUncached when
+// the cache has no room for it, or kNoFont when the value is no dictionary.
+constexpr int32_t kNoFont = -1;
+constexpr int32_t kUncached = -2;
+
 struct set_entry {
     uint32_t name;
     int32_t font;
+    uint32_t hash;  // of the name and the set
+    uint32_t taken; // the first entry of a name: an entry of it is in loads
+    size_t dict;
 };
 
+// A cached /Font dictionary: its entries, and the entries that a page's map
+// takes from it (in `loads`): of each name the first whose value is a
+// dictionary.  too_large: it could not be kept, and is walked per page.
 struct font_set {
-    uint32_t first;
-    uint32_t count;
+    uint32_t first, count;
+    uint32_t first_load, nloads;
+    int32_t too_large;
 };
 
 // Open addressing from a buffer position to an index.
@@ -117,6 +131,9 @@ struct font_cache {
     pos_index set_by_dict;
     set_entry *entries = nullptr;
     size_t nentries = 0, cap_entries = 0;
+    name_index by_name; // the entries by set and name, the first of a name alone
+    uint32_t *loads = nullptr;
+    size_t nloads = 0, cap_loads = 0;
     char *names = nullptr;
     size_t nnames = 0, cap_names = 0;
 };
@@ -166,8 +183,12 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
 struct collect_rec {
     ppdf_ctx *ctx;
     font_cache *fc;
+    uint32_t set;
     bool failed;
 };
+
+// The hash under which a name of set k is indexed.
+uint32_t set_hash(const char *name, uint32_t k) { return name_hash(name) ^ k * 0x9E3779B9u; }
 
 // One /Font entry of a resource dictionary being cached.
 void collect_cb(const char *name, size_t value_pos, void *user)
@@ -181,46 +202,80 @@ void collect_cb(const char *name, size_t value_pos, void *user)
         rec->failed = true;
         return;
     }
-    size_t fd;
-    int32_t font = -1;
+    size_t fd = 0;
+    int32_t font = kNoFont;
     if (resolve_dict(rec->ctx, value_pos, &fd)) {
         font = font_of(rec->ctx, fc, fd);
-        if (font < 0) { // the cache is full: this set cannot be cached
-            rec->failed = true;
-            return;
-        }
+        if (font < 0) font = kUncached; // the cache is full: loaded per page
     }
     memcpy(fc->names + fc->nnames, name, len);
-    fc->entries[fc->nentries++] = set_entry{static_cast<uint32_t>(fc->nnames), font};
+    fc->entries[fc->nentries++] = set_entry{static_cast<uint32_t>(fc->nnames), font, set_hash(name, rec->set), 0, fd};
     fc->nnames += len;
 }
 
+// The entry of set k named name (hashed h), or kNiNone; each entry looked
+// at is counted in *looked.
+uint32_t set_find(const font_cache *fc, const font_set &set, uint32_t h, const char *name, int64_t *looked)
+{
+    return ni_find(&fc->by_name, h, [&](uint32_t i) {
+        ++*looked;
+        const set_entry &e = fc->entries[i];
+        return e.hash == h && i >= set.first && i - set.first < set.count && strcmp(fc->names + e.name, name) == 0;
+    });
+}
+
+// Indexes the entries of a set just read and lists the entries a page's
+// map takes from it; false, with nothing indexed, when memory runs out.
+bool index_set(ppdf_ctx *ctx, font_cache *fc, font_set *set)
+{
+    set->first_load = static_cast<uint32_t>(fc->nloads);
+    set->nloads = 0;
+    if (!ni_reserve(&fc->by_name, set->count, [fc](uint32_t i) { return fc->entries[i].hash; }) ||
+        !grow_array(&fc->loads, fc->nloads, size_t{set->count}, &fc->cap_loads))
+        return false;
+    // A name whose first value is no dictionary is taken from its first
+    // entry that is one: the page's map takes the first font of a name.
+    for (uint32_t i = set->first; i < set->first + set->count; i++) {
+        const set_entry &e = fc->entries[i];
+        uint32_t head = set_find(fc, *set, e.hash, fc->names + e.name, &ctx->stats.res_entries_looked);
+        if (head == kNiNone) {
+            ni_put(&fc->by_name, e.hash, i);
+            head = i;
+        }
+        if (e.font == kNoFont || fc->entries[head].taken) continue;
+        fc->entries[head].taken = 1;
+        fc->loads[fc->nloads++] = i;
+        set->nloads++;
+    }
+    return true;
+}
+
 // The cached /Font set of the resource dictionary at res, reading it on
-// first use; -1 when it cannot be cached.
+// first use; -1 when no set can be added.  A set that cannot be kept (too
+// many entries, or no memory for them) is marked so, and not read again.
 int32_t set_of(ppdf_ctx *ctx, font_cache *fc, size_t res)
 {
     int32_t k = pi_find(&fc->set_by_dict, res);
     if (k >= 0) return k;
     if (!grow_array(&fc->sets, fc->nsets, 1, &fc->cap_sets)) return -1;
+    k = static_cast<int32_t>(fc->nsets);
+    if (!pi_put(&fc->set_by_dict, res, k)) return -1;
     const size_t first = fc->nentries, first_name = fc->nnames;
     size_t fv, fonts;
+    bool failed = false;
     if (dict_find(ctx, res, "Font", &fv) && resolve_dict(ctx, fv, &fonts)) {
         ctx->stats.font_dict_reads++;
-        collect_rec rec{ctx, fc, false};
+        collect_rec rec{ctx, fc, static_cast<uint32_t>(k), false};
         rd_dict(ctx, &fonts, collect_cb, &rec);
-        if (rec.failed) {
-            fc->nentries = first;
-            fc->nnames = first_name;
-            return -1;
-        }
+        failed = rec.failed;
     }
-    k = static_cast<int32_t>(fc->nsets);
-    if (!pi_put(&fc->set_by_dict, res, k)) {
+    font_set &set = fc->sets[fc->nsets++];
+    set = font_set{static_cast<uint32_t>(first), static_cast<uint32_t>(fc->nentries - first), 0, 0, 0};
+    if (failed || !index_set(ctx, fc, &set)) {
         fc->nentries = first;
         fc->nnames = first_name;
-        return -1;
+        set = font_set{static_cast<uint32_t>(first), 0, 0, 0, 1};
     }
-    fc->sets[fc->nsets++] = font_set{static_cast<uint32_t>(first), static_cast<uint32_t>(fc->nentries - first)};
     return k;
 }
 
@@ -235,7 +290,7 @@ void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos)
     if (!resolve_dict(ctx, res_pos, &res)) return;
     font_cache *fc = cache_of(ctx);
     const int32_t k = fc ? set_of(ctx, fc, res) : -1;
-    if (k < 0) { // uncached: as loading for one page
+    if (k < 0 || fc->sets[k].too_large) { // uncached: as loading for one page
         size_t fv, fonts;
         if (!dict_find(ctx, res, "Font", &fv) || !resolve_dict(ctx, fv, &fonts)) return;
         ctx->stats.font_dict_reads++;
@@ -243,13 +298,21 @@ void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos)
         rd_dict(ctx, &fonts, fontdict_cb, &rec);
         return;
     }
+    // Each name is taken once, so the map is full after as many entries as
+    // it holds new and old names: the rest of a large dictionary is not
+    // looked at.
     const font_set set = fc->sets[k];
-    for (uint32_t i = 0; i < set.count; i++) {
-        const set_entry &e = fc->entries[set.first + i];
+    for (uint32_t i = 0; i < set.nloads && !fm_full(&ctx->fonts); i++) {
+        ctx->stats.res_entries_looked++;
+        const set_entry &e = fc->entries[fc->loads[set.first_load + i]];
         const char *name = fc->names + e.name;
-        if (fm_find(&ctx->fonts, name) || e.font < 0) continue;
+        if (fm_find(&ctx->fonts, name)) continue;
         pf_font *f = fm_add(&ctx->fonts, name);
         if (!f) continue;
+        if (e.font == kUncached) {
+            font_load_dict(ctx, f, e.dict);
+            continue;
+        }
         char kept[sizeof f->name];
         memcpy(kept, f->name, sizeof kept);
         *f = fc->fonts[e.font].font;
@@ -286,23 +349,16 @@ const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd)
     return k < 0 || !fc->entries_of ? nullptr : &fc->entries_of[k];
 }
 
-int font_cached_named(const ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict)
+int font_cached_named(ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict)
 {
     const font_cache *fc = ctx->font_cache;
     const int32_t k = fc ? pi_find(&fc->set_by_dict, res) : -1;
-    if (k < 0) return -1;
-    const font_set set = fc->sets[k];
-    for (uint32_t i = 0; i < set.count; i++) {
-        const set_entry &e = fc->entries[set.first + i];
-        const char *key = fc->names + e.name;
-        // Names such as /F1 ... /F12 share their first byte: the second
-        // passes over most of them without a call.
-        if (key[0] != name[0] || (key[0] && key[1] != name[1]) || strcmp(key, name) != 0) continue;
-        if (e.font < 0) return 0;
-        *font_dict = fc->fonts[e.font].dict;
-        return 1;
-    }
-    return 0;
+    if (k < 0 || fc->sets[k].too_large) return -1;
+    const uint32_t i = set_find(fc, fc->sets[k], set_hash(name, static_cast<uint32_t>(k)), name,
+                                &ctx->stats.res_entries_looked);
+    if (i == kNiNone || fc->entries[i].font == kNoFont) return 0;
+    *font_dict = fc->entries[i].dict;
+    return 1;
 }
 
 // Clears the page's font map, leaving the tables that its fonts share with
@@ -342,6 +398,8 @@ void font_cache_free(ppdf_ctx *ctx)
     free(fc->set_by_dict.keys);
     free(fc->set_by_dict.vals);
     free(fc->entries);
+    ni_free(&fc->by_name);
+    free(fc->loads);
     free(fc->names);
     delete fc;
     ctx->font_cache = nullptr;

@@ -26,6 +26,8 @@ struct pdf_read_stats {
                              // stream had failed before)
     uint64_t decode_work;    // bytes the filter steps took in and wrote, failed
                              // decodes included (see decode_budget)
+    int64_t res_entries_looked; // kept resource entries compared, and entries
+                                // walked, to find or load resources by name
 };
 
 // The decoding budget of one document (decode_budget.cpp).  Two bounds:
@@ -228,6 +230,8 @@ int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap);
 int rd_string_bytes(const ppdf_ctx *ctx, size_t *cur, uint8_t *out, size_t cap, int *hex);
 // String content bytes as UTF-8, exactly as rd_string converts a token's.
 int text_bytes_utf8(const uint8_t *bytes, size_t n, int hex, char *out, size_t cap);
+// utf8_append of common/utf8.h: cp as UTF-8 when it fits with room for a
+// NUL (a surrogate value as U+FFFD, 0 as the byte 0); the new position.
 size_t utf8_emit(char *out, size_t pos, size_t cap, uint32_t cp);
 void rd_skip_value(const ppdf_ctx *ctx, size_t *cur);
 // The position just after the literal string whose "(" stands at open in
@@ -567,7 +571,7 @@ const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd);
 // parse keeps of that dictionary's /Font entries: 1 with *font_dict set; 0
 // when it has no such entry or its value is no dictionary; -1 when the
 // parse keeps nothing for res (it has not read it, or could not keep it).
-int font_cached_named(const ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict);
+int font_cached_named(ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict);
 void fontdict_cb(const char *name, size_t value_pos, void *user);
 // Fills font (fresh from fm_add) from the font dictionary at fd.  Returns
 // where the table of its ToUnicode CMap alone is, for the layout reading,

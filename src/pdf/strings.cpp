@@ -5,6 +5,7 @@
 #include "pdf/pdf_internal.h"
 #include "common/chars.h"
 #include "common/literal.h"
+#include "common/utf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -144,7 +145,8 @@ int utf8_string(str_src *s, char *out, size_t cap)
 
 // Writes the decoded bytes of s as UTF-8.  Text strings that start (after
 // escape decoding) with the byte-order mark FE FF or FF FE are UTF-16 in
-// that byte order, surrogate pairs joined; EF BB BF marks UTF-8; all others
+// that byte order, surrogate pairs joined (an unpaired surrogate gives
+// U+FFFD); EF BB BF marks UTF-8; all others
 // are PDFDocEncoding, where a zero byte of a hex string is dropped (writers
 // pad hex text with 00).
 int convert_string(str_src *s, char *out, size_t cap)
@@ -174,25 +176,15 @@ int convert_string(str_src *s, char *out, size_t cap)
         uint8_t c;
         while (r == SRC_BYTE && (r = src_next(s, &c)) == SRC_BYTE) put(c);
     } else {
-        uint32_t high = 0; // a high surrogate waiting for its low half
+        utf16_joiner j;
+        const auto put = [&](uint32_t cp) { len = utf8_emit(out, len, cap, cp); };
         for (;;) {
             uint8_t u[2];
             if ((r = src_next(s, &u[0])) != SRC_BYTE) break;
             if ((r = src_next(s, &u[1])) != SRC_BYTE) break; // lone final byte dropped
-            uint32_t unit = order == 1 ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]);
-            if (high && unit >= 0xDC00 && unit <= 0xDFFF) {
-                len = utf8_emit(out, len, cap, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
-                high = 0;
-                continue;
-            }
-            if (high) len = utf8_emit(out, len, cap, high);
-            high = 0;
-            if (unit >= 0xD800 && unit <= 0xDBFF)
-                high = unit;
-            else
-                len = utf8_emit(out, len, cap, unit);
+            utf16_take(&j, order == 1 ? (u[0] << 8 | u[1]) : (u[1] << 8 | u[0]), put);
         }
-        if (r == SRC_END && high) len = utf8_emit(out, len, cap, high);
+        if (r == SRC_END) utf16_end(&j, put);
     }
     if (r == SRC_FAIL) return -1;
     if (cap > 0) out[len] = '\0';
@@ -259,32 +251,4 @@ int text_bytes_utf8(const uint8_t *bytes, size_t n, int hex, char *out, size_t c
     return convert_string(&s, out, cap);
 }
 
-// Writes code point cp as UTF-8 at out[pos] only when the whole sequence
-// fits with one byte left for the terminating NUL; returns the new position.
-size_t utf8_emit(char *out, size_t pos, size_t cap, uint32_t cp)
-{
-    uint8_t b[4];
-    size_t n;
-    if (cp < 0x80) {
-        b[0] = static_cast<uint8_t>(cp);
-        n = 1;
-    } else if (cp < 0x800) {
-        b[0] = static_cast<uint8_t>(0xC0 | cp >> 6);
-        b[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-        n = 2;
-    } else if (cp < 0x10000) {
-        b[0] = static_cast<uint8_t>(0xE0 | cp >> 12);
-        b[1] = static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F));
-        b[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-        n = 3;
-    } else {
-        b[0] = static_cast<uint8_t>(0xF0 | (cp >> 18 & 0x07));
-        b[1] = static_cast<uint8_t>(0x80 | (cp >> 12 & 0x3F));
-        b[2] = static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F));
-        b[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-        n = 4;
-    }
-    if (pos + n >= cap) return pos;
-    memcpy(out + pos, b, n);
-    return pos + n;
-}
+size_t utf8_emit(char *out, size_t pos, size_t cap, uint32_t cp) { return utf8_append(out, pos, cap, cp); }

@@ -172,7 +172,8 @@ TEST(Utf8, LengthsAndRoom)
         {0, 16, ""},
         {0x41, 16, "A"},
         {0x7FF, 16, "\xDF\xBF"},
-        {0xD800, 16, "\xED\xA0\x80"},
+        {0xD800, 16, "\xEF\xBF\xBD"}, // a surrogate value is no character
+        {0xDFFF, 16, "\xEF\xBF\xBD"},
         {0x1F600, 16, "\xF0\x9F\x98\x80"},
         {0x10FFFF, 16, "\xF4\x8F\xBF\xBF"},
         {0x110000, 16, ""},

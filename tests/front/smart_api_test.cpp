@@ -70,6 +70,29 @@ TEST_F(SmartApi, PlainAndSmartNames)
     }
 }
 
+// UTF-16 titles with a surrogate that has no partner: the plain names
+// carry U+FFFD in its place (never the invalid UTF-8 of the surrogate's
+// own value); the smart mode takes such a title as wrongly decoded.
+TEST_F(SmartApi, UnpairedSurrogatesInTitles)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string title, plain;
+    } cases[] = {
+        {"<FEFF 0041 D800 0042>", "A" + fffd + "B.pdf"},
+        {"<FEFF 0041 0042 DBFF>", "AB" + fffd + ".pdf"},
+        {"<FEFF DC00 0041 0042>", fffd + "AB.pdf"},
+        {"<FEFF 0041 D83D DE00 DE00>", "A\xF0\x9F\x98\x80" + fffd + ".pdf"},
+        {"<FFFE 4100 00D8 4200>", "A" + fffd + "B.pdf"},
+    };
+    for (const auto &c : cases) {
+        std::string p = t.write("in.pdf", pdftest::simple_pdf("BT /F1 12 Tf 72 700 Td (Body of the Report) Tj ET",
+                                                              "/Title " + c.title));
+        EXPECT_EQ(std::string(folionym_suggest(p.c_str(), FOLIONYM_TITLE)), c.plain) << c.title;
+        EXPECT_EQ(std::string(folionym_suggest(p.c_str(), FOLIONYM_SMART)), "Body of the Report.pdf") << c.title;
+    }
+}
+
 // A file without a meaningful name fails in every operation and stays
 // where and what it is; the others of a batch are renamed.
 TEST_F(SmartApi, NoNameLeavesTheFile)

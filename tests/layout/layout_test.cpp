@@ -609,15 +609,42 @@ TEST(Resources, NamesPerDictionaryFirstWins)
 
 // ------------------------------------------------------------------ bounds
 
-// A /Font dictionary too large to keep is walked for each name instead.
-TEST(Bounds, HugeFontDictionary)
+// /Font and /XObject dictionaries of 70,000 entries, each name looked up
+// once (the reading's memo of recent fonts never answers): every lookup
+// finds the first entry of its name, and the entries looked at stay a few
+// per lookup and per entry kept, where walking or scanning the dictionary
+// for each name would look at tens of millions.  The page's fonts go
+// through the font cache's sets, the form's through the reading's own.
+TEST(Bounds, HugeResourceDictionaries)
 {
-    std::string fonts;
-    for (int i = 0; i < 70000; i++) fonts += "/G" + std::to_string(i) + " 0 ";
-    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (x) Tj ET");
-    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + fonts + "/F1 5 0 R >> >> >>");
-    b.set(5, test_font("/Encoding << /Differences [120 /y] >>"));
-    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"y"});
+    constexpr int kEntries = 70000, kNames = 1000;
+    std::string fonts, form_fonts, xobjects, content = "BT ", form = "BT ", forms;
+    for (int i = 0; i < kEntries; i++) {
+        const std::string n = std::to_string(i);
+        fonts += "/F" + n + (i % 70 == 0 ? " 5 0 R " : " 0 ");
+        form_fonts += "/G" + n + (i % 70 == 0 ? " 5 0 R " : " 0 ");
+        xobjects += "/X" + n + (i % 70 == 0 ? " 11 0 R " : " 0 ");
+    }
+    fonts += "/F69930 10 0 R /Last 10 0 R"; // the first /F69930 counts
+    for (int k = 0; k < kNames; k++) {
+        const std::string n = std::to_string(k * 70);
+        content += "/F" + n + " 10 Tf ";
+        form += "/G" + n + " 10 Tf ";
+        forms += "/X" + n + " Do ";
+    }
+    PdfBuilder b = one_page(content + "72 700 Td (x) Tj ET " + forms + "BT /Last 10 Tf 72 680 Td (x) Tj ET");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + fonts + " >> /XObject << " +
+                 xobjects + " >> >> >>");
+    b.set(10, test_font("/Encoding << /Differences [120 /y] >>"));
+    b.set(11, flate_stream_obj(form + "72 600 Td (x) Tj ET", "/Subtype /Form /Resources << /Font << " + form_fonts + " >> >>"));
+    Layout l;
+    pdf_read_stats stats{};
+    pdf_read_opts opts{};
+    opts.stats = &stats;
+    const std::string pdf = b.build();
+    ASSERT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, l.r.get(), l.t.get()), 1);
+    EXPECT_EQ(l.texts(), (std::vector<std::string>{"x", "y", "x"}));
+    EXPECT_LT(stats.res_entries_looked, 8 * (3 * kEntries + 3 * kNames));
 }
 
 // Forms that call themselves or each other, q without Q, arrays and

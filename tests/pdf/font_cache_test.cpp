@@ -128,4 +128,41 @@ TEST(FontCache, NameClashesPerPage)
     EXPECT_EQ(p.stats.font_loads, 2);
 }
 
+// Pages sharing one /Font dictionary of 70,000 entries: each page's map
+// takes the first font of each name, in written order, until it is full (a
+// name whose first value is no dictionary takes its next), and the entries
+// looked at stay a few per entry and page, not the whole dictionary for
+// every page.  A second resource dictionary after the cache has no room
+// for more fonts still gives its fonts, loaded per page.
+TEST(FontCache, HugeFontDictionaryAndFullCache)
+{
+    constexpr int kEntries = 70000, kPages = 30;
+    PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string fonts = "/Fa 0 /Fa 21 0 R ";
+    for (int i = 0; i < kEntries; i++) fonts += "/F" + std::to_string(i) + " " + std::to_string(1000 + i) + " 0 R ";
+    for (int i = 0; i < kEntries; i++) b.set(1000 + i, "<< /Type /Font >>");
+    b.set(8, "<< /Font << " + fonts + " >> >>");
+    b.set(9, "<< /Font << /Fb 20 0 R >> >>");
+    b.set(20, "<< /Type /Font /Encoding << /Differences [67 /uni03B1] >> >>");
+    b.set(21, "<< /Type /Font /Encoding << /Differences [67 /uni03B2] >> >>");
+    b.set(4, flate_stream_obj("BT /Fa 12 Tf (C) Tj /F510 12 Tf (C) Tj /F511 12 Tf (C) Tj ET"));
+    b.set(5, flate_stream_obj("BT /Fb 12 Tf (C) Tj ET"));
+    std::string kids;
+    for (int k = 0; k < kPages; k++) {
+        const int page = 100 + k;
+        kids += std::to_string(page) + " 0 R ";
+        b.set(page, k % 2 ? "<< /Type /Page /Parent 2 0 R /Resources 9 0 R /Contents 5 0 R >>"
+                          : "<< /Type /Page /Parent 2 0 R /Resources 8 0 R /Contents 4 0 R >>");
+    }
+    b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+    b.trailer_extra = "/Root 1 0 R";
+    const Parsed p = parse(b.build());
+    ASSERT_EQ(p.pages, kPages);
+    std::vector<std::string> want;
+    for (int k = 0; k < kPages; k++) want.push_back(k % 2 ? "\xCE\xB1" : "\xCE\xB2" "CC");
+    EXPECT_EQ(p.lines, want);
+    EXPECT_LT(p.stats.res_entries_looked, 4 * kEntries + 2048 * kPages);
+}
+
 } // namespace

@@ -297,8 +297,14 @@ TEST(Lexer, LiteralStrings)
         {"(\\377\\376T\\000)", "T", 15},
         {"(\xFE\xFF\xD8\x3D\xDE\x00)"s, "\xF0\x9F\x98\x80", 8},
         {"(\\376\\377\\330\\075\\336\\000)", "\xF0\x9F\x98\x80", 26},
-        {"(\xFE\xFF\xD8\x3D\0A)"s, "\xED\xA0\xBD" "A", 8},   // lone high surrogate
-        {"(\xFE\xFF\xD8\x3D)", "\xED\xA0\xBD", 6},
+        // Unpaired surrogates, in either byte order, and one encoded in
+        // UTF-8 text: U+FFFD.
+        {"(\xFE\xFF\xD8\x3D\0A)"s, "\xEF\xBF\xBD" "A", 8},
+        {"(\xFE\xFF\xD8\x3D)", "\xEF\xBF\xBD", 6},
+        {"(\xFE\xFF\xDE\x00\0A)"s, "\xEF\xBF\xBD" "A", 8},
+        {"(\xFE\xFF\xD8\x3D\xD8\x3D\xDE\x00)"s, "\xEF\xBF\xBD\xF0\x9F\x98\x80", 10},
+        {"(\xFF\xFE\x3D\xD8" "A\0)"s, "\xEF\xBF\xBD" "A", 8},
+        {"(\xEF\xBB\xBF\xED\xA0\x80)", "\xEF\xBF\xBD", 8},
         {"(\xFE\xFF\0A\0)"s, "A", 7},                        // odd byte dropped
         {"(\xFE\xFF\0\\(\0\\))"s, "()", 10},                 // escapes inside UTF-16
         {"(\xFE\xFF)", "", 4},
