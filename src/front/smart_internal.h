@@ -61,6 +61,10 @@ size_t smart_clean(const char *text, char out[kNameBufSize]);
 // Why a cleaned candidate is refused: nullptr when it is meaningful.
 const char *smart_refusal(const char *cleaned);
 
+// Why cleaned text does not read as words in its script (a font's codes
+// shown as letters, placeholder text): nullptr when it does.
+const char *smart_garbled(const char *cleaned);
+
 // Why an Info title is no title: nullptr when it is a usable title.  When
 // it is a producer prefix ("Microsoft Word - X.docx"), *rest receives the
 // part X (without its extension) as a late candidate.

@@ -177,3 +177,52 @@ TEST(SmartTitleJunk, InfoTitles)
 }
 
 } // namespace
+
+namespace {
+
+// Text that reads as words in its script, and the codes of fonts without
+// a usable encoding that do not.
+TEST(SmartGarbled, Cases)
+{
+    const struct {
+        const char *text;
+        bool garbled;
+    } cases[] = {
+        // Codes of subset fonts and glyph names, read as characters.
+        {"Exf(8-ovPEas,}we#W}7EM", true},
+        {"a#HRb'b#0#9ScdU", true},
+        {"KILM)NPORQTSUVMPWXOL", true},
+        {"BCDEFG HIJKL", true},
+        {"Xqzvbn Trwpkl Mnbvcx", true},
+        {"aBcDeFgHiJ", true},
+        // Letters of a math font one at a time, and a font specimen.
+        {"\xCE\xB3 \xCE\xB4\xCF\x80", true},                            // γ δπ
+        {"B \xE2\x86\x92 \xCF\x80\xCF\x80 B \xE2\x86\x92 \xCF\x81\xCF\x80", true}, // B → ππ B → ρπ
+        {"\xE1\xBC\x86\xE1\xBC\x83\xE1\xBC\xB6\xE1\xBF\x97", true},     // ἆἃἶῗ
+        {"\xCE\x91" "a\xCE\x91" "A", true},                              // Greek and Latin alternating
+        // TeX source and placeholder text.
+        {"sen - end{musikui}", true},
+        {"Lorem ipsum dolor sit amet", true},
+        // Words.
+        {"The NewComputerModern FontFamily", false},
+        {"Rechtsschutzversicherung", false},
+        {"PFLICHTSCHULSTRUKTUR", false},
+        {"Strč prst skrz krk", false},
+        {"The \xCE\xB5-TeX manual", false},                              // ε-TeX
+        {"LaTeX2\xCE\xB5", false},
+        {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", false},    // Ελλάδα
+        {"\xE1\xBC\x88\xCE\xB8\xCE\xB7\xCE\xBD\xE1\xBE\xB6\xCE\xB9", false}, // Ἀθηνᾶι
+        {"M\xE1\xBB\x99t t\xC3\xA0i li\xE1\xBB\x87u ng\xC6\xB0\xE1\xBB\x9Di", false}, // Vietnamese
+        {"\xD0\x9F\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB8\xD0\xBB\xD0\xB0 \xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xBE\xD1\x81\xD1\x83", false},
+        {"\xD4\xB1\xD6\x80\xD5\xB4TEX", false},                        // ԱրմTEX
+        {"CquThesis-\xE9\x87\x8D\xE5\xBA\x86\xE5\xA4\xA7\xE5\xAD\xA6LaTeX\xE6\xA8\xA1\xE6\x9D\xBF", false},
+        {"C++ Templates", false},
+        {"McDonald's iPhone", false},
+        {"HTTP/2 in Practice", false},
+        {"Abcde", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(smart_garbled(c.text) != nullptr, c.garbled) << c.text;
+}
+
+} // namespace
