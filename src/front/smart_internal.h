@@ -74,10 +74,15 @@ const char *info_title_junk(const char *title, char rest[kNameBufSize]);
 // smart_title gives an Info title of one word.
 extern const char kJunkFileName[];
 extern const char kJunkOneWord[];
+// The reason for an Info title that names a template: such a title stands
+// when the first page shows it.
+extern const char kJunkTemplate[];
 
 // An Info title as it was meant: UTF-8 that was read as Latin-1 and
-// encoded again ("RÃ©sumÃ©") read back ("Résumé"), and TeX spacing that
-// leaked into it ("[2pt]") left out.  Writes out (kNameBufSize bytes).
+// encoded again ("RÃ©sumÃ©") read back ("Résumé"), TeX spacing that
+// leaked into it ("[2pt]") and a colour's name before it left out, and a
+// typesetting system's or a repository's prefix cut ("SiSU: - ",
+// "[inria-00555588, v1] ").  Writes out (kNameBufSize bytes).
 void tidy_info_title(const char *title, char out[kNameBufSize]);
 
 // The smart stem of one document for the plain strategy 0, 1 or 2: the
@@ -92,9 +97,15 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, int strategy,
 // The layout title candidates of page 1, best first: writes up to max
 // merged texts (kNameBufSize bytes each) and returns their number;
 // *distinct receives how many of the first are set larger than the body
-// text (titles proper rather than body lines or running heads).
+// text (titles proper rather than body lines or running heads), *clear
+// how many of the first stand in the upper part, set clearly larger.
 int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
-                            int *distinct);
+                            int *distinct, int *clear);
+
+// Whether the words of an Info title (at least half of those of three
+// characters or more) stand in the text of the first page that shows
+// text; true when the layout reading gave no text to compare with.
+bool title_on_page(const char *title, const lay_text *lay);
 
 // Mostly capitals (ASCII): a slide title set word by word, or a heading
 // where "TEX" may be an ordinary word.

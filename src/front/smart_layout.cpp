@@ -39,6 +39,8 @@ constexpr double kMarginPart = 0.07;
 constexpr double kLarger = 1.08;
 // Banners and running heads are not set much larger than the body.
 constexpr double kBannerLarger = 1.2;
+// A title set this much larger than the body stands out clearly.
+constexpr double kClearLarger = 1.25;
 // Text this much larger than all of the upper part is a cover's title.
 constexpr double kCoverLarger = 1.3;
 constexpr double kDefaultHeight = 792.0; // US Letter, when the page gave none
@@ -68,6 +70,10 @@ constexpr std::string_view kGenericHeadings[] = {
     "summary", "overview", "acknowledgements", "acknowledgments", "references", "bibliography",
     "chapter", "part", "section", "appendix", "inhalt", "inhaltsverzeichnis", "einleitung",
     "table des matières", "sommaire",
+    // Chinese and Russian (as headings capitalise them): abstract, contents,
+    // preface, introduction
+    "摘要", "摘 要", "目录", "目 录", "前言", "Содержание", "Оглавление", "Аннотация", "Введение",
+    "Предисловие",
     // the section headings of manual pages
     "name", "synopsis", "description", "options",
 };
@@ -463,9 +469,10 @@ void promote(const block *blocks, int n, int *ranks)
 } // namespace
 
 int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
-                            int *distinct)
+                            int *distinct, int *clear)
 {
     *distinct = 0;
+    *clear = 0;
     if (!lay || lay->line_count <= 0 || max <= 0) return 0;
     thread_local block blocks[kMaxBlocks];
     thread_local page_view v;
@@ -491,6 +498,7 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     for (int i = 0; i < n && k < max; i++) {
         tidy_page_text(blocks[order[i]].text, true, out[k]);
         if (ranks[order[i]] <= 1) *distinct = k + 1;
+        if (ranks[order[i]] == 0 && *clear == k && blocks[order[i]].size >= kClearLarger * v.body) *clear = k + 1;
         k++;
     }
     return k;

@@ -168,6 +168,20 @@ TEST(SmartTitleJunk, InfoTitles)
         {"Document Engineering", false, ""},
         {"R\xC3\xA9sum\xC3\xA9", false, ""},
         {"Slides on Go", false, ""},
+        // Templates' titles, in any language, and first documents.
+        {"Proceedings Template - WORD", true, ""},
+        {"template for UP 2008 proceedings", true, ""},
+        {"Wordmall f\xC3\xB6r rapporter", true, ""},
+        {"\xE6\x96\x87\xE6\xA1\xA3" "1", true, ""},                 // 文档1
+        {"\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82" "1", true, ""}, // Документ1
+        {"A small world", false, ""},
+        {"Templates in C++", false, ""},
+        {"Small is beautiful", false, ""},
+        // File names with spaces or in parentheses: the stem is a late candidate.
+        {"Dissertation Of John Smith.doc", true, "Dissertation Of John Smith"},
+        {"2013 760 F 01 07 14.indd", true, "2013 760 F 01 07 14"},
+        {"(pixel.eps)", true, ""},
+        {"Notes on .tex", false, ""},
     };
     for (const auto &c : cases) {
         char rest[kNameBufSize];
@@ -223,6 +237,32 @@ TEST(SmartGarbled, Cases)
     };
     for (const auto &c : cases)
         EXPECT_EQ(smart_garbled(c.text) != nullptr, c.garbled) << c.text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SmartTitleJunk, TidiedInfoTitles)
+{
+    const struct {
+        const char *title, *want;
+    } cases[] = {
+        {"SiSU: - Live Systems Manual", "Live Systems Manual"},
+        {"SiSU - Live Systems Handbuch", "Live Systems Handbuch"},
+        {"[inria-00555588, v1] Fast exact algorithms", "Fast exact algorithms"},
+        {"[hal-01234567, version 1] Title", "Title"},
+        {"[Draft] Title", "[Draft] Title"},
+        {"blue!50!blackCquThesis", "CquThesis"},
+        {"violetThuCoursework", "ThuCoursework"},
+        {"redundant Data", "redundant Data"},
+        {"Title[2pt]Subtitle", "TitleSubtitle"},
+    };
+    for (const auto &c : cases) {
+        char out[kNameBufSize];
+        tidy_info_title(c.title, out);
+        EXPECT_STREQ(out, c.want) << c.title;
+    }
 }
 
 } // namespace

@@ -98,6 +98,15 @@ TEST(SmartStem, InfoTitleAgainstPage)
     auto paper = layout(kPaper, 2);
     auto book = layout(kBook, 2);
     auto none = layout({});
+    // A page in another language whose Info title is an English label, and
+    // the documentation of a template that shows the template's title.
+    auto russian = layout({{"\xD0\x9F\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB8\xD0\xBB\xD0\xB0 \xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xBE\xD1\x81\xD1\x83", 24, 100, 200},
+                           {"\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 \xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82", 10, 72, 300},
+                           {"\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 \xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82", 10, 72, 312}});
+    auto body = layout({{"Minutes of the meeting held on Monday", 10, 72, 100},
+                        {"Present were the members of the board", 10, 72, 112}});
+    auto sample = layout({{"A Template for Reports", 20, 100, 100}, {"Body text of the sample.", 10, 72, 200},
+                          {"More body text of the sample.", 10, 72, 212}});
     auto oberdiek = layout({{"CTAN:macros/latex/contrib/oberdiek/", 20.7, 135, 132},
                             {"Heiko Oberdiek\xE2\x88\x97", 14.3, 250, 168}, {"1 Overview", 17.2, 89, 285},
                             {"aliascnt", 12, 89, 319}, {"(contents)", 10.9, 89, 333}});
@@ -130,6 +139,21 @@ TEST(SmartStem, InfoTitleAgainstPage)
         {"luatex", none.get(), "luatex"},
         // UTF-8 that was read as Latin-1 once more is read as meant.
         {"R\xC3\x83\xC2\xA9sum\xC3\x83\xC2\xA9 of Work", none.get(), "R\xC3\xA9sum\xC3\xA9 of Work"},
+        // An Info title that the page does not show gives way to a title
+        // the page sets clearly apart, and stands over body text alone.
+        {"The Hyphenation Rules", russian.get(),
+         "\xD0\x9F\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB8\xD0\xBB\xD0\xB0 \xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xBE\xD1\x81\xD1\x83"},
+        {"Board Minutes 2023", body.get(), "Board Minutes 2023"},
+        {"Board Minutes 2023", none.get(), "Board Minutes 2023"},
+        // A template's title: the page's title first, the template's
+        // when the page shows it or nothing else.
+        {"Proceedings Template - WORD", paper.get(), "Typesetting Tables with Many Columns"},
+        {"Proceedings Template - WORD", none.get(), "Proceedings Template - WORD"},
+        {"A Template for Reports", sample.get(), "A Template for Reports"},
+        // A repository's stamp and a typesetting system's name are cut.
+        {"[inria-00555588, v1] Typesetting tables with many columns", paper.get(),
+         "Typesetting tables with many columns"},
+        {"SiSU: - Mosses: A Field Guide", book.get(), "Mosses - A Field Guide"},
         // A real title that cleans to nothing meaningful gives way too.
         {"***", paper.get(), "Typesetting Tables with Many Columns"},
     };
