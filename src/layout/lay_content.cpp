@@ -318,9 +318,12 @@ bool path_op(const uint8_t *o, size_t k)
     return k == 2 && o[0] != 'T' && ((o[0] == 'r' && o[1] == 'e') || o[1] == '*');
 }
 
-// Fill colours this light (as luminance, 0 black to 1 white) are
-// watermarks or text that does not show on a white page.
+// Pale grays, from this luminance (0 black, 1 white) up to nearly white,
+// are the colour of watermarks.  White is not: it is the colour of text
+// on a dark band or picture, as a coloured title (yellow) is no mark.
 constexpr double kLightFill = 0.7;
+constexpr double kWhiteFill = 0.97;
+constexpr double kGrayChroma = 0.15;
 
 // The fill colour of the last k numeric operands (1 gray, 3 RGB, 4 CMYK;
 // other counts leave the colour as it is), and the render mode of the
@@ -337,10 +340,13 @@ void set_look(interp *ip, int k, bool render)
     } else {
         if (k != 1 && k != 3 && k != 4) return;
         if (!last_nums(ip, k, v)) return;
-        double lum = k == 1   ? v[0]
-                     : k == 3 ? 0.3 * v[0] + 0.59 * v[1] + 0.11 * v[2]
-                              : (1 - std::min(1.0, v[3])) * (1 - std::min(1.0, 0.3 * v[0] + 0.59 * v[1] + 0.11 * v[2]));
-        look = (look & ~LAY_LIGHT) | (lum >= kLightFill ? LAY_LIGHT : 0);
+        // CMYK as the RGB it shows: each ink takes its share of the white.
+        double rgb[3] = {v[0], v[0], v[0]};
+        for (int c = 0; c < 3 && k > 1; c++) rgb[c] = k == 3 ? v[c] : (1 - std::min(1.0, v[c])) * (1 - std::min(1.0, v[3]));
+        double lum = 0.3 * rgb[0] + 0.59 * rgb[1] + 0.11 * rgb[2];
+        double chroma = std::max({rgb[0], rgb[1], rgb[2]}) - std::min({rgb[0], rgb[1], rgb[2]});
+        bool pale = lum >= kLightFill && lum < kWhiteFill && chroma < kGrayChroma;
+        look = (look & ~LAY_LIGHT) | (pale ? LAY_LIGHT : 0);
     }
     if (look == ip->gs.look) return;
     close_run(ip);

@@ -20,8 +20,8 @@ inline constexpr int LAY_MAX_PAGES = 3;
 // left to right (angle not 0), (x, y) is where its baseline starts and
 // width its extent along the baseline.
 // How a line's largest text is drawn, beyond its size and place: turned
-// off the axes of the page (a watermark at 45 degrees), filled in a light
-// colour (a watermark, or white on white), or not painted at all (text
+// off the axes of the page (a watermark at 45 degrees), filled in a pale
+// gray (a watermark), or not painted at all (text
 // render mode 3: hidden text, or a scan's OCR layer).
 enum : int32_t { LAY_SKEWED = 1, LAY_LIGHT = 2, LAY_INVISIBLE = 4 };
 
