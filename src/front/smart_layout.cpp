@@ -126,6 +126,62 @@ uint64_t line_key(const char *s)
     return kept < 3 ? 0 : h | 1;
 }
 
+// Words that a watermark or a stamp shows across a page, alone on their
+// line ("DRAFT"); compared without ASCII case.
+constexpr std::string_view kStampWords[] = {
+    "draft", "draft copy", "draft version", "confidential", "preliminary", "preprint",
+    "do not distribute", "not for distribution", "for review only", "entwurf", "vertraulich",
+    "brouillon", "confidentiel", "borrador", "bozza", "concept", "utkast",
+};
+
+bool is_stamp_word(const char *s)
+{
+    size_t n = strlen(s);
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '.' || s[n - 1] == '!')) n--;
+    for (std::string_view w : kStampWords)
+        if (w.size() == n && starts_folded(s, w)) return true;
+    return false;
+}
+
+// A page stamp: "Page 8 of 11", "Seite 2 von 5", "page 3 / 10", "8 of 11".
+bool is_page_stamp(const char *s)
+{
+    while (ascii_alpha(static_cast<uint8_t>(*s))) s++;
+    while (*s == ' ') s++;
+    if (!ch_digit(static_cast<uint8_t>(*s))) return false;
+    while (ch_digit(static_cast<uint8_t>(*s))) s++;
+    while (*s == ' ') s++;
+    if (*s == '/') s++;
+    else {
+        const char *w = s;
+        while (ascii_alpha(static_cast<uint8_t>(*s))) s++;
+        if (s == w || s - w > 3) return false;
+    }
+    while (*s == ' ') s++;
+    if (!ch_digit(static_cast<uint8_t>(*s))) return false;
+    while (ch_digit(static_cast<uint8_t>(*s))) s++;
+    return *s == '\0';
+}
+
+// A printed timestamp: a clock time ("10:22") and a year in a short line
+// ("Printed Dec 19, 2014 10:22 AM", "2014/12/19 10:22:33"); titles seldom
+// name the minute they were printed.
+bool is_timestamp(const char *s)
+{
+    bool clock = false, year = false;
+    int words = 1;
+    for (const char *p = s; *p; p++) {
+        words += *p == ' ';
+        auto d = [](char c) { return ch_digit(static_cast<uint8_t>(c)); };
+        if (d(p[0]) && p[1] == ':' && d(p[2]) && d(p[3]) && (p == s || d(p[-1]) || p[-1] == ' ' || p[-1] == 'T'))
+            clock = true;
+        if ((p == s || !d(p[-1])) && (strncmp(p, "19", 2) == 0 || strncmp(p, "20", 2) == 0) && d(p[2]) && d(p[3]) &&
+            !d(p[4]))
+            year = true;
+    }
+    return clock && year && words <= 8;
+}
+
 // Fewer than 3 letters: a page number, a roman numeral, a bullet.
 bool few_letters(const char *s)
 {
@@ -222,6 +278,8 @@ struct page_view {
     bool placed[LAY_MAX_LINES];  // text with finite, positive measures
     bool on[LAY_MAX_LINES];      // placed, and on page 1
     bool running[LAY_MAX_LINES]; // a running head or foot
+    bool unseen[LAY_MAX_LINES];  // drawn as no title is: a watermark, a stamp
+                                 // turned into the margin, hidden or pale text
     // The distinct sizes and fonts of page 1 with their line counts, the
     // lines set in about each distinct size, and the distinct size of each
     // line of page 1.
@@ -266,6 +324,34 @@ void mark_running(page_view *v)
         for (int j = 0; j < v->count && !v->running[i]; j++)
             v->running[i] = v->placed[j] && !v->on[j] && keys[j] == keys[i] &&
                             std::fabs(lay->lines[j].y - lay->lines[i].y) <= near;
+    }
+}
+
+// Marks the lines of page 1 that a reader does not take for the page's
+// text: watermarks turned off the page's axes; lines turned a quarter
+// (the arXiv stamp in the margin) on a page mostly upright; text in
+// render mode 3 unless most of the page is (a scan's OCR layer, which is
+// what the reader sees); and pale text when the page also sets text in
+// a dark colour larger than the body (a white title on a dark cover
+// stays).  Runs after measure(): it needs the body size.
+void mark_unseen(page_view *v)
+{
+    const lay_text *lay = v->lay;
+    int lines = 0, upright = 0, hidden = 0;
+    bool dark_large = false;
+    for (int i = 0; i < v->count; i++) {
+        if (!v->on[i]) continue;
+        const lay_line &l = lay->lines[i];
+        lines++;
+        upright += l.angle == 0;
+        hidden += (l.look & LAY_INVISIBLE) != 0;
+        dark_large = dark_large || (!(l.look & (LAY_LIGHT | LAY_INVISIBLE | LAY_SKEWED)) && l.size > v->body * kLarger);
+    }
+    for (int i = 0; i < v->count; i++) {
+        const lay_line &l = lay->lines[i];
+        v->unseen[i] = v->on[i] && ((l.look & LAY_SKEWED) || (l.angle != 0 && 2 * upright > lines) ||
+                                    ((l.look & LAY_INVISIBLE) && 2 * hidden <= lines) ||
+                                    ((l.look & LAY_LIGHT) && dark_large));
     }
 }
 
@@ -327,7 +413,9 @@ void measure(page_view *v)
 bool junk_line(const page_view &v, int idx)
 {
     const lay_line &l = v.lay->lines[idx];
-    if (v.running[idx] || few_letters(l.text)) return true;
+    if (v.running[idx] || v.unseen[idx] || few_letters(l.text)) return true;
+    if (is_stamp_word(l.text) || is_page_stamp(l.text) || is_timestamp(l.text)) return true;
+    if (starts_folded(l.text, "arxiv:")) return true;
     return l.size <= v.body * kBannerLarger && is_banner(l.text);
 }
 
@@ -412,7 +500,7 @@ int build_blocks(page_view *v, block *blocks)
         bool merge = !junk && may_merge(*v, b.first);
         // A line of another page, or one that cannot be placed, ends the block.
         while (merge && i < v->count && b.lines < kMaxBlockLines && v->on[i] &&
-               continues(*v, lay->lines[last], lay->lines[i], b.size) && !v->running[i] &&
+               continues(*v, lay->lines[last], lay->lines[i], b.size) && !v->running[i] && !v->unseen[i] &&
                !is_banner(lay->lines[i].text)) {
             append_line(b.text, lay->lines[i].text);
             b.size = std::max(b.size, lay->lines[i].size);
@@ -481,6 +569,7 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     place_lines(&v);
     mark_running(&v);
     measure(&v);
+    mark_unseen(&v);
     int n = build_blocks(&v, blocks);
     int ranks[kMaxBlocks];
     for (int i = 0; i < n; i++) ranks[i] = rank(blocks[i], v);

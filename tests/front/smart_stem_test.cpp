@@ -21,6 +21,8 @@ struct Line {
     double size, x, y;
     int page = 0;
     std::string font = "Times-Roman";
+    int angle = 0;
+    int look = 0;
 };
 using Page = std::vector<Line>;
 
@@ -40,6 +42,8 @@ std::unique_ptr<lay_text> layout(const Page &lines, int pages = 1)
         o.y = l.y;
         o.width = 0.5 * l.size * static_cast<double>(l.text.size());
         o.page = l.page;
+        o.angle = l.angle;
+        o.look = l.look;
     }
     return lay;
 }
@@ -170,6 +174,37 @@ TEST(SmartStem, PageTitles)
         Page lines;
         const char *want;
     } cases[] = {
+        {"a watermark word alone on its line is no title",
+         {{"DRAFT", 17, 250, 220}, {"Typesetting Arabic", 17, 165, 470}, {"Klaus Lagally", 12, 243, 576},
+          {"Body text line one.", 9, 110, 640}, {"Body text line two.", 9, 110, 652}},
+         "Typesetting Arabic"},
+        {"a watermark turned across the page, whatever it says",
+         {{"Sample Test", 10, 445, 109}, {"Body text line one.", 10, 100, 134}, {"Body text line two.", 10, 85, 146},
+          {"DRAFTApia", 90, 228, 520, 0, "CMR17", 0, LAY_SKEWED}},
+         "Sample Test"},
+        {"a pale mark gives way to a dark title; a pale page keeps its title",
+         {{"Prototype", 40, 100, 300, 0, "Helvetica", 0, LAY_LIGHT}, {"Harbour Survey", 20, 72, 100},
+          {"Body text line one.", 10, 72, 400}, {"Body text line two.", 10, 72, 412}},
+         "Harbour Survey"},
+        {"white on a dark band is the title",
+         {{"Mint Spirit", 20, 100, 60, 0, "Helvetica", 0, LAY_LIGHT}, {"Body text line one.", 10, 72, 400},
+          {"Body text line two.", 10, 72, 412}},
+         "Mint Spirit"},
+        {"the arXiv stamp in the margin and a page stamp are no titles",
+         {{"arXiv:1311.2542v3 [cs.DS] 19 Dec 2014", 20, 36, 600, 0, "Times-Roman", 270},
+          {"Page 1 of 11", 14, 72, 40}, {"Printed 2014-12-19 10:22", 16, 300, 60},
+          {"Exact Algorithms for Graphs", 14, 120, 120}, {"Body text line one.", 10, 72, 400},
+          {"Body text line two.", 10, 72, 412}},
+         "Exact Algorithms for Graphs"},
+        {"hidden text over a page gives way; a scan's OCR layer is the page",
+         {{"keywords for search engines", 30, 72, 50, 0, "Helvetica", 0, LAY_INVISIBLE},
+          {"Tide Tables", 20, 72, 100}, {"Body text line one.", 10, 72, 400}, {"Body text line two.", 10, 72, 412}},
+         "Tide Tables"},
+        {"a scan's OCR layer",
+         {{"Tide Tables 1931", 20, 72, 100, 0, "GlyphLessFont", 0, LAY_INVISIBLE},
+          {"Body text line one.", 10, 72, 400, 0, "GlyphLessFont", 0, LAY_INVISIBLE},
+          {"Body text line two.", 10, 72, 412, 0, "GlyphLessFont", 0, LAY_INVISIBLE}},
+         "Tide Tables 1931"},
         {"a huge chapter number is no title",
          {{"1", 60, 72, 100}, {"Getting Started", 20, 72, 160}, {"Body text of the chapter.", 10, 72, 200}},
          "Getting Started"},
