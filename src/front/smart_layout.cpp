@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -20,6 +21,7 @@ struct block {
     int lines;      // lines merged
     double size;    // rendered size of its lines
     double y;       // baseline of its first line, from the top
+    double last_y;  // baseline of its last line
     bool junk;      // running header or footer, page number, banner
     bool generic;   // a heading such as "Contents" or "1 Introduction"
     bool subject;   // the subject line of a letter or memo, or the line
@@ -50,7 +52,7 @@ constexpr double kDefaultHeight = 792.0; // US Letter, when the page gave none
 // line with a digit, as titles seldom have both.
 constexpr const char *kBannerWords[] = {
     "volume", "vol.", "no.", "issue", "pp.", "issn", "doi:", "arxiv", "proceedings", "proc.",
-    "copyright", "preprint", "submitted", "accepted", "page ",
+    "copyright", "preprint", "submitted", "accepted", "page ", "isbn",
 };
 
 // The first letters of the banner words, one bit per letter: most
@@ -507,6 +509,7 @@ int build_blocks(page_view *v, block *blocks)
             b.lines++;
             last = i++;
         }
+        b.last_y = lay->lines[last].y;
         // Three lines and more than a title's length: a paragraph, whose
         // first line stands for it.
         if (b.lines >= 3 && strlen(b.text) > kTitleLength) {
@@ -514,6 +517,7 @@ int build_blocks(page_view *v, block *blocks)
             append_line(b.text, l.text);
             b.lines = 1;
             b.size = l.size;
+            b.last_y = b.y;
         }
         // A lone small line in the top or bottom margin is a running head
         // or foot even when no later page repeats it.
@@ -554,6 +558,43 @@ void promote(const block *blocks, int n, int *ranks)
         if (ranks[i] == 1 && blocks[i].size >= kCoverLarger * upper_best) ranks[i] = 0;
 }
 
+// A subtitle: the block right under the title, in a smaller size that is
+// still set well apart from the body, short, and neither an author's
+// byline nor a version, a date or a heading.  Authors' names are set a
+// little larger than the body at most, a subtitle more; names are
+// capitalised words, while a subtitle has a word in small letters ("for
+// linguists", "Un guide pour vous lancer"); versions, dates and section
+// numbers have digits.
+constexpr double kSubtitleLarger = 1.3;
+constexpr int kSubtitleWords = 5;
+
+bool is_subtitle(const block &title, const block &next, const page_view &v)
+{
+    if (next.junk || next.generic || next.subject || next.lines > 2) return false;
+    if (same_size(next.size, title.size) || next.size > title.size || next.size < kSubtitleLarger * v.body)
+        return false;
+    if (next.y <= title.last_y || next.y - title.last_y > 2.5 * title.size) return false;
+    int words = 1;
+    bool small = false;
+    for (const char *p = next.text; *p; p++) {
+        words += *p == ' ';
+        if (*p == '@' || ch_digit(static_cast<uint8_t>(*p))) return false;
+        small = small || ((p == next.text || p[-1] == ' ') && ascii_lower(static_cast<uint8_t>(*p)));
+    }
+    if (!small || words > kSubtitleWords || starts_folded(next.text, "by ")) return false;
+    return strlen(title.text) + strlen(next.text) + 3 < kTitleLength && strcmp(title.text, next.text) != 0;
+}
+
+// The title with its subtitle: "Title - Subtitle", once, into text.
+void join_subtitle(const block &title, const block &next, char *text)
+{
+    size_t len = strlen(title.text);
+    memcpy(text, title.text, len + 1);
+    // A title that ends in a colon or a dash has its separator already.
+    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == ':' || text[len - 1] == '-')) len--;
+    snprintf(text + len, kNameBufSize - len, " - %s", next.text);
+}
+
 } // namespace
 
 int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
@@ -584,6 +625,14 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
         return blocks[a].y < blocks[b].y;
     });
     int k = 0;
+    // The title block first with its subtitle, then the candidates alone.
+    if (n > 0 && ranks[order[0]] == 0 && order[0] + 1 < n &&
+        is_subtitle(blocks[order[0]], blocks[order[0] + 1], v) && k < max) {
+        thread_local char joined[kNameBufSize];
+        join_subtitle(blocks[order[0]], blocks[order[0] + 1], joined);
+        tidy_page_text(joined, true, out[k++]);
+        *distinct = *clear = 1;
+    }
     for (int i = 0; i < n && k < max; i++) {
         tidy_page_text(blocks[order[i]].text, true, out[k]);
         if (ranks[order[i]] <= 1) *distinct = k + 1;

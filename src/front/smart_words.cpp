@@ -72,6 +72,8 @@ struct tally {
     int vowels = 0, ascii = 0;  // in words of ASCII letters
     int switches = 0;           // a small letter followed by a capital in a word
     int long_main = 0;          // words of three or more letters of the main script
+    int distinct = 0;           // letters that differ (up to 3, in lower case)
+    uint32_t seen[2] = {};
 };
 
 // The main script: the one most letters are written in.
@@ -126,6 +128,11 @@ void count_word(tally *t, const char *w, size_t n)
         }
         t->letters++;
         letters++;
+        uint32_t folded = lower_of(cp);
+        if (t->distinct < 3 && (t->distinct < 1 || t->seen[0] != folded) && (t->distinct < 2 || t->seen[1] != folded)) {
+            if (t->distinct < 2) t->seen[t->distinct] = folded;
+            t->distinct++;
+        }
         accents += accented_letter(cp);
         if (prev_letter && sc != prev_script && sc != kIdeographic && prev_script != kIdeographic) changes++;
         prev_script = sc;
@@ -196,5 +203,8 @@ const char *smart_garbled(const char *cleaned)
     if (t.switches >= 3 && t.switches * 4 >= t.main_letters) return "capitals in the middle of words";
     // Greek or Cyrillic letters one or two at a time: symbols of a math font.
     if ((t.main == s_greek || t.main == s_cyrillic) && t.long_main == 0) return "letters standing alone";
+    // One or two letters over and over: the few glyphs of a text that kept
+    // their codes, or the strokes of a drawing ("iiii i", "ll l").
+    if (t.main >= s_latin && t.main <= s_cyrillic && t.distinct <= 2) return "one or two letters repeated";
     return nullptr;
 }

@@ -216,6 +216,8 @@ TEST(SmartGarbled, Cases)
         {"\xCE\x91" "a\xCE\x91" "A", true},                              // Greek and Latin alternating
         // TeX source and placeholder text.
         {"sen - end{musikui}", true},
+        {"iiii i", true},
+        {"ll l", true},
         {"Lorem ipsum dolor sit amet", true},
         // Words.
         {"The NewComputerModern FontFamily", false},
