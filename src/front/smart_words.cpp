@@ -4,6 +4,7 @@
 // decode to symbols ("Exf(8-ovPEas,}we#W}7EM"), math fonts whose letters
 // come out one by one ("γ δπ"), and placeholder text.
 #include <cstring>
+#include <strings.h>
 
 #include "front/smart_internal.h"
 
@@ -176,11 +177,49 @@ bool starts_folded(const char *s, const char *lower)
     return true;
 }
 
+// Filler text that templates and samples set: the words of Lorem ipsum
+// (and of the paragraphs of LaTeX's lipsum), and blindtext's opening.
+constexpr const char *kFillerWords[] = {
+    "lorem", "ipsum", "dolor", "amet", "consectetuer", "consectetur", "adipiscing", "elit",
+    "pellentesque", "vestibulum", "aliquam", "mauris", "morbi", "fusce", "donec", "praesent",
+    "curabitur", "quisque", "etiam", "vivamus", "phasellus", "nulla", "nunc", "ligula", "libero",
+    "pretium", "lobortis", "ultricies", "auctor", "justo", "lacus", "tellus", "tortor", "metus",
+    "felis", "sapien", "mollis", "sodales", "euismod", "fringilla", "malesuada", "porttitor",
+    "ullamcorper", "placerat", "tristique", "vitae", "risus", "purus", "eget", "neque", "nam",
+    "dui", "sed", "quis", "nec", "vel", "arcu", "erat", "enim", "odio", "magna", "massa", "nibh",
+    "orci", "wisi", "augue", "diam", "eros", "leo", "suspendisse", "cras", "ante", "cum", "sociis",
+    "natoque", "penatibus", "magnis", "parturient", "montes", "nascetur", "ridiculus", "integer",
+    "maecenas", "aenean", "nullam", "proin", "duis", "aliquet", "congue", "volutpat", "tincidunt", "ut",
+    "cursus", "luctus", "semper", "dictum", "lectus", "turpis", "velit", "urna", "posuere",
+};
+constexpr int kFillerMin = 3;
+
+// Half the words or more, and three at least, are Lorem ipsum's.
+bool is_filler(const char *s)
+{
+    if (starts_folded(s, "hello, here is some text without a meaning")) return true;
+    int words = 0, filler = 0;
+    for (const char *p = s; *p;) {
+        while (*p && !ascii_alpha(static_cast<uint8_t>(*p))) p++;
+        size_t n = 0;
+        while (ascii_alpha(static_cast<uint8_t>(p[n]))) n++;
+        if (n == 0) break;
+        words++;
+        for (const char *w : kFillerWords)
+            if (strlen(w) == n && strncasecmp(p, w, n) == 0) {
+                filler++;
+                break;
+            }
+        p += n;
+    }
+    return filler >= kFillerMin && 2 * filler >= words;
+}
+
 } // namespace
 
 const char *smart_garbled(const char *cleaned)
 {
-    if (starts_folded(cleaned, "lorem ipsum")) return "placeholder text";
+    if (is_filler(cleaned)) return "placeholder text";
     tally t;
     t.main = main_script(cleaned);
     for (const char *p = cleaned; *p;) {

@@ -219,6 +219,11 @@ TEST(SmartGarbled, Cases)
         {"iiii i", true},
         {"ll l", true},
         {"Lorem ipsum dolor sit amet", true},
+        {"Nam dui ligula", true},
+        {"Nam dui ligula, fringilla a, euismod sodales", true},
+        {"auctor lorem non justo. Nam lacus libero, pretium at", true},
+        {"De rerum natura", false},
+        {"Carmina Burana", false},
         // Words.
         {"The NewComputerModern FontFamily", false},
         {"Rechtsschutzversicherung", false},
