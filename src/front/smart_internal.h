@@ -117,6 +117,13 @@ bool mostly_upper(const char *s);
 // number left out.  Writes out (kNameBufSize bytes).
 void tidy_page_text(const char *raw, bool strip_number, char out[kNameBufSize]);
 
+// An invoice, quote or receipt named by what it is: the kind word that
+// page 1 shows as a heading, the number after a kind word, and the
+// sender, the first of the title candidates cands[0, ncands) that is a
+// short name ("Invoice 4711 ACME").  Writes out (kNameBufSize bytes) and
+// returns 1, or returns 0 when the page is no such paper.
+int business_name(const lay_text *lay, char (*cands)[kNameBufSize], int ncands, char out[kNameBufSize]);
+
 // The first lines of page 1 in reading order, as candidates of the
 // first-line strategy.  Same contract as layout_title_candidates.
 int layout_first_lines(const lay_text *lay, char (*out)[kNameBufSize], int max);

@@ -115,6 +115,13 @@ int smart_title(const ppdf_result *r, const lay_text *lay,
         }
     }
     *why_info = title[0] ? junk : nullptr;
+    // An invoice or a quote whose Info title the page does not bear out.
+    char business[kNameBufSize];
+    if (junk && business_name(lay, g_cands, c.count, business)) {
+        g_name_source = "page";
+        smart_clean(business, out);
+        if (!smart_refusal(out)) return 1;
+    }
     g_name_source = "info";
     if (!junk) {
         smart_clean(title, out);
