@@ -165,23 +165,32 @@ bool is_page_stamp(const char *s)
     return *s == '\0';
 }
 
+// A year, 1900 to 2099, as a number of its own.
+bool has_year(const char *s)
+{
+    for (const char *p = s; *p; p++) {
+        bool start = p == s || !ch_digit(static_cast<uint8_t>(p[-1]));
+        if (start && (strncmp(p, "19", 2) == 0 || strncmp(p, "20", 2) == 0) && ch_digit(static_cast<uint8_t>(p[2])) &&
+            ch_digit(static_cast<uint8_t>(p[3])) && !ch_digit(static_cast<uint8_t>(p[4])))
+            return true;
+    }
+    return false;
+}
+
 // A printed timestamp: a clock time ("10:22") and a year in a short line
 // ("Printed Dec 19, 2014 10:22 AM", "2014/12/19 10:22:33"); titles seldom
 // name the minute they were printed.
 bool is_timestamp(const char *s)
 {
-    bool clock = false, year = false;
+    bool clock = false;
     int words = 1;
     for (const char *p = s; *p; p++) {
         words += *p == ' ';
         auto d = [](char c) { return ch_digit(static_cast<uint8_t>(c)); };
         if (d(p[0]) && p[1] == ':' && d(p[2]) && d(p[3]) && (p == s || d(p[-1]) || p[-1] == ' ' || p[-1] == 'T'))
             clock = true;
-        if ((p == s || !d(p[-1])) && (strncmp(p, "19", 2) == 0 || strncmp(p, "20", 2) == 0) && d(p[2]) && d(p[3]) &&
-            !d(p[4]))
-            year = true;
     }
-    return clock && year && words <= 8;
+    return clock && words <= 8 && has_year(s);
 }
 
 // Fewer than 3 letters: a page number, a roman numeral, a bullet.
@@ -595,6 +604,60 @@ void join_subtitle(const block &title, const block &next, char *text)
     snprintf(text + len, kNameBufSize - len, " - %s", next.text);
 }
 
+// The labels of an issue of a series: "Issue 32, June 2020", "No 123 —
+// Novembre 2020", "Nr. 4/2009", "Heft 2".
+constexpr std::string_view kIssueLabels[] = {
+    "issue", "no.", "no", "nr.", "nr", "number", "numéro", "numero", "número", "heft", "ausgabe",
+    "číslo", "nummer", "n°", "nº",
+};
+// A series' title is short: "LaTeX News", "MATAPLI", "Zpravodaj".
+constexpr int kSeriesWords = 3;
+
+// The issue number of a line that starts with an issue label and names
+// the year (a running head's "No 1" names a chapter), into num.
+bool issue_number(const char *s, char *num, size_t cap)
+{
+    if (!has_year(s)) return false;
+    for (std::string_view label : kIssueLabels) {
+        if (!starts_folded(s, label) || ascii_alpha(static_cast<uint8_t>(s[label.size()]))) continue;
+        const char *p = s + label.size();
+        while (*p == ' ' || *p == '.' || *p == ':') p++;
+        size_t n = 0;
+        while (ch_digit(static_cast<uint8_t>(p[n])) || (n > 0 && (p[n] == '/' || p[n] == '-') &&
+                                                        ch_digit(static_cast<uint8_t>(p[n + 1]))))
+            n++;
+        if (n == 0 || n >= cap) return false;
+        memcpy(num, p, n);
+        num[n] = '\0';
+        return true;
+    }
+    return false;
+}
+
+// A series' issue: a short title and, near it, a line that names the
+// issue; the title with the issue's number goes into text ("LaTeX News
+// 32").  The number may stand above the title (a banner) or below it.
+bool series_issue(const block *blocks, int n, int title, const page_view &v, char *text)
+{
+    const block &t = blocks[title];
+    int words = 1;
+    for (const char *p = t.text; *p; p++) words += *p == ' ';
+    if (words > kSeriesWords || has_digit(t.text)) return false;
+    char num[32];
+    for (int i = 0; i < n; i++) {
+        const block &b = blocks[i];
+        if (i == title || std::fabs(b.y - t.y) > 4.0 * t.size + 2.0 * v.body) continue;
+        if (!issue_number(b.text, num, sizeof num)) continue;
+        size_t len = strlen(t.text), add = strlen(num);
+        if (len + 1 + add >= kNameBufSize) return false;
+        memcpy(text, t.text, len);
+        text[len] = ' ';
+        memcpy(text + len + 1, num, add + 1);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
@@ -625,13 +688,22 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
         return blocks[a].y < blocks[b].y;
     });
     int k = 0;
-    // The title block first with its subtitle, then the candidates alone.
-    if (n > 0 && ranks[order[0]] == 0 && order[0] + 1 < n &&
-        is_subtitle(blocks[order[0]], blocks[order[0] + 1], v) && k < max) {
+    // The title block first with its subtitle or its issue's number, then
+    // the candidates alone.
+    if (n > 0 && ranks[order[0]] == 0 && k < max) {
         thread_local char joined[kNameBufSize];
-        join_subtitle(blocks[order[0]], blocks[order[0] + 1], joined);
-        tidy_page_text(joined, true, out[k++]);
-        *distinct = *clear = 1;
+        int t = order[0];
+        bool whole = false;
+        if (t + 1 < n && is_subtitle(blocks[t], blocks[t + 1], v)) {
+            join_subtitle(blocks[t], blocks[t + 1], joined);
+            whole = true;
+        } else {
+            whole = series_issue(blocks, n, t, v, joined);
+        }
+        if (whole) {
+            tidy_page_text(joined, true, out[k++]);
+            *distinct = *clear = 1;
+        }
     }
     for (int i = 0; i < n && k < max; i++) {
         tidy_page_text(blocks[order[i]].text, true, out[k]);
