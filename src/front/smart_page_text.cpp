@@ -65,13 +65,18 @@ void undo_shifted_letters(const char *in, char out[kNameBufSize])
 
 } // namespace
 
-// Mostly capitals: slide titles set word by word in several sizes.
+// Mostly capitals: slide titles set word by word in several sizes.  Small
+// letters of Latin-1, Greek and Cyrillic count too, so that a Russian title
+// with "LATEX" in it is no title in capitals.
 bool mostly_upper(const char *s)
 {
     int upper = 0, lower = 0;
-    for (; *s; s++) {
-        upper += *s >= 'A' && *s <= 'Z';
-        lower += *s >= 'a' && *s <= 'z';
+    for (size_t i = 0; s[i];) {
+        uint32_t cp = utf8_next(s, &i);
+        upper += (cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
+                 (cp >= 0x391 && cp <= 0x3A9) || (cp >= 0x410 && cp <= 0x42F);
+        lower += (cp >= 'a' && cp <= 'z') || (cp >= 0xDF && cp <= 0xFF && cp != 0xF7) ||
+                 (cp >= 0x3B1 && cp <= 0x3C9) || (cp >= 0x430 && cp <= 0x44F);
     }
     return upper >= 2 && lower * 4 <= upper;
 }
