@@ -590,7 +590,9 @@ bool is_subtitle(const block &title, const block &next, const page_view &v)
         if (*p == '@' || ch_digit(static_cast<uint8_t>(*p))) return false;
         small = small || ((p == next.text || p[-1] == ' ') && ascii_lower(static_cast<uint8_t>(*p)));
     }
-    if (!small || words > kSubtitleWords || starts_folded(next.text, "by ")) return false;
+    // "by John Smith" is a byline, "by example" a subtitle.
+    bool byline = starts_folded(next.text, "by ") && !ascii_lower(static_cast<uint8_t>(next.text[3]));
+    if (!small || words > kSubtitleWords || byline) return false;
     return strlen(title.text) + strlen(next.text) + 3 < kTitleLength && strcmp(title.text, next.text) != 0;
 }
 
@@ -658,6 +660,35 @@ bool series_issue(const block *blocks, int n, int title, const page_view &v, cha
     return false;
 }
 
+// Letters and digits of s in ASCII lower case, other characters' bytes
+// as they are; the rest left out.
+void fold_text(const char *s, char *out, size_t cap)
+{
+    size_t n = 0;
+    for (; *s && n + 1 < cap; s++) {
+        auto c = static_cast<uint8_t>(*s);
+        if (c >= 0x80 || ch_alnum(c)) out[n++] = static_cast<char>(ascii_fold(c));
+    }
+    out[n] = '\0';
+}
+
+// A title is set at least this large against its logo or short form.
+constexpr double kPartSize = 0.6;
+
+// A logo or a short form of the title set larger than the title itself
+// ("symptote" over "Asymptote: the Vector Graphics Language", "Prawn"
+// over "Prawn by example"): the larger text is one word, part of the
+// other.
+bool part_of(const block &big, const block &other)
+{
+    if (strchr(big.text, ' ')) return false;
+    thread_local char a[kNameBufSize], b[kNameBufSize];
+    fold_text(big.text, a, sizeof a);
+    fold_text(other.text, b, sizeof b);
+    size_t na = strlen(a), nb = strlen(b);
+    return na >= 3 && nb > na && strlen(other.text) <= kTitleLength && strstr(b, a) != nullptr;
+}
+
 } // namespace
 
 int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
@@ -687,6 +718,14 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
         if (!same_size(blocks[a].size, blocks[b].size)) return blocks[a].size > blocks[b].size;
         return blocks[a].y < blocks[b].y;
     });
+    // The title that a larger logo or short form is part of goes first.
+    for (int i = 1; i < n && ranks[order[i]] == 0; i++) {
+        const block &b = blocks[order[i]];
+        if (b.size >= kPartSize * blocks[order[0]].size && part_of(blocks[order[0]], b)) {
+            std::rotate(order, order + i, order + i + 1);
+            break;
+        }
+    }
     int k = 0;
     // The title block first with its subtitle or its issue's number, then
     // the candidates alone.
