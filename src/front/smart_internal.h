@@ -78,6 +78,11 @@ extern const char kJunkOneWord[];
 // when the first page shows it.
 extern const char kJunkTemplate[];
 
+// A file name's stem in camel case as words ("AbyssinicaSILTypeSample"
+// reads "Abyssinica SIL Type Sample"), when it splits into two or more
+// words of three letters at least; otherwise the stem as it is.
+void split_camel_case(const char *in, char out[kNameBufSize]);
+
 // An Info title as it was meant: UTF-8 that was read as Latin-1 and
 // encoded again ("RÃ©sumÃ©") read back ("Résumé"), TeX spacing that
 // leaked into it ("[2pt]") and a colour's name before it left out, and a

@@ -137,7 +137,9 @@ int smart_title(const ppdf_result *r, const lay_text *lay,
     g_name_source = "page";
     if (first_meaningful(&c, 0, distinct, true, out)) return 1;
     if (rest[0]) {
-        smart_clean(rest, out);
+        char words[kNameBufSize];
+        split_camel_case(rest, words);
+        smart_clean(words, out);
         g_name_source = "info";
         if (!smart_refusal(out)) return 1;
         g_name_source = "page";

@@ -2,6 +2,7 @@
 // ones producers fill in by themselves: file names, placeholders, producer
 // prefixes and text decoded with the wrong encoding.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -353,4 +354,42 @@ const char *info_title_junk(const char *title, char rest[kNameBufSize])
     if (is_placeholder(s, n)) return "a placeholder";
     if (names_template(s, n)) return kJunkTemplate;
     return nullptr;
+}
+
+void split_camel_case(const char *in, char out[kNameBufSize])
+{
+    size_t n = strlen(in);
+    snprintf(out, kNameBufSize, "%s", in);
+    if (memchr(in, ' ', n)) return;
+    // Word starts: a capital after a small letter ("eS" in "TypeSample"),
+    // or a capital before a small letter after a capital ("LT" in
+    // "SILType").
+    size_t starts[kNameBufSize / 2];
+    int k = 0;
+    for (size_t i = 1; i < n; i++) {
+        auto c = static_cast<uint8_t>(in[i]), p = static_cast<uint8_t>(in[i - 1]);
+        bool cap = c >= 'A' && c <= 'Z';
+        bool next_small = i + 1 < n && ascii_lower(static_cast<uint8_t>(in[i + 1]));
+        if (cap && (ascii_lower(p) || (p >= 'A' && p <= 'Z' && next_small))) starts[k++] = i;
+        if (static_cast<size_t>(k) >= sizeof starts / sizeof starts[0]) return;
+    }
+    if (k < 2) return;
+    // Every word of three letters at least: "LaTeX" stays one.
+    size_t prev = 0;
+    for (int j = 0; j <= k; j++) {
+        size_t end = j < k ? starts[j] : n;
+        if (end - prev < 3) return;
+        prev = end;
+    }
+    size_t len = 0;
+    prev = 0;
+    for (int j = 0; j <= k && len + 1 < kNameBufSize; j++) {
+        size_t end = j < k ? starts[j] : n;
+        if (j > 0) out[len++] = ' ';
+        size_t m = std::min(end - prev, kNameBufSize - 1 - len);
+        memcpy(out + len, in + prev, m);
+        len += m;
+        prev = end;
+    }
+    out[len] = '\0';
 }

@@ -273,3 +273,27 @@ TEST(SmartTitleJunk, TidiedInfoTitles)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SmartTitleJunk, CamelCaseStems)
+{
+    const struct {
+        const char *stem, *want;
+    } cases[] = {
+        {"AbyssinicaSILTypeSample", "Abyssinica SIL Type Sample"},
+        {"QuarterlyReportDraft", "Quarterly Report Draft"},
+        {"LaTeX", "LaTeX"},
+        {"McDonald", "McDonald"},
+        {"iPhoneGuide", "iPhoneGuide"},
+        {"budget_final_v3", "budget_final_v3"},
+        {"Already Spaced", "Already Spaced"},
+    };
+    for (const auto &c : cases) {
+        char out[kNameBufSize];
+        split_camel_case(c.stem, out);
+        EXPECT_STREQ(out, c.want) << c.stem;
+    }
+}
+
+} // namespace
