@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/chars.h"
 #include "front/front_internal.h"
@@ -33,6 +34,24 @@ inline bool strategy_smart(int strategy)
 constexpr bool ascii_lower(uint8_t c) { return c >= 'a' && c <= 'z'; }
 constexpr bool ascii_alpha(uint8_t c) { return ascii_lower(c) || (c >= 'A' && c <= 'Z'); }
 constexpr uint8_t ascii_fold(uint8_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// Whether s starts with word (given in lower case), ignoring ASCII case:
+// the C locale's strncasecmp, whatever locale the process has set.
+inline bool starts_folded(const char *s, std::string_view word)
+{
+    for (char w : word) {
+        if (ascii_fold(static_cast<uint8_t>(*s)) != static_cast<uint8_t>(w)) return false;
+        s++;
+    }
+    return true;
+}
+
+// Appends the letters and digits of s[0, n) (up to a NUL) folded to ASCII
+// lower case, and the bytes of every other script's characters as they
+// are, to out[len]; spaces and punctuation are left out, so that "Font
+// Family" and "FontFamily", "LaTeX" and "LATEX" compare equal.  Keeps out
+// NUL-terminated within cap bytes and returns its new length.
+size_t fold_letters(const char *s, size_t n, char *out, size_t len, size_t cap);
 
 // Decodes the UTF-8 character at s[*i] (s NUL-terminated), advances *i past
 // it and returns its code point; a byte that does not start a well-formed

@@ -87,17 +87,6 @@ bool has_digit(const char *s)
     return false;
 }
 
-// Whether s starts with word (given in lower case), ignoring ASCII case:
-// the C locale's strncasecmp, whatever locale the process has set.
-bool starts_folded(const char *s, std::string_view word)
-{
-    for (char w : word) {
-        if (ascii_fold(static_cast<uint8_t>(*s)) != static_cast<uint8_t>(w)) return false;
-        s++;
-    }
-    return true;
-}
-
 // A banner word anywhere in a line with a digit.  One pass over the line:
 // only at a banner word's first letter are the words compared.
 bool is_banner(const char *s)
@@ -660,18 +649,6 @@ bool series_issue(const block *blocks, int n, int title, const page_view &v, cha
     return false;
 }
 
-// Letters and digits of s in ASCII lower case, other characters' bytes
-// as they are; the rest left out.
-void fold_text(const char *s, char *out, size_t cap)
-{
-    size_t n = 0;
-    for (; *s && n + 1 < cap; s++) {
-        auto c = static_cast<uint8_t>(*s);
-        if (c >= 0x80 || ch_alnum(c)) out[n++] = static_cast<char>(ascii_fold(c));
-    }
-    out[n] = '\0';
-}
-
 // A title is set at least this large against its logo or short form.
 constexpr double kPartSize = 0.6;
 
@@ -683,8 +660,8 @@ bool part_of(const block &big, const block &other)
 {
     if (strchr(big.text, ' ')) return false;
     thread_local char a[kNameBufSize], b[kNameBufSize];
-    fold_text(big.text, a, sizeof a);
-    fold_text(other.text, b, sizeof b);
+    fold_letters(big.text, sizeof big.text, a, 0, sizeof a);
+    fold_letters(other.text, sizeof other.text, b, 0, sizeof b);
     size_t na = strlen(a), nb = strlen(b);
     return na >= 3 && nb > na && strlen(other.text) <= kTitleLength && strstr(b, a) != nullptr;
 }

@@ -15,20 +15,6 @@ constexpr size_t kPageKeep = 16384;
 // Words shorter than this (in characters) say little ("of", "la").
 constexpr int kWordChars = 3;
 
-// Appends the letters and digits of s folded to ASCII lower case, and the
-// bytes of every other character as they are, to out; spaces,
-// punctuation and the like are left out, so that "Font Family" and
-// "FontFamily", "LaTeX" and "LATEX" compare equal.
-size_t fold_into(const char *s, size_t n, char *out, size_t len, size_t cap)
-{
-    for (size_t i = 0; i < n && s[i] && len + 1 < cap; i++) {
-        auto c = static_cast<uint8_t>(s[i]);
-        if (c >= 0x80 || ch_alnum(c)) out[len++] = static_cast<char>(ascii_fold(c));
-    }
-    out[len] = '\0';
-    return len;
-}
-
 bool is_ideographic(uint32_t cp)
 {
     return (cp >= 0x2E80 && cp < 0xA000) || (cp >= 0xF900 && cp < 0xFB00) || (cp >= 0x20000 && cp < 0x30000);
@@ -43,6 +29,16 @@ int char_count(const char *s, size_t n)
 
 } // namespace
 
+size_t fold_letters(const char *s, size_t n, char *out, size_t len, size_t cap)
+{
+    for (size_t i = 0; i < n && s[i] && len + 1 < cap; i++) {
+        auto c = static_cast<uint8_t>(s[i]);
+        if (c >= 0x80 || ch_alnum(c)) out[len++] = static_cast<char>(ascii_fold(c));
+    }
+    out[len] = '\0';
+    return len;
+}
+
 bool title_on_page(const char *title, const lay_text *lay)
 {
     if (!lay || lay->line_count <= 0) return true;
@@ -51,12 +47,12 @@ bool title_on_page(const char *title, const lay_text *lay)
     int count = lay->line_count < LAY_MAX_LINES ? lay->line_count : LAY_MAX_LINES;
     int32_t first = lay->lines[0].page;
     for (int i = 0; i < count && lay->lines[i].page == first && len + 1 < kPageKeep; i++)
-        len = fold_into(lay->lines[i].text, sizeof lay->lines[i].text, page, len, kPageKeep);
+        len = fold_letters(lay->lines[i].text, sizeof lay->lines[i].text, page, len, kPageKeep);
     if (len == 0) return true;
     int words = 0, found = 0;
     auto look = [&](const char *w, size_t n) {
         char word[kNameBufSize];
-        fold_into(w, n, word, 0, sizeof word);
+        fold_letters(w, n, word, 0, sizeof word);
         words++;
         found += strstr(page, word) != nullptr;
     };

@@ -170,13 +170,6 @@ void count_word(tally *t, const char *w, size_t n)
     }
 }
 
-bool starts_folded(const char *s, const char *lower)
-{
-    for (; *lower; s++, lower++)
-        if (ascii_fold(static_cast<uint8_t>(*s)) != static_cast<uint8_t>(*lower)) return false;
-    return true;
-}
-
 // Filler text that templates and samples set: the words of Lorem ipsum
 // (and of the paragraphs of LaTeX's lipsum), and blindtext's opening.
 constexpr const char *kFillerWords[] = {
