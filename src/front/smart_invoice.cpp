@@ -123,16 +123,27 @@ int business_name(const lay_text *lay, char (*cands)[kNameBufSize], int ncands, 
         if (end && !num[0]) snprintf(num, sizeof num, "%s", n);
     }
     if (!kind[0] || !num[0]) return 0;
-    // The sender: the first title candidate that is not the kind heading,
-    // a short name without digits (not an address or a date).
-    const char *sender = "";
+    // The sender: the first title candidate that is not the kind heading
+    // nor a sentence ("Thank you for your business."), a short name
+    // without digits; of a letterhead's line its part before the address
+    // ("Northwind Traders, 12 Harbour Road").
+    char sender[kNameBufSize] = "";
     for (int i = 0; i < ncands && !sender[0]; i++) {
+        const char *c = cands[i];
+        size_t n = strcspn(c, ",");
+        while (n > 0 && c[n - 1] == ' ') n--;
+        if (n == 0 || kind_at(c) || c[n - 1] == '.' || c[n - 1] == '!' || c[n - 1] == ':') continue;
         int words = 1;
-        for (const char *p = cands[i]; *p; p++) words += *p == ' ';
-        if (!kind_at(cands[i]) && words <= kSenderWords && !smart_refusal(cands[i]) &&
-            !strpbrk(cands[i], "0123456789@"))
-            sender = cands[i];
+        bool other = false;
+        for (size_t k = 0; k < n; k++) {
+            words += c[k] == ' ';
+            other = other || ch_digit(static_cast<uint8_t>(c[k])) || c[k] == '@';
+        }
+        if (other || words > kSenderWords) continue;
+        memcpy(sender, c, n);
+        sender[n] = '\0';
+        if (smart_refusal(sender)) sender[0] = '\0';
     }
-    snprintf(out, kNameBufSize, "%s %s%s%s", kind, num, sender[0] ? " " : "", sender);
+    snprintf(out, kNameBufSize, "%s %s%s%.*s", kind, num, sender[0] ? " " : "", 160, sender);
     return 1;
 }
