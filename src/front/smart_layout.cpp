@@ -48,19 +48,23 @@ constexpr double kCoverLarger = 1.3;
 constexpr double kDefaultHeight = 792.0; // US Letter, when the page gave none
 
 // Words of journal banners and running heads: "TUGboat, Volume 30 (2009),
-// No. 1", "Proc. of ...", "pp. 1-12", "ISSN ...".  They count only in a
-// line with a digit, as titles seldom have both.
+// No. 1", "Proc. of ...", "pp. 1-12", "ISSN ...", "Computing Surveys, Vol
+// 17 n. 4, pp 471-522".  They count only in a line with a digit, as
+// titles seldom have both, and the short ones written without a point
+// only as words of their own.
 constexpr const char *kBannerWords[] = {
     "volume", "vol.", "no.", "issue", "pp.", "issn", "doi:", "arxiv", "proceedings", "proc.",
-    "copyright", "preprint", "submitted", "accepted", "page ", "isbn",
+    "copyright", "preprint", "submitted", "accepted", "page ", "isbn", " vol ", " pp ",
 };
 
 // The first letters of the banner words, one bit per letter: most
-// positions of a line start none of them and are passed at once.
+// positions of a line start none of them and are passed at once (the
+// words that start with a space are looked for at every space).
 constexpr uint32_t banner_first_letters()
 {
     uint32_t m = 0;
-    for (const char *w : kBannerWords) m |= 1u << (w[0] - 'a');
+    for (const char *w : kBannerWords)
+        if (w[0] != ' ') m |= 1u << (w[0] - 'a');
     return m;
 }
 constexpr uint32_t kBannerFirst = banner_first_letters();
@@ -94,7 +98,7 @@ bool is_banner(const char *s)
     if (!has_digit(s)) return false;
     for (; *s; s++) {
         uint8_t c = ascii_fold(static_cast<uint8_t>(*s));
-        if (!ascii_lower(c) || !(kBannerFirst >> (c - 'a') & 1u)) continue;
+        if (c != ' ' && (!ascii_lower(c) || !(kBannerFirst >> (c - 'a') & 1u))) continue;
         for (const char *w : kBannerWords)
             if (static_cast<uint8_t>(w[0]) == c && starts_folded(s, w)) return true;
     }
