@@ -74,6 +74,8 @@ struct tally {
     int switches = 0;           // a small letter followed by a capital in a word
     int long_main = 0;          // words of three or more letters of the main script
     int distinct = 0;           // letters that differ (up to 3, in lower case)
+    int words = 0;              // words with letters
+    int lone_accented = 0;      // words of one accented letter ("ü", "î")
     uint32_t seen[2] = {};
 };
 
@@ -162,6 +164,8 @@ void count_word(tally *t, const char *w, size_t n)
         prev = cp;
         prev_letter = true;
     }
+    if (letters > 0) t->words++;
+    if (letters == 1 && accents == 1) t->lone_accented++;
     if (changes >= 2) t->mixed++;
     if (accents >= 3 && accents * 2 > letters) t->accented++;
     if (non_ascii == 0 && ascii_letters > 0) {
@@ -235,6 +239,8 @@ const char *smart_garbled(const char *cleaned)
     if (t.switches >= 3 && t.switches * 4 >= t.main_letters) return "capitals in the middle of words";
     // Greek or Cyrillic letters one or two at a time: symbols of a math font.
     if ((t.main == s_greek || t.main == s_cyrillic) && t.long_main == 0) return "letters standing alone";
+    // Accented letters one at a time: a font specimen's sample glyphs.
+    if (t.lone_accented >= 2 && 2 * t.lone_accented > t.words) return "accented letters standing alone";
     // One or two letters over and over: the few glyphs of a text that kept
     // their codes, or the strokes of a drawing ("iiii i", "ll l").
     if (t.main >= s_latin && t.main <= s_cyrillic && t.distinct <= 2) return "one or two letters repeated";

@@ -217,6 +217,8 @@ TEST(SmartGarbled, Cases)
         // TeX source and placeholder text.
         {"sen - end{musikui}", true},
         {"iiii i", true},
+        {"COLLECTION \xC3\xBC \xC3\xAE \xC3\xBC \xC3\xAE", true},   // COLLECTION ü î ü î
+        {"Voyage \xC3\xA0 Paris", false},                                  // Voyage à Paris
         {"ll l", true},
         {"Lorem ipsum dolor sit amet", true},
         {"Nam dui ligula", true},
