@@ -76,6 +76,8 @@ struct tally {
     int distinct = 0;           // letters that differ (up to 3, in lower case)
     int words = 0;              // words with letters
     int lone_accented = 0;      // words of one accented letter ("ü", "î")
+    int math = 0;               // mathematical letters (italic x, bold A ...)
+    bool equals = false;        // an equals sign
     uint32_t seen[2] = {};
 };
 
@@ -122,6 +124,8 @@ void count_word(tally *t, const char *w, size_t n)
     for (size_t i = 0; i < n;) {
         uint32_t cp = utf8_next(w, &i);
         if (odd_symbol(cp)) t->odd++;
+        t->math += cp >= 0x1D400 && cp < 0x1D800;
+        t->equals = t->equals || cp == '=';
         if (cp == '{' && prev_letter) t->markup++;
         uint32_t sc = script_of(cp);
         if (sc == s_none) {
@@ -239,6 +243,9 @@ const char *smart_garbled(const char *cleaned)
     if (t.switches >= 3 && t.switches * 4 >= t.main_letters) return "capitals in the middle of words";
     // Greek or Cyrillic letters one or two at a time: symbols of a math font.
     if ((t.main == s_greek || t.main == s_cyrillic) && t.long_main == 0) return "letters standing alone";
+    // A formula: mathematical letters with an equals sign, or two of them
+    // ("the 𝑛-body problem" may name a paper, "⟨𝑥0,0,0⟩ par. to ⟨𝑎⟩" not).
+    if ((t.math > 0 && t.equals) || t.math >= 2) return "a formula";
     // Accented letters one at a time: a font specimen's sample glyphs.
     if (t.lone_accented >= 2 && 2 * t.lone_accented > t.words) return "accented letters standing alone";
     // One or two letters over and over: the few glyphs of a text that kept

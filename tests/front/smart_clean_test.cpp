@@ -217,6 +217,9 @@ TEST(SmartGarbled, Cases)
         // TeX source and placeholder text.
         {"sen - end{musikui}", true},
         {"iiii i", true},
+        {"= - a-b - cos \xF0\x9D\x9C\x83", true},                         // = - a-b - cos 𝜃
+        {"line through \xF0\x9D\x91\xA5 par. to \xF0\x9D\x91\x8E", true}, // line through 𝑥 par. to 𝑎
+        {"The \xF0\x9D\x91\x9B-body problem", false},                    // The 𝑛-body problem
         {"COLLECTION \xC3\xBC \xC3\xAE \xC3\xBC \xC3\xAE", true},   // COLLECTION ü î ü î
         {"Voyage \xC3\xA0 Paris", false},                                  // Voyage à Paris
         {"ll l", true},
