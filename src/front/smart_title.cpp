@@ -294,6 +294,37 @@ size_t repository_prefix(const char *p)
     return *q ? static_cast<size_t>(q - p) : 0;
 }
 
+// Words that name where a paper appeared rather than the paper.
+constexpr const char *kVenueWords[] = {
+    "proceedings", "proc.", "journal", "conference", "workshop", "symposium", "transactions",
+    "arxiv", "springerlink", "sciencedirect", "ieee xplore", "acm digital library",
+};
+
+bool names_venue(const char *s)
+{
+    for (; *s; s++)
+        for (const char *w : kVenueWords)
+            if (strncasecmp(s, w, strlen(w)) == 0) return true;
+    return false;
+}
+
+// A venue after the title ("... - Proceedings of CHI 2019", "... |
+// SpringerLink"): the length of the title before it, or n when there is
+// none.  A volume of a work ("... - Volume 3") is no venue.
+size_t venue_cut(const char *s, size_t n)
+{
+    static constexpr const char *kSeps[] = {" - ", " | ", " \u2014 ", " \u2013 "};
+    for (size_t i = n; i-- > 0;) {
+        for (const char *sep : kSeps) {
+            size_t sl = strlen(sep);
+            if (i + sl > n || strncmp(s + i, sep, sl) != 0) continue;
+            if (i < 8 || !names_venue(s + i + sl)) return n;
+            return i;
+        }
+    }
+    return n;
+}
+
 // What typesetting systems and repositories put before the title itself.
 const char *title_start(const char *title)
 {
@@ -315,8 +346,9 @@ void tidy_info_title(const char *title, char out[kNameBufSize])
     char undone[kNameBufSize];
     if (undo_latin1(title, strlen(title), undone)) title = undone;
     title = title_start(title);
+    size_t keep = venue_cut(title, strlen(title));
     size_t len = 0;
-    for (const char *p = title; *p && len + 1 < kNameBufSize;) {
+    for (const char *p = title; *p && len + 1 < kNameBufSize && static_cast<size_t>(p - title) < keep;) {
         size_t skip = tex_length(p);
         if (skip) {
             p += skip;

@@ -269,6 +269,11 @@ TEST(SmartTitleJunk, TidiedInfoTitles)
         {"violetThuCoursework", "ThuCoursework"},
         {"redundant Data", "redundant Data"},
         {"Title[2pt]Subtitle", "TitleSubtitle"},
+        {"Tides of the Coast - Proceedings of OCEANS 2019", "Tides of the Coast"},
+        {"Tides of the Coast | SpringerLink", "Tides of the Coast"},
+        {"The Art of Programming - Volume 3", "The Art of Programming - Volume 3"},
+        {"LaTeX-Beamer using BFH CI - Version 0.4", "LaTeX-Beamer using BFH CI - Version 0.4"},
+        {"Part 1 - Proceedings", "Part 1 - Proceedings"},
     };
     for (const auto &c : cases) {
         char out[kNameBufSize];
