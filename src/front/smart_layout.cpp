@@ -653,6 +653,37 @@ bool series_issue(const block *blocks, int n, int title, const page_view &v, cha
     return false;
 }
 
+// A title line spread across the page ("AMC ... SAMPLE TEST"): another
+// short block on the same baseline in the title's font and size.  Both
+// parts go into text in their order on the line.
+constexpr int kSpreadWords = 6;
+
+bool spread_title(const block *blocks, int n, int title, const page_view &v, char *text)
+{
+    const block &t = blocks[title];
+    const lay_line &tl = v.lay->lines[t.first];
+    if (t.lines != 1 || t.junk || t.generic) return false;
+    for (int i = 0; i < n; i++) {
+        const block &b = blocks[i];
+        const lay_line &bl = v.lay->lines[b.first];
+        if (i == title || b.lines != 1 || b.junk || b.generic || !same_size(b.size, t.size) ||
+            std::fabs(bl.y - tl.y) > 0.2 * t.size || strcmp(bl.font, tl.font) != 0)
+            continue;
+        int words = 2;
+        for (const char *p = t.text; *p; p++) words += *p == ' ';
+        for (const char *p = b.text; *p; p++) words += *p == ' ';
+        if (words > kSpreadWords) return false;
+        const block &left = bl.x < tl.x ? b : t, &right = bl.x < tl.x ? t : b;
+        size_t a = strlen(left.text), c = strlen(right.text);
+        if (a + 1 + c >= kNameBufSize) return false;
+        memcpy(text, left.text, a);
+        text[a] = ' ';
+        memcpy(text + a + 1, right.text, c + 1);
+        return true;
+    }
+    return false;
+}
+
 // A title is set at least this large against its logo or short form.
 constexpr double kPartSize = 0.6;
 
@@ -710,11 +741,15 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     int k = 0;
     // The title block first with its subtitle or its issue's number, then
     // the candidates alone.
-    if (n > 0 && ranks[order[0]] == 0 && k < max) {
+    if (n > 0 && k < max) {
         thread_local char joined[kNameBufSize];
         int t = order[0];
         bool whole = false;
-        if (t + 1 < n && is_subtitle(blocks[t], blocks[t + 1], v)) {
+        if (spread_title(blocks, n, t, v, joined)) {
+            whole = true;
+        } else if (ranks[t] != 0) {
+            whole = false;
+        } else if (t + 1 < n && is_subtitle(blocks[t], blocks[t + 1], v)) {
             join_subtitle(blocks[t], blocks[t + 1], joined);
             whole = true;
         } else {
@@ -722,7 +757,8 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
         }
         if (whole) {
             tidy_page_text(joined, true, out[k++]);
-            *distinct = *clear = 1;
+            if (ranks[t] <= 1) *distinct = 1;
+            if (ranks[t] == 0) *clear = 1;
         }
     }
     for (int i = 0; i < n && k < max; i++) {
