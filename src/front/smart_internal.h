@@ -131,6 +131,18 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
 // text; true when the layout reading gave no text to compare with.
 bool title_on_page(const char *title, const lay_text *lay);
 
+// Lines that stamp a page: a watermark's or stamp's word alone on its
+// line ("DRAFT", "Confidential"), a page stamp ("Page 8 of 11"), a printed
+// timestamp (a clock time and a year in a short line).
+bool is_stamp_word(const char *s);
+bool is_page_stamp(const char *s);
+bool is_timestamp(const char *s);
+// A year, 1900 to 2099, as a number of its own in s.
+bool has_year(const char *s);
+// The number of a series' issue line, which starts with an issue label and
+// names the year ("Issue 32, June 2020" gives "32"), into num (cap bytes).
+bool issue_number(const char *s, char *num, size_t cap);
+
 // Mostly capitals (ASCII): a slide title set word by word, or a heading
 // where "TEX" may be an ordinary word.
 bool mostly_upper(const char *s);
