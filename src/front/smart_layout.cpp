@@ -23,6 +23,7 @@ struct block {
     double y;       // baseline of its first line, from the top
     double last_y;  // baseline of its last line
     bool junk;      // running header or footer, page number, banner
+    bool stamp;     // watermark, stamp, hidden text: no candidate
     bool generic;   // a heading such as "Contents" or "1 Introduction"
     bool subject;   // the subject line of a letter or memo, or the line
                     // under a manual page's NAME heading
@@ -349,12 +350,19 @@ void measure(page_view *v)
 
 // Journal banners are small: a large line with "Issue 3" in it is the
 // title of that issue.
+// Watermarks, stamps and hidden text: a reader sees no text of the
+// document in them, so they are no candidates at all.
+bool stamp_line(const page_view &v, int idx)
+{
+    const lay_line &l = v.lay->lines[idx];
+    return v.unseen[idx] || is_stamp_word(l.text) || is_page_stamp(l.text) || is_timestamp(l.text) ||
+           starts_folded(l.text, "arxiv:");
+}
+
 bool junk_line(const page_view &v, int idx)
 {
     const lay_line &l = v.lay->lines[idx];
-    if (v.running[idx] || v.unseen[idx] || few_letters(l.text)) return true;
-    if (is_stamp_word(l.text) || is_page_stamp(l.text) || is_timestamp(l.text)) return true;
-    if (starts_folded(l.text, "arxiv:")) return true;
+    if (v.running[idx] || few_letters(l.text) || stamp_line(v, idx)) return true;
     return l.size <= v.body * kBannerLarger && is_banner(l.text);
 }
 
@@ -435,6 +443,7 @@ int build_blocks(page_view *v, block *blocks)
         b.text[0] = '\0';
         append_line(b.text, l.text);
         bool junk = junk_line(*v, i);
+        b.stamp = stamp_line(*v, i);
         int last = i++;
         bool merge = !junk && may_merge(*v, b.first);
         // A line of another page, or one that cannot be placed, ends the block.
@@ -670,6 +679,7 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
         }
     }
     for (int i = 0; i < n && k < max; i++) {
+        if (blocks[order[i]].stamp) continue;
         tidy_page_text(blocks[order[i]].text, true, out[k]);
         if (ranks[order[i]] <= 1) *distinct = k + 1;
         if (ranks[order[i]] == 0 && *clear == k && blocks[order[i]].size >= kClearLarger * v.body) *clear = k + 1;
