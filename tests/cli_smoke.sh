@@ -38,7 +38,7 @@ check 0 "rename one file" "$cli" rename "$work"/scan0001.pdf
 [ -f "$work/Annual Report 2025.pdf" ] || { echo "FAIL: rename did not move scan0001.pdf"; fail=1; }
 check 0 "rename an already named file" "$cli" rename "$work/Annual Report 2025.pdf"
 check 0 "batch into an output directory" "$cli" batch -o "$work"/out "$work"
-for name in "Annual Report 2025.pdf" "Invoice 42.pdf" "Minutes · Board Meeting.pdf" \
+for name in "Annual Report 2025.pdf" "Invoice 42 Northwind Traders.pdf" "Minutes · Board Meeting.pdf" \
             "Packing list for the summer trip.pdf"; do
     [ -f "$work/out/$name" ] || { echo "FAIL: batch did not make out/$name"; fail=1; }
 done

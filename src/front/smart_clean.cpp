@@ -358,5 +358,5 @@ const char *smart_refusal(const char *cleaned)
     // "012 pandora 34567 348 972": codes of a font without text, read as
     // digits around the one word that decoded.
     if (numbers > 2 * words + 1) return "mostly numbers";
-    return nullptr;
+    return smart_garbled(cleaned);
 }

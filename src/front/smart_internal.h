@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/chars.h"
 #include "front/front_internal.h"
@@ -34,6 +35,24 @@ constexpr bool ascii_lower(uint8_t c) { return c >= 'a' && c <= 'z'; }
 constexpr bool ascii_alpha(uint8_t c) { return ascii_lower(c) || (c >= 'A' && c <= 'Z'); }
 constexpr uint8_t ascii_fold(uint8_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
+// Whether s starts with word (given in lower case), ignoring ASCII case:
+// the C locale's strncasecmp, whatever locale the process has set.
+inline bool starts_folded(const char *s, std::string_view word)
+{
+    for (char w : word) {
+        if (ascii_fold(static_cast<uint8_t>(*s)) != static_cast<uint8_t>(w)) return false;
+        s++;
+    }
+    return true;
+}
+
+// Appends the letters and digits of s[0, n) (up to a NUL) folded to ASCII
+// lower case, and the bytes of every other script's characters as they
+// are, to out[len]; spaces and punctuation are left out, so that "Font
+// Family" and "FontFamily", "LaTeX" and "LATEX" compare equal.  Keeps out
+// NUL-terminated within cap bytes and returns its new length.
+size_t fold_letters(const char *s, size_t n, char *out, size_t len, size_t cap);
+
 // Decodes the UTF-8 character at s[*i] (s NUL-terminated), advances *i past
 // it and returns its code point; a byte that does not start a well-formed
 // sequence comes back as U+FFFD and advances by one.
@@ -61,6 +80,10 @@ size_t smart_clean(const char *text, char out[kNameBufSize]);
 // Why a cleaned candidate is refused: nullptr when it is meaningful.
 const char *smart_refusal(const char *cleaned);
 
+// Why cleaned text does not read as words in its script (a font's codes
+// shown as letters, placeholder text): nullptr when it does.
+const char *smart_garbled(const char *cleaned);
+
 // Why an Info title is no title: nullptr when it is a usable title.  When
 // it is a producer prefix ("Microsoft Word - X.docx"), *rest receives the
 // part X (without its extension) as a late candidate.
@@ -70,10 +93,20 @@ const char *info_title_junk(const char *title, char rest[kNameBufSize]);
 // smart_title gives an Info title of one word.
 extern const char kJunkFileName[];
 extern const char kJunkOneWord[];
+// The reason for an Info title that names a template: such a title stands
+// when the first page shows it.
+extern const char kJunkTemplate[];
+
+// A file name's stem in camel case as words ("AbyssinicaSILTypeSample"
+// reads "Abyssinica SIL Type Sample"), when it splits into two or more
+// words of three letters at least; otherwise the stem as it is.
+void split_camel_case(const char *in, char out[kNameBufSize]);
 
 // An Info title as it was meant: UTF-8 that was read as Latin-1 and
-// encoded again ("RÃ©sumÃ©") read back ("Résumé"), and TeX spacing that
-// leaked into it ("[2pt]") left out.  Writes out (kNameBufSize bytes).
+// encoded again ("RÃ©sumÃ©") read back ("Résumé"), TeX spacing that
+// leaked into it ("[2pt]") and a colour's name before it left out, and a
+// typesetting system's or a repository's prefix cut ("SiSU: - ",
+// "[inria-00555588, v1] ").  Writes out (kNameBufSize bytes).
 void tidy_info_title(const char *title, char out[kNameBufSize]);
 
 // The smart stem of one document for the plain strategy 0, 1 or 2: the
@@ -88,9 +121,27 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, int strategy,
 // The layout title candidates of page 1, best first: writes up to max
 // merged texts (kNameBufSize bytes each) and returns their number;
 // *distinct receives how many of the first are set larger than the body
-// text (titles proper rather than body lines or running heads).
+// text (titles proper rather than body lines or running heads), *clear
+// how many of the first stand in the upper part, set clearly larger.
 int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
-                            int *distinct);
+                            int *distinct, int *clear);
+
+// Whether the words of an Info title (at least half of those of three
+// characters or more) stand in the text of the first page that shows
+// text; true when the layout reading gave no text to compare with.
+bool title_on_page(const char *title, const lay_text *lay);
+
+// Lines that stamp a page: a watermark's or stamp's word alone on its
+// line ("DRAFT", "Confidential"), a page stamp ("Page 8 of 11"), a printed
+// timestamp (a clock time and a year in a short line).
+bool is_stamp_word(const char *s);
+bool is_page_stamp(const char *s);
+bool is_timestamp(const char *s);
+// A year, 1900 to 2099, as a number of its own in s.
+bool has_year(const char *s);
+// The number of a series' issue line, which starts with an issue label and
+// names the year ("Issue 32, June 2020" gives "32"), into num (cap bytes).
+bool issue_number(const char *s, char *num, size_t cap);
 
 // Mostly capitals (ASCII): a slide title set word by word, or a heading
 // where "TEX" may be an ordinary word.
@@ -101,6 +152,13 @@ bool mostly_upper(const char *s);
 // stamp reduced to its file name, and with strip_number a leading section
 // number left out.  Writes out (kNameBufSize bytes).
 void tidy_page_text(const char *raw, bool strip_number, char out[kNameBufSize]);
+
+// An invoice, quote or receipt named by what it is: the kind word that
+// page 1 shows as a heading, the number after a kind word, and the
+// sender, the first of the title candidates cands[0, ncands) that is a
+// short name ("Invoice 4711 ACME").  Writes out (kNameBufSize bytes) and
+// returns 1, or returns 0 when the page is no such paper.
+int business_name(const lay_text *lay, char (*cands)[kNameBufSize], int ncands, char out[kNameBufSize]);
 
 // The first lines of page 1 in reading order, as candidates of the
 // first-line strategy.  Same contract as layout_title_candidates.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -20,7 +21,9 @@ struct block {
     int lines;      // lines merged
     double size;    // rendered size of its lines
     double y;       // baseline of its first line, from the top
+    double last_y;  // baseline of its last line
     bool junk;      // running header or footer, page number, banner
+    bool stamp;     // watermark, stamp, hidden text: no candidate
     bool generic;   // a heading such as "Contents" or "1 Introduction"
     bool subject;   // the subject line of a letter or memo, or the line
                     // under a manual page's NAME heading
@@ -39,24 +42,30 @@ constexpr double kMarginPart = 0.07;
 constexpr double kLarger = 1.08;
 // Banners and running heads are not set much larger than the body.
 constexpr double kBannerLarger = 1.2;
+// A title set this much larger than the body stands out clearly.
+constexpr double kClearLarger = 1.25;
 // Text this much larger than all of the upper part is a cover's title.
 constexpr double kCoverLarger = 1.3;
 constexpr double kDefaultHeight = 792.0; // US Letter, when the page gave none
 
 // Words of journal banners and running heads: "TUGboat, Volume 30 (2009),
-// No. 1", "Proc. of ...", "pp. 1-12", "ISSN ...".  They count only in a
-// line with a digit, as titles seldom have both.
+// No. 1", "Proc. of ...", "pp. 1-12", "ISSN ...", "Computing Surveys, Vol
+// 17 n. 4, pp 471-522".  They count only in a line with a digit, as
+// titles seldom have both, and the short ones written without a point
+// only as words of their own.
 constexpr const char *kBannerWords[] = {
     "volume", "vol.", "no.", "issue", "pp.", "issn", "doi:", "arxiv", "proceedings", "proc.",
-    "copyright", "preprint", "submitted", "accepted", "page ",
+    "copyright", "preprint", "submitted", "accepted", "page ", "isbn", " vol ", " pp ",
 };
 
 // The first letters of the banner words, one bit per letter: most
-// positions of a line start none of them and are passed at once.
+// positions of a line start none of them and are passed at once (the
+// words that start with a space are looked for at every space).
 constexpr uint32_t banner_first_letters()
 {
     uint32_t m = 0;
-    for (const char *w : kBannerWords) m |= 1u << (w[0] - 'a');
+    for (const char *w : kBannerWords)
+        if (w[0] != ' ') m |= 1u << (w[0] - 'a');
     return m;
 }
 constexpr uint32_t kBannerFirst = banner_first_letters();
@@ -68,6 +77,10 @@ constexpr std::string_view kGenericHeadings[] = {
     "summary", "overview", "acknowledgements", "acknowledgments", "references", "bibliography",
     "chapter", "part", "section", "appendix", "inhalt", "inhaltsverzeichnis", "einleitung",
     "table des matières", "sommaire",
+    // Chinese and Russian (as headings capitalise them): abstract, contents,
+    // preface, introduction
+    "摘要", "摘 要", "目录", "目 录", "前言", "Содержание", "Оглавление", "Аннотация", "Введение",
+    "Предисловие",
     // the section headings of manual pages
     "name", "synopsis", "description", "options",
 };
@@ -79,17 +92,6 @@ bool has_digit(const char *s)
     return false;
 }
 
-// Whether s starts with word (given in lower case), ignoring ASCII case:
-// the C locale's strncasecmp, whatever locale the process has set.
-bool starts_folded(const char *s, std::string_view word)
-{
-    for (char w : word) {
-        if (ascii_fold(static_cast<uint8_t>(*s)) != static_cast<uint8_t>(w)) return false;
-        s++;
-    }
-    return true;
-}
-
 // A banner word anywhere in a line with a digit.  One pass over the line:
 // only at a banner word's first letter are the words compared.
 bool is_banner(const char *s)
@@ -97,7 +99,7 @@ bool is_banner(const char *s)
     if (!has_digit(s)) return false;
     for (; *s; s++) {
         uint8_t c = ascii_fold(static_cast<uint8_t>(*s));
-        if (!ascii_lower(c) || !(kBannerFirst >> (c - 'a') & 1u)) continue;
+        if (c != ' ' && (!ascii_lower(c) || !(kBannerFirst >> (c - 'a') & 1u))) continue;
         for (const char *w : kBannerWords)
             if (static_cast<uint8_t>(w[0]) == c && starts_folded(s, w)) return true;
     }
@@ -216,6 +218,8 @@ struct page_view {
     bool placed[LAY_MAX_LINES];  // text with finite, positive measures
     bool on[LAY_MAX_LINES];      // placed, and on page 1
     bool running[LAY_MAX_LINES]; // a running head or foot
+    bool unseen[LAY_MAX_LINES];  // drawn as no title is: a watermark, a stamp
+                                 // turned into the margin, hidden or pale text
     // The distinct sizes and fonts of page 1 with their line counts, the
     // lines set in about each distinct size, and the distinct size of each
     // line of page 1.
@@ -260,6 +264,34 @@ void mark_running(page_view *v)
         for (int j = 0; j < v->count && !v->running[i]; j++)
             v->running[i] = v->placed[j] && !v->on[j] && keys[j] == keys[i] &&
                             std::fabs(lay->lines[j].y - lay->lines[i].y) <= near;
+    }
+}
+
+// Marks the lines of page 1 that a reader does not take for the page's
+// text: watermarks turned off the page's axes; lines turned a quarter
+// (the arXiv stamp in the margin) on a page mostly upright; text in
+// render mode 3 unless most of the page is (a scan's OCR layer, which is
+// what the reader sees); and pale text when the page also sets text in
+// a dark colour larger than the body (a white title on a dark cover
+// stays).  Runs after measure(): it needs the body size.
+void mark_unseen(page_view *v)
+{
+    const lay_text *lay = v->lay;
+    int lines = 0, upright = 0, hidden = 0;
+    bool dark_large = false;
+    for (int i = 0; i < v->count; i++) {
+        if (!v->on[i]) continue;
+        const lay_line &l = lay->lines[i];
+        lines++;
+        upright += l.angle == 0;
+        hidden += (l.look & LAY_INVISIBLE) != 0;
+        dark_large = dark_large || (!(l.look & (LAY_LIGHT | LAY_INVISIBLE | LAY_SKEWED)) && l.size > v->body * kLarger);
+    }
+    for (int i = 0; i < v->count; i++) {
+        const lay_line &l = lay->lines[i];
+        v->unseen[i] = v->on[i] && ((l.look & LAY_SKEWED) || (l.angle != 0 && 2 * upright > lines) ||
+                                    ((l.look & LAY_INVISIBLE) && 2 * hidden <= lines) ||
+                                    ((l.look & LAY_LIGHT) && dark_large));
     }
 }
 
@@ -318,10 +350,19 @@ void measure(page_view *v)
 
 // Journal banners are small: a large line with "Issue 3" in it is the
 // title of that issue.
+// Watermarks, stamps and hidden text: a reader sees no text of the
+// document in them, so they are no candidates at all.
+bool stamp_line(const page_view &v, int idx)
+{
+    const lay_line &l = v.lay->lines[idx];
+    return v.unseen[idx] || is_stamp_word(l.text) || is_page_stamp(l.text) || is_timestamp(l.text) ||
+           starts_folded(l.text, "arxiv:");
+}
+
 bool junk_line(const page_view &v, int idx)
 {
     const lay_line &l = v.lay->lines[idx];
-    if (v.running[idx] || few_letters(l.text)) return true;
+    if (v.running[idx] || few_letters(l.text) || stamp_line(v, idx)) return true;
     return l.size <= v.body * kBannerLarger && is_banner(l.text);
 }
 
@@ -402,17 +443,19 @@ int build_blocks(page_view *v, block *blocks)
         b.text[0] = '\0';
         append_line(b.text, l.text);
         bool junk = junk_line(*v, i);
+        b.stamp = stamp_line(*v, i);
         int last = i++;
         bool merge = !junk && may_merge(*v, b.first);
         // A line of another page, or one that cannot be placed, ends the block.
         while (merge && i < v->count && b.lines < kMaxBlockLines && v->on[i] &&
-               continues(*v, lay->lines[last], lay->lines[i], b.size) && !v->running[i] &&
+               continues(*v, lay->lines[last], lay->lines[i], b.size) && !v->running[i] && !v->unseen[i] &&
                !is_banner(lay->lines[i].text)) {
             append_line(b.text, lay->lines[i].text);
             b.size = std::max(b.size, lay->lines[i].size);
             b.lines++;
             last = i++;
         }
+        b.last_y = lay->lines[last].y;
         // Three lines and more than a title's length: a paragraph, whose
         // first line stands for it.
         if (b.lines >= 3 && strlen(b.text) > kTitleLength) {
@@ -420,6 +463,7 @@ int build_blocks(page_view *v, block *blocks)
             append_line(b.text, l.text);
             b.lines = 1;
             b.size = l.size;
+            b.last_y = b.y;
         }
         // A lone small line in the top or bottom margin is a running head
         // or foot even when no later page repeats it.
@@ -460,12 +504,127 @@ void promote(const block *blocks, int n, int *ranks)
         if (ranks[i] == 1 && blocks[i].size >= kCoverLarger * upper_best) ranks[i] = 0;
 }
 
+// A subtitle: the block right under the title, in a smaller size that is
+// still set well apart from the body, short, and neither an author's
+// byline nor a version, a date or a heading.  Authors' names are set a
+// little larger than the body at most, a subtitle more; names are
+// capitalised words, while a subtitle has a word in small letters ("for
+// linguists", "Un guide pour vous lancer"); versions, dates and section
+// numbers have digits.
+constexpr double kSubtitleLarger = 1.3;
+constexpr int kSubtitleWords = 5;
+
+bool is_subtitle(const block &title, const block &next, const page_view &v)
+{
+    if (next.junk || next.generic || next.subject || next.lines > 2) return false;
+    if (same_size(next.size, title.size) || next.size > title.size || next.size < kSubtitleLarger * v.body)
+        return false;
+    if (next.y <= title.last_y || next.y - title.last_y > 2.5 * title.size) return false;
+    int words = 1;
+    bool small = false;
+    for (const char *p = next.text; *p; p++) {
+        words += *p == ' ';
+        if (*p == '@' || ch_digit(static_cast<uint8_t>(*p))) return false;
+        small = small || ((p == next.text || p[-1] == ' ') && ascii_lower(static_cast<uint8_t>(*p)));
+    }
+    // "by John Smith" is a byline, "by example" a subtitle.
+    bool byline = starts_folded(next.text, "by ") && !ascii_lower(static_cast<uint8_t>(next.text[3]));
+    if (!small || words > kSubtitleWords || byline) return false;
+    return strlen(title.text) + strlen(next.text) + 3 < kTitleLength && strcmp(title.text, next.text) != 0;
+}
+
+// The title with its subtitle: "Title - Subtitle", once, into text.
+void join_subtitle(const block &title, const block &next, char *text)
+{
+    size_t len = strlen(title.text);
+    memcpy(text, title.text, len + 1);
+    // A title that ends in a colon or a dash has its separator already.
+    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == ':' || text[len - 1] == '-')) len--;
+    snprintf(text + len, kNameBufSize - len, " - %s", next.text);
+}
+
+// A series' title is short: "LaTeX News", "MATAPLI", "Zpravodaj".
+constexpr int kSeriesWords = 3;
+
+// A series' issue: a short title and, near it, a line that names the
+// issue; the title with the issue's number goes into text ("LaTeX News
+// 32").  The number may stand above the title (a banner) or below it.
+bool series_issue(const block *blocks, int n, int title, const page_view &v, char *text)
+{
+    const block &t = blocks[title];
+    int words = 1;
+    for (const char *p = t.text; *p; p++) words += *p == ' ';
+    if (words > kSeriesWords || has_digit(t.text)) return false;
+    char num[32];
+    for (int i = 0; i < n; i++) {
+        const block &b = blocks[i];
+        if (i == title || std::fabs(b.y - t.y) > 4.0 * t.size + 2.0 * v.body) continue;
+        if (!issue_number(b.text, num, sizeof num)) continue;
+        size_t len = strlen(t.text), add = strlen(num);
+        if (len + 1 + add >= kNameBufSize) return false;
+        memcpy(text, t.text, len);
+        text[len] = ' ';
+        memcpy(text + len + 1, num, add + 1);
+        return true;
+    }
+    return false;
+}
+
+// A title line spread across the page ("AMC ... SAMPLE TEST"): another
+// short block on the same baseline in the title's font and size.  Both
+// parts go into text in their order on the line.
+constexpr int kSpreadWords = 6;
+
+bool spread_title(const block *blocks, int n, int title, const page_view &v, char *text)
+{
+    const block &t = blocks[title];
+    const lay_line &tl = v.lay->lines[t.first];
+    if (t.lines != 1 || t.junk || t.generic) return false;
+    for (int i = 0; i < n; i++) {
+        const block &b = blocks[i];
+        const lay_line &bl = v.lay->lines[b.first];
+        if (i == title || b.lines != 1 || b.junk || b.generic || !same_size(b.size, t.size) ||
+            std::fabs(bl.y - tl.y) > 0.2 * t.size || strcmp(bl.font, tl.font) != 0)
+            continue;
+        int words = 2;
+        for (const char *p = t.text; *p; p++) words += *p == ' ';
+        for (const char *p = b.text; *p; p++) words += *p == ' ';
+        if (words > kSpreadWords) return false;
+        const block &left = bl.x < tl.x ? b : t, &right = bl.x < tl.x ? t : b;
+        size_t a = strlen(left.text), c = strlen(right.text);
+        if (a + 1 + c >= kNameBufSize) return false;
+        memcpy(text, left.text, a);
+        text[a] = ' ';
+        memcpy(text + a + 1, right.text, c + 1);
+        return true;
+    }
+    return false;
+}
+
+// A title is set at least this large against its logo or short form.
+constexpr double kPartSize = 0.6;
+
+// A logo or a short form of the title set larger than the title itself
+// ("symptote" over "Asymptote: the Vector Graphics Language", "Prawn"
+// over "Prawn by example"): the larger text is one word, part of the
+// other.
+bool part_of(const block &big, const block &other)
+{
+    if (strchr(big.text, ' ')) return false;
+    thread_local char a[kNameBufSize], b[kNameBufSize];
+    fold_letters(big.text, sizeof big.text, a, 0, sizeof a);
+    fold_letters(other.text, sizeof other.text, b, 0, sizeof b);
+    size_t na = strlen(a), nb = strlen(b);
+    return na >= 3 && nb > na && strlen(other.text) <= kTitleLength && strstr(b, a) != nullptr;
+}
+
 } // namespace
 
 int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
-                            int *distinct)
+                            int *distinct, int *clear)
 {
     *distinct = 0;
+    *clear = 0;
     if (!lay || lay->line_count <= 0 || max <= 0) return 0;
     thread_local block blocks[kMaxBlocks];
     thread_local page_view v;
@@ -474,6 +633,7 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     place_lines(&v);
     mark_running(&v);
     measure(&v);
+    mark_unseen(&v);
     int n = build_blocks(&v, blocks);
     int ranks[kMaxBlocks];
     for (int i = 0; i < n; i++) ranks[i] = rank(blocks[i], v);
@@ -487,10 +647,42 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
         if (!same_size(blocks[a].size, blocks[b].size)) return blocks[a].size > blocks[b].size;
         return blocks[a].y < blocks[b].y;
     });
+    // The title that a larger logo or short form is part of goes first.
+    for (int i = 1; i < n && ranks[order[i]] == 0; i++) {
+        const block &b = blocks[order[i]];
+        if (b.size >= kPartSize * blocks[order[0]].size && part_of(blocks[order[0]], b)) {
+            std::rotate(order, order + i, order + i + 1);
+            break;
+        }
+    }
     int k = 0;
+    // The title block first with its subtitle or its issue's number, then
+    // the candidates alone.
+    if (n > 0 && k < max) {
+        thread_local char joined[kNameBufSize];
+        int t = order[0];
+        bool whole = false;
+        if (spread_title(blocks, n, t, v, joined)) {
+            whole = true;
+        } else if (ranks[t] != 0) {
+            whole = false;
+        } else if (t + 1 < n && is_subtitle(blocks[t], blocks[t + 1], v)) {
+            join_subtitle(blocks[t], blocks[t + 1], joined);
+            whole = true;
+        } else {
+            whole = series_issue(blocks, n, t, v, joined);
+        }
+        if (whole) {
+            tidy_page_text(joined, true, out[k++]);
+            if (ranks[t] <= 1) *distinct = 1;
+            if (ranks[t] == 0) *clear = 1;
+        }
+    }
     for (int i = 0; i < n && k < max; i++) {
+        if (blocks[order[i]].stamp) continue;
         tidy_page_text(blocks[order[i]].text, true, out[k]);
         if (ranks[order[i]] <= 1) *distinct = k + 1;
+        if (ranks[order[i]] == 0 && *clear == k && blocks[order[i]].size >= kClearLarger * v.body) *clear = k + 1;
         k++;
     }
     return k;

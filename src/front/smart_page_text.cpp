@@ -4,6 +4,7 @@
 // value a converter wrote a byte off, version-control stamps).
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "front/smart_internal.h"
 
@@ -63,15 +64,54 @@ void undo_shifted_letters(const char *in, char out[kNameBufSize])
     out[len] = '\0';
 }
 
+// A release note in parentheses after a title: "(beta 4, 2003-04-13)",
+// "(version 2.1)", "(v1.3, 2020/05/01)": it dates the file, not the
+// work.  A year alone ("(2022)") or words ("(hyperref bundle)") stay.
+bool release_note(const char *s, size_t n)
+{
+    static constexpr std::string_view kWords[] = {"beta", "alpha", "version", "release", "rev", "draft"};
+    for (size_t i = 0; i < n; i++) {
+        auto d = [&](size_t k) { return k < n && ch_digit(static_cast<uint8_t>(s[k])); };
+        // A full date: 2003-04-13 or 2020/05/01.
+        if (d(i) && d(i + 1) && d(i + 2) && d(i + 3) && i + 4 < n && (s[i + 4] == '-' || s[i + 4] == '/') &&
+            d(i + 5) && d(i + 6))
+            return true;
+        bool start = i == 0 || !ascii_alpha(static_cast<uint8_t>(s[i - 1]));
+        if (!start) continue;
+        if ((s[i] == 'v' || s[i] == 'V') && d(i + 1)) return true;
+        for (std::string_view w : kWords)
+            if (i + w.size() < n && starts_folded(s + i, w) && !ascii_alpha(static_cast<uint8_t>(s[i + w.size()])))
+                return true;
+    }
+    return false;
+}
+
+void cut_release_note(char *out, size_t *len)
+{
+    size_t n = *len;
+    if (n < 4 || out[n - 1] != ')') return;
+    size_t open = n - 1;
+    while (open > 0 && out[open] != '(') open--;
+    if (out[open] != '(' || open < 3 || !release_note(out + open + 1, n - open - 2)) return;
+    while (open > 0 && (out[open - 1] == ' ' || out[open - 1] == ',')) open--;
+    out[open] = '\0';
+    *len = open;
+}
+
 } // namespace
 
-// Mostly capitals: slide titles set word by word in several sizes.
+// Mostly capitals: slide titles set word by word in several sizes.  Small
+// letters of Latin-1, Greek and Cyrillic count too, so that a Russian title
+// with "LATEX" in it is no title in capitals.
 bool mostly_upper(const char *s)
 {
     int upper = 0, lower = 0;
-    for (; *s; s++) {
-        upper += *s >= 'A' && *s <= 'Z';
-        lower += *s >= 'a' && *s <= 'z';
+    for (size_t i = 0; s[i];) {
+        uint32_t cp = utf8_next(s, &i);
+        upper += (cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
+                 (cp >= 0x391 && cp <= 0x3A9) || (cp >= 0x410 && cp <= 0x42F);
+        lower += (cp >= 'a' && cp <= 'z') || (cp >= 0xDF && cp <= 0xFF && cp != 0xF7) ||
+                 (cp >= 0x3B1 && cp <= 0x3C9) || (cp >= 0x430 && cp <= 0x44F);
     }
     return upper >= 2 && lower * 4 <= upper;
 }
@@ -123,5 +163,6 @@ void tidy_page_text(const char *raw, bool strip_number, char out[kNameBufSize])
         out[len++] = *p++;
     }
     out[len] = '\0';
+    cut_release_note(out, &len);
 }
 

@@ -55,7 +55,10 @@ int first_meaningful(const candidates *c, int from, int to, bool title_rules,
 {
     char rest[kNameBufSize];
     for (int i = from; i < to && i < c->count; i++) {
-        if (title_rules && info_title_junk(c->text[i], rest)) continue;
+        // A template's name that the page sets as its title is the title
+        // of the template's documentation.
+        const char *junk = title_rules ? info_title_junk(c->text[i], rest) : nullptr;
+        if (junk && junk != kJunkTemplate) continue;
         smart_clean(c->text[i], out);
         if (!smart_refusal(out)) return 1;
     }
@@ -79,7 +82,11 @@ bool same_words(const char *a, const char *b)
 // The title: a usable Info title; else the page's title: the layout blocks
 // set larger than the body text, then the file name that a producer put
 // after its own name in /Title, then the other blocks, the plain title
-// heuristic and the first lines.
+// heuristic and the first lines.  An Info title that the first page does
+// not show gives way to a title that the page sets apart: it was left
+// from another document or a template, or is an English label for a page
+// in another language.  A template's title gives way to any title the page
+// sets larger than the body, unless the page shows it.
 int smart_title(const ppdf_result *r, const lay_text *lay,
                 char out[kNameBufSize], const char **why_info)
 {
@@ -95,16 +102,32 @@ int smart_title(const ppdf_result *r, const lay_text *lay,
         junk = kJunkOneWord;
         snprintf(rest, kNameBufSize, "%s", title);
     }
+    candidates c{0, g_cands};
+    int distinct = 0, clear = 0;
+    c.count = lay ? layout_title_candidates(lay, g_cands, kMaxCandidates, &distinct, &clear) : 0;
+    bool templ = junk == kJunkTemplate;
+    if (!junk || templ) {
+        bool shown = title_on_page(title, lay);
+        junk = nullptr;
+        if (!shown && first_meaningful(&c, 0, templ ? distinct : clear, true, out)) {
+            junk = templ ? kJunkTemplate : "not on the first page";
+            snprintf(rest, kNameBufSize, "%s", title);
+        }
+    }
     *why_info = title[0] ? junk : nullptr;
+    // An invoice or a quote whose Info title the page does not bear out.
+    char business[kNameBufSize];
+    if (junk && business_name(lay, g_cands, c.count, business)) {
+        g_name_source = "page";
+        smart_clean(business, out);
+        if (!smart_refusal(out)) return 1;
+    }
     g_name_source = "info";
     if (!junk) {
         smart_clean(title, out);
         if (!smart_refusal(out)) return 1;
         *why_info = "not a meaningful name";
     }
-    candidates c{0, g_cands};
-    int distinct = 0;
-    c.count = lay ? layout_title_candidates(lay, g_cands, kMaxCandidates, &distinct) : 0;
     // A path or a word that the page shows as its title is the title the
     // author gave ("CTAN:macros/latex/contrib/oberdiek/", "Babel").
     if ((junk == kJunkFileName || junk == kJunkOneWord) && distinct > 0 && same_words(c.text[0], title)) {
@@ -114,7 +137,9 @@ int smart_title(const ppdf_result *r, const lay_text *lay,
     g_name_source = "page";
     if (first_meaningful(&c, 0, distinct, true, out)) return 1;
     if (rest[0]) {
-        smart_clean(rest, out);
+        char words[kNameBufSize];
+        split_camel_case(rest, words);
+        smart_clean(words, out);
         g_name_source = "info";
         if (!smart_refusal(out)) return 1;
         g_name_source = "page";

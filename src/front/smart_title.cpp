@@ -1,6 +1,8 @@
 // smart_title.cpp - tells an Info title that names the document from the
 // ones producers fill in by themselves: file names, placeholders, producer
 // prefixes and text decoded with the wrong encoding.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -26,6 +28,9 @@ constexpr const char *kPlaceholders[] = {
     "blank", "unbenannt", "sans titre", "sin título", "senza titolo", "titel", "empty",
     "default", "print", "temp", "tmp", "enscript output", "about:blank",
     "powerpoint-präsentation", "présentation powerpoint", "presentación de powerpoint",
+    // The first new document of office suites in other languages.
+    "dokument", "documento", "Документ", "документ", "文档", "文件", "ドキュメント", "문서",
+    "Безымянный", "无标题", "無題",
 };
 
 // Applications that write "<application> - <file name>" into /Title.
@@ -33,6 +38,25 @@ constexpr const char *kProducerPrefixes[] = {
     "Microsoft Word - ",      "Microsoft PowerPoint - ", "Microsoft Excel - ",
     "Microsoft Visio - ",     "Microsoft Publisher - ",  "Microsoft Outlook - ",
     "Microsoft Word: ",       "Word - ",                 "PowerPoint - ",
+};
+
+// Typesetting systems that write their own name before the title itself
+// ("SiSU: - Live Systems Manual").
+constexpr const char *kToolPrefixes[] = {"SiSU: - ", "SiSU - ", "SiSU: "};
+
+// Words of the titles that document templates carry into every document
+// made from them ("Proceedings Template - WORD", "Wordmall för rapporter"),
+// compared without ASCII case inside a word's letters.
+constexpr const char *kTemplateWords[] = {
+    "template", "vorlage", "mall", "modèle", "plantilla", "modello", "sjabloon", "szablon",
+    "šablona", "шаблон", "模板", "テンプレート", "템플릿",
+};
+
+// The names of the colours of LaTeX's colour package: a title written in
+// colour may leak its colour's name into /Title ("blue!50!blackCquThesis").
+constexpr const char *kColours[] = {
+    "black", "blue", "brown", "cyan", "darkgray", "gray", "green", "lightgray", "lime", "magenta",
+    "olive", "orange", "pink", "purple", "red", "teal", "violet", "white", "yellow",
 };
 
 size_t trimmed(const char *s, const char **start)
@@ -63,6 +87,11 @@ size_t file_ending(const char *s, size_t n)
 // name too.
 bool is_file_name(const char *s, size_t n)
 {
+    // "(pixel.eps)": a converter's file name in parentheses.
+    if (n > 2 && s[0] == '(' && s[n - 1] == ')') {
+        s++;
+        n -= 2;
+    }
     if (n >= 7 && (strncasecmp(s, "http://", 7) == 0 || strncasecmp(s, "file://", 7) == 0)) return true;
     if (n >= 8 && strncasecmp(s, "https://", 8) == 0) return true;
     // A path without spaces: "CTAN:macros/latex/contrib/oberdiek/".
@@ -71,8 +100,42 @@ bool is_file_name(const char *s, size_t n)
         for (size_t i = 0; i < n; i++) slashes += s[i] == '/' || s[i] == '\\';
         if (slashes >= 2) return true;
     }
-    if (!file_ending(s, n)) return false;
-    return !memchr(s, ' ', n) || memchr(s, '/', n) || memchr(s, '\\', n);
+    size_t e = file_ending(s, n);
+    if (!e) return false;
+    // "Dissertation Of Smith.doc", "2013 760 F 01 07 14.indd": the ending
+    // right after a word is a file's, spaces or not.
+    return s[n - e - 1] != ' ';
+}
+
+// The name of the file a title with spaces gives ("Dissertation Of
+// Smith.doc"): its stem as a late candidate, when no path comes with it.
+void spaced_file_stem(const char *s, size_t n, char rest[kNameBufSize])
+{
+    size_t e = file_ending(s, n);
+    if (!e || !memchr(s, ' ', n) || memchr(s, '/', n) || memchr(s, '\\', n) || s[0] == '(') return;
+    n = utf8_fit(s, n - e, kNameBufSize - 1);
+    memcpy(rest, s, n);
+    rest[n] = '\0';
+}
+
+// A word of the title names a template.
+bool names_template(const char *s, size_t n)
+{
+    for (const char *w : kTemplateWords) {
+        size_t wl = strlen(w);
+        for (size_t i = 0; i + wl <= n; i++) {
+            if (strncasecmp(s + i, w, wl) != 0) continue;
+            // A whole word of Latin letters ("Template", not "Templates"),
+            // or the end of a compound ("Wordmall", "Briefvorlage", not
+            // "small"); the other scripts' words stand inside their text.
+            if (!ascii_alpha(static_cast<uint8_t>(w[0]))) return true;
+            size_t start = i;
+            while (start > 0 && ascii_alpha(static_cast<uint8_t>(s[start - 1]))) start--;
+            bool after = i + wl < n && ascii_alpha(static_cast<uint8_t>(s[i + wl]));
+            if (!after && (start == i || i - start >= 3)) return true;
+        }
+    }
+    return false;
 }
 
 // A stem a program or a download made rather than a person: no space,
@@ -191,17 +254,101 @@ size_t tex_length(const char *p)
     return 0;
 }
 
+// A colour's name that a coloured title leaked before its first capital
+// ("blue!50!blackCquThesis", "violetThuCoursework"): returns its length.
+size_t colour_leak(const char *p)
+{
+    const char *q = p;
+    for (;;) {
+        size_t len = 0;
+        for (const char *c : kColours)
+            if (strncmp(q, c, strlen(c)) == 0 && strlen(c) > len) len = strlen(c);
+        if (!len) return 0;
+        q += len;
+        if (*q != '!') break;
+        // A mixture: "blue!50!black".
+        q++;
+        while (ch_digit(static_cast<uint8_t>(*q))) q++;
+        if (*q != '!') break;
+        q++;
+    }
+    return *q >= 'A' && *q <= 'Z' ? static_cast<size_t>(q - p) : 0;
+}
+
+// A repository's stamp before the title ("[inria-00555588, v1] ...",
+// "[hal-01234567, version 1] ..."): brackets around an identifier with a
+// run of four digits.  Returns its length with the spaces after it.
+size_t repository_prefix(const char *p)
+{
+    if (*p != '[') return 0;
+    const char *close = strchr(p, ']');
+    if (!close || close - p > 48) return 0;
+    int run = 0, longest = 0;
+    for (const char *q = p + 1; q < close; q++) {
+        run = ch_digit(static_cast<uint8_t>(*q)) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    if (longest < 4) return 0;
+    const char *q = close + 1;
+    while (*q == ' ') q++;
+    return *q ? static_cast<size_t>(q - p) : 0;
+}
+
+// Words that name where a paper appeared rather than the paper.
+constexpr const char *kVenueWords[] = {
+    "proceedings", "proc.", "journal", "conference", "workshop", "symposium", "transactions",
+    "arxiv", "springerlink", "sciencedirect", "ieee xplore", "acm digital library",
+};
+
+bool names_venue(const char *s)
+{
+    for (; *s; s++)
+        for (const char *w : kVenueWords)
+            if (strncasecmp(s, w, strlen(w)) == 0) return true;
+    return false;
+}
+
+// A venue after the title ("... - Proceedings of CHI 2019", "... |
+// SpringerLink"): the length of the title before it, or n when there is
+// none.  A volume of a work ("... - Volume 3") is no venue.
+size_t venue_cut(const char *s, size_t n)
+{
+    static constexpr const char *kSeps[] = {" - ", " | ", " \u2014 ", " \u2013 "};
+    for (size_t i = n; i-- > 0;) {
+        for (const char *sep : kSeps) {
+            size_t sl = strlen(sep);
+            if (i + sl > n || strncmp(s + i, sep, sl) != 0) continue;
+            if (i < 8 || !names_venue(s + i + sl)) return n;
+            return i;
+        }
+    }
+    return n;
+}
+
+// What typesetting systems and repositories put before the title itself.
+const char *title_start(const char *title)
+{
+    while (*title == ' ') title++;
+    for (const char *t : kToolPrefixes)
+        if (strncmp(title, t, strlen(t)) == 0 && title[strlen(t)]) return title + strlen(t);
+    title += repository_prefix(title);
+    return title + colour_leak(title);
+}
+
 } // namespace
 
 const char kJunkFileName[] = "a file name";
+const char kJunkTemplate[] = "a template's title";
 const char kJunkOneWord[] = "a single word, as file names are";
 
 void tidy_info_title(const char *title, char out[kNameBufSize])
 {
     char undone[kNameBufSize];
     if (undo_latin1(title, strlen(title), undone)) title = undone;
+    title = title_start(title);
+    size_t keep = venue_cut(title, strlen(title));
     size_t len = 0;
-    for (const char *p = title; *p && len + 1 < kNameBufSize;) {
+    for (const char *p = title; *p && len + 1 < kNameBufSize && static_cast<size_t>(p - title) < keep;) {
         size_t skip = tex_length(p);
         if (skip) {
             p += skip;
@@ -232,7 +379,49 @@ const char *info_title_junk(const char *title, char rest[kNameBufSize])
         if (info_title_junk(rest, inner) && !is_machine_stem(rest, strlen(rest))) rest[0] = '\0';
         return "an application's name and a file name";
     }
-    if (is_file_name(s, n) || is_machine_stem(s, n)) return kJunkFileName;
+    if (is_file_name(s, n) || is_machine_stem(s, n)) {
+        spaced_file_stem(s, n, rest);
+        return kJunkFileName;
+    }
     if (is_placeholder(s, n)) return "a placeholder";
+    if (names_template(s, n)) return kJunkTemplate;
     return nullptr;
+}
+
+void split_camel_case(const char *in, char out[kNameBufSize])
+{
+    size_t n = strlen(in);
+    snprintf(out, kNameBufSize, "%s", in);
+    if (memchr(in, ' ', n)) return;
+    // Word starts: a capital after a small letter ("eS" in "TypeSample"),
+    // or a capital before a small letter after a capital ("LT" in
+    // "SILType").
+    size_t starts[kNameBufSize / 2];
+    int k = 0;
+    for (size_t i = 1; i < n; i++) {
+        auto c = static_cast<uint8_t>(in[i]), p = static_cast<uint8_t>(in[i - 1]);
+        bool cap = c >= 'A' && c <= 'Z';
+        bool next_small = i + 1 < n && ascii_lower(static_cast<uint8_t>(in[i + 1]));
+        if (cap && (ascii_lower(p) || (p >= 'A' && p <= 'Z' && next_small))) starts[k++] = i;
+        if (static_cast<size_t>(k) >= sizeof starts / sizeof starts[0]) return;
+    }
+    if (k < 2) return;
+    // Every word of three letters at least: "LaTeX" stays one.
+    size_t prev = 0;
+    for (int j = 0; j <= k; j++) {
+        size_t end = j < k ? starts[j] : n;
+        if (end - prev < 3) return;
+        prev = end;
+    }
+    size_t len = 0;
+    prev = 0;
+    for (int j = 0; j <= k && len + 1 < kNameBufSize; j++) {
+        size_t end = j < k ? starts[j] : n;
+        if (j > 0) out[len++] = ' ';
+        size_t m = std::min(end - prev, kNameBufSize - 1 - len);
+        memcpy(out + len, in + prev, m);
+        len += m;
+        prev = end;
+    }
+    out[len] = '\0';
 }

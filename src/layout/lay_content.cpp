@@ -318,6 +318,41 @@ bool path_op(const uint8_t *o, size_t k)
     return k == 2 && o[0] != 'T' && ((o[0] == 'r' && o[1] == 'e') || o[1] == '*');
 }
 
+// Pale grays, from this luminance (0 black, 1 white) up to nearly white,
+// are the colour of watermarks.  White is not: it is the colour of text
+// on a dark band or picture, as a coloured title (yellow) is no mark.
+constexpr double kLightFill = 0.7;
+constexpr double kWhiteFill = 0.97;
+constexpr double kGrayChroma = 0.15;
+
+// The fill colour of the last k numeric operands (1 gray, 3 RGB, 4 CMYK;
+// other counts leave the colour as it is), and the render mode of the
+// last operand of Tr (3 and 7 paint nothing).  The open run closes when
+// the look changes, so each run has one.
+void set_look(interp *ip, int k, bool render)
+{
+    double v[4];
+    int32_t look = ip->gs.look;
+    if (render) {
+        if (!last_nums(ip, 1, v)) return;
+        int mode = static_cast<int>(v[0]);
+        look = (look & ~LAY_INVISIBLE) | (mode == 3 || mode == 7 ? LAY_INVISIBLE : 0);
+    } else {
+        if (k != 1 && k != 3 && k != 4) return;
+        if (!last_nums(ip, k, v)) return;
+        // CMYK as the RGB it shows: each ink takes its share of the white.
+        double rgb[3] = {v[0], v[0], v[0]};
+        for (int c = 0; c < 3 && k > 1; c++) rgb[c] = k == 3 ? v[c] : (1 - std::min(1.0, v[c])) * (1 - std::min(1.0, v[3]));
+        double lum = 0.3 * rgb[0] + 0.59 * rgb[1] + 0.11 * rgb[2];
+        double chroma = std::max({rgb[0], rgb[1], rgb[2]}) - std::min({rgb[0], rgb[1], rgb[2]});
+        bool pale = lum >= kLightFill && lum < kWhiteFill && chroma < kGrayChroma;
+        look = (look & ~LAY_LIGHT) | (pale ? LAY_LIGHT : 0);
+    }
+    if (look == ip->gs.look) return;
+    close_run(ip);
+    ip->gs.look = look;
+}
+
 // Runs the operator t[p, p + k); returns where the scan goes on.
 size_t run_op(interp *ip, size_t p, size_t k)
 {
@@ -353,6 +388,8 @@ size_t run_op(interp *ip, size_t p, size_t k)
             next_line(ip);
             show_string(ip);
             break;
+        case 'g': set_look(ip, 1, false); break;
+        case 'k': set_look(ip, 4, false); break;
         default:
             path = path_op(o, k);
             break;
@@ -391,6 +428,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
             case 's':
                 if (last_nums(ip, 1, v)) g.ts = v[0];
                 break;
+            case 'r': set_look(ip, 1, true); break;
             default:
                 break;
             }
@@ -404,7 +442,13 @@ size_t run_op(interp *ip, size_t p, size_t k)
             do_xobject(ip);
         } else if (is("BI")) {
             next = skip_inline_image(ip, next);
+        } else if (is("rg")) {
+            set_look(ip, 3, false);
+        } else if (is("sc")) {
+            set_look(ip, ip->op.nnum, false);
         }
+    } else if (k == 3 && memcmp(o, "scn", 3) == 0 && !ip->op.has_name) {
+        set_look(ip, ip->op.nnum, false);
     }
     ip->path = path;
     clear_ops(&ip->op);
@@ -481,7 +525,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     ip->n = n;
     ip->res = res_pos;
     ip->depth = depth;
-    ip->gs = gstate{ctm, 0, 0, 1, 0, 0, 0, -1};
+    ip->gs = gstate{ctm, 0, 0, 1, 0, 0, 0, -1, 0};
     ip->tm = ip->tlm = kLayIdentity;
     clear_ops(&ip->op);
     const uint8_t *t = data;

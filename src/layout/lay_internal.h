@@ -87,6 +87,7 @@ struct lay_run {
     uint32_t text;    // offset of the UTF-8 text in the page's pool
     uint32_t len;
     int32_t seq;      // order of showing
+    int32_t look;     // LAY_SKEWED, LAY_LIGHT, LAY_INVISIBLE
 };
 
 // Bounds of one reading: fonts kept, runs and text bytes per page, forms

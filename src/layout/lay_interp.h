@@ -23,6 +23,7 @@ struct gstate {
     lay_mat ctm;
     double tc, tw, th, tl, ts, tfs;
     int32_t font;
+    int32_t look;               // LAY_LIGHT and LAY_INVISIBLE of the fill and render mode
 };
 
 struct operands {

@@ -33,7 +33,7 @@ constexpr int kMaxCandidates = 256;
 struct piece {
     double u0, u1, w;  // along the reading direction; baseline across it
     double size, space;
-    int32_t pad;       // unused: a piece of 64 bytes is indexed by a shift (56 cost more)
+    int32_t look;      // the run's LAY_ flags (a piece of 64 bytes is indexed by a shift)
     int32_t k;         // direction class: 0 upright, 1, 2, 3 quarter turns clockwise
     uint32_t text, len;  // the run's text in the page's pool
     int32_t font;
@@ -688,6 +688,7 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             p.text = r.text;
             p.len = r.len;
             p.font = r.font;
+            p.look = r.look;
             b.ord[i] = i;
         }
         // Upright lines in reading order, then the turned ones (margin
@@ -734,6 +735,7 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             d.width = l.u1 - l.u0;
             d.page = page;
             d.angle = 90 * l.k;
+            d.look = b.pc[l.dominant].look;
             added++;
         }
     }

@@ -174,6 +174,8 @@ void close_run(interp *ip)
     compose_run(ip);
     space_run(ip, r.space, r.size);
     r.font = g.font;
+    // Turned more than about 10 degrees off both axes.
+    r.look = g.look | (std::min(std::fabs(r.dx), std::fabs(r.dy)) > 0.17 ? LAY_SKEWED : 0);
     r.text = ip->run_text;
     r.len = rd->pool_used - ip->run_text;
     r.seq = rd->nruns;

@@ -19,6 +19,12 @@ inline constexpr int LAY_MAX_PAGES = 3;
 // baseline's distance from the top edge.  For a line that does not read
 // left to right (angle not 0), (x, y) is where its baseline starts and
 // width its extent along the baseline.
+// How a line's largest text is drawn, beyond its size and place: turned
+// off the axes of the page (a watermark at 45 degrees), filled in a pale
+// gray (a watermark), or not painted at all (text
+// render mode 3: hidden text, or a scan's OCR layer).
+enum : int32_t { LAY_SKEWED = 1, LAY_LIGHT = 2, LAY_INVISIBLE = 4 };
+
 struct lay_line {
     char text[1024];  // UTF-8, NUL-terminated, words separated by one space
     char font[64];    // base font name of the line's largest run
@@ -29,6 +35,7 @@ struct lay_line {
     int32_t page;     // index of the page among those read, from 0
     int32_t angle;    // reading direction on the visible page, clockwise from
                       // left to right: 0, 90 (downward), 180 or 270 (upward)
+    int32_t look;     // LAY_SKEWED, LAY_LIGHT, LAY_INVISIBLE
 };
 
 struct lay_page {

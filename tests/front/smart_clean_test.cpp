@@ -168,11 +168,141 @@ TEST(SmartTitleJunk, InfoTitles)
         {"Document Engineering", false, ""},
         {"R\xC3\xA9sum\xC3\xA9", false, ""},
         {"Slides on Go", false, ""},
+        // Templates' titles, in any language, and first documents.
+        {"Proceedings Template - WORD", true, ""},
+        {"template for UP 2008 proceedings", true, ""},
+        {"Wordmall f\xC3\xB6r rapporter", true, ""},
+        {"\xE6\x96\x87\xE6\xA1\xA3" "1", true, ""},                 // 文档1
+        {"\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82" "1", true, ""}, // Документ1
+        {"A small world", false, ""},
+        {"Templates in C++", false, ""},
+        {"Small is beautiful", false, ""},
+        // File names with spaces or in parentheses: the stem is a late candidate.
+        {"Dissertation Of John Smith.doc", true, "Dissertation Of John Smith"},
+        {"2013 760 F 01 07 14.indd", true, "2013 760 F 01 07 14"},
+        {"(pixel.eps)", true, ""},
+        {"Notes on .tex", false, ""},
     };
     for (const auto &c : cases) {
         char rest[kNameBufSize];
         EXPECT_EQ(info_title_junk(c.title, rest) != nullptr, c.junk) << c.title;
         EXPECT_STREQ(rest, c.rest) << c.title;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Text that reads as words in its script, and the codes of fonts without
+// a usable encoding that do not.
+TEST(SmartGarbled, Cases)
+{
+    const struct {
+        const char *text;
+        bool garbled;
+    } cases[] = {
+        // Codes of subset fonts and glyph names, read as characters.
+        {"Exf(8-ovPEas,}we#W}7EM", true},
+        {"a#HRb'b#0#9ScdU", true},
+        {"KILM)NPORQTSUVMPWXOL", true},
+        {"BCDEFG HIJKL", true},
+        {"Xqzvbn Trwpkl Mnbvcx", true},
+        {"aBcDeFgHiJ", true},
+        // Letters of a math font one at a time, and a font specimen.
+        {"\xCE\xB3 \xCE\xB4\xCF\x80", true},                            // γ δπ
+        {"B \xE2\x86\x92 \xCF\x80\xCF\x80 B \xE2\x86\x92 \xCF\x81\xCF\x80", true}, // B → ππ B → ρπ
+        {"\xE1\xBC\x86\xE1\xBC\x83\xE1\xBC\xB6\xE1\xBF\x97", true},     // ἆἃἶῗ
+        {"\xCE\x91" "a\xCE\x91" "A", true},                              // Greek and Latin alternating
+        // TeX source and placeholder text.
+        {"sen - end{musikui}", true},
+        {"iiii i", true},
+        {"= - a-b - cos \xF0\x9D\x9C\x83", true},                         // = - a-b - cos 𝜃
+        {"line through \xF0\x9D\x91\xA5 par. to \xF0\x9D\x91\x8E", true}, // line through 𝑥 par. to 𝑎
+        {"The \xF0\x9D\x91\x9B-body problem", false},                    // The 𝑛-body problem
+        {"COLLECTION \xC3\xBC \xC3\xAE \xC3\xBC \xC3\xAE", true},   // COLLECTION ü î ü î
+        {"Voyage \xC3\xA0 Paris", false},                                  // Voyage à Paris
+        {"ll l", true},
+        {"Lorem ipsum dolor sit amet", true},
+        {"Nam dui ligula", true},
+        {"Nam dui ligula, fringilla a, euismod sodales", true},
+        {"auctor lorem non justo. Nam lacus libero, pretium at", true},
+        {"De rerum natura", false},
+        {"Carmina Burana", false},
+        // Words.
+        {"The NewComputerModern FontFamily", false},
+        {"Rechtsschutzversicherung", false},
+        {"PFLICHTSCHULSTRUKTUR", false},
+        {"Strč prst skrz krk", false},
+        {"The \xCE\xB5-TeX manual", false},                              // ε-TeX
+        {"LaTeX2\xCE\xB5", false},
+        {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", false},    // Ελλάδα
+        {"\xE1\xBC\x88\xCE\xB8\xCE\xB7\xCE\xBD\xE1\xBE\xB6\xCE\xB9", false}, // Ἀθηνᾶι
+        {"M\xE1\xBB\x99t t\xC3\xA0i li\xE1\xBB\x87u ng\xC6\xB0\xE1\xBB\x9Di", false}, // Vietnamese
+        {"\xD0\x9F\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB8\xD0\xBB\xD0\xB0 \xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xBE\xD1\x81\xD1\x83", false},
+        {"\xD4\xB1\xD6\x80\xD5\xB4TEX", false},                        // ԱրմTEX
+        {"CquThesis-\xE9\x87\x8D\xE5\xBA\x86\xE5\xA4\xA7\xE5\xAD\xA6LaTeX\xE6\xA8\xA1\xE6\x9D\xBF", false},
+        {"C++ Templates", false},
+        {"McDonald's iPhone", false},
+        {"HTTP/2 in Practice", false},
+        {"Abcde", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(smart_garbled(c.text) != nullptr, c.garbled) << c.text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SmartTitleJunk, TidiedInfoTitles)
+{
+    const struct {
+        const char *title, *want;
+    } cases[] = {
+        {"SiSU: - Live Systems Manual", "Live Systems Manual"},
+        {"SiSU - Live Systems Handbuch", "Live Systems Handbuch"},
+        {"[inria-00555588, v1] Fast exact algorithms", "Fast exact algorithms"},
+        {"[hal-01234567, version 1] Title", "Title"},
+        {"[Draft] Title", "[Draft] Title"},
+        {"blue!50!blackCquThesis", "CquThesis"},
+        {"violetThuCoursework", "ThuCoursework"},
+        {"redundant Data", "redundant Data"},
+        {"Title[2pt]Subtitle", "TitleSubtitle"},
+        {"Tides of the Coast - Proceedings of OCEANS 2019", "Tides of the Coast"},
+        {"Tides of the Coast | SpringerLink", "Tides of the Coast"},
+        {"The Art of Programming - Volume 3", "The Art of Programming - Volume 3"},
+        {"LaTeX-Beamer using BFH CI - Version 0.4", "LaTeX-Beamer using BFH CI - Version 0.4"},
+        {"Part 1 - Proceedings", "Part 1 - Proceedings"},
+    };
+    for (const auto &c : cases) {
+        char out[kNameBufSize];
+        tidy_info_title(c.title, out);
+        EXPECT_STREQ(out, c.want) << c.title;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SmartTitleJunk, CamelCaseStems)
+{
+    const struct {
+        const char *stem, *want;
+    } cases[] = {
+        {"AbyssinicaSILTypeSample", "Abyssinica SIL Type Sample"},
+        {"QuarterlyReportDraft", "Quarterly Report Draft"},
+        {"LaTeX", "LaTeX"},
+        {"McDonald", "McDonald"},
+        {"iPhoneGuide", "iPhoneGuide"},
+        {"budget_final_v3", "budget_final_v3"},
+        {"Already Spaced", "Already Spaced"},
+    };
+    for (const auto &c : cases) {
+        char out[kNameBufSize];
+        split_camel_case(c.stem, out);
+        EXPECT_STREQ(out, c.want) << c.stem;
     }
 }
 

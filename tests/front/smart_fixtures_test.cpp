@@ -35,6 +35,10 @@ TEST(SmartFixtures, NamesOfRealProducers)
         // A real Info title wins over the page.
         {"libreoffice-report.pdf", FOLIONYM_TITLE, "Quarterly Report.pdf"},
         {"chromium-report.pdf", FOLIONYM_TITLE, "Quarterly Report.pdf"},
+        // Not what is large or early: a watermark, the arXiv stamp, a
+        // template's Info title; an invoice by its kind, number and sender.
+        {"pdftex-paper.pdf", FOLIONYM_TITLE, "Measuring the Tides of the Northern Coast.pdf"},
+        {"pdftex-invoice.pdf", FOLIONYM_TITLE, "Invoice 2024-0193 Harbour Supplies Ltd.pdf"},
         // The first line in reading order.
         {"chromium-report.pdf", FOLIONYM_FIRST_LINE, "Director\xE2\x80\x99s Quarterly Report.pdf"},
         {"gropdf-man.pdf", FOLIONYM_FIRST_LINE, "NAMETOOL(1).pdf"},

@@ -21,6 +21,8 @@ struct Line {
     double size, x, y;
     int page = 0;
     std::string font = "Times-Roman";
+    int angle = 0;
+    int look = 0;
 };
 using Page = std::vector<Line>;
 
@@ -40,6 +42,8 @@ std::unique_ptr<lay_text> layout(const Page &lines, int pages = 1)
         o.y = l.y;
         o.width = 0.5 * l.size * static_cast<double>(l.text.size());
         o.page = l.page;
+        o.angle = l.angle;
+        o.look = l.look;
     }
     return lay;
 }
@@ -98,6 +102,15 @@ TEST(SmartStem, InfoTitleAgainstPage)
     auto paper = layout(kPaper, 2);
     auto book = layout(kBook, 2);
     auto none = layout({});
+    // A page in another language whose Info title is an English label, and
+    // the documentation of a template that shows the template's title.
+    auto russian = layout({{"\xD0\x9F\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB8\xD0\xBB\xD0\xB0 \xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xBE\xD1\x81\xD1\x83", 24, 100, 200},
+                           {"\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 \xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82", 10, 72, 300},
+                           {"\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 \xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82", 10, 72, 312}});
+    auto body = layout({{"Minutes of the meeting held on Monday", 10, 72, 100},
+                        {"Present were the members of the board", 10, 72, 112}});
+    auto sample = layout({{"A Template for Reports", 20, 100, 100}, {"Body text of the sample.", 10, 72, 200},
+                          {"More body text of the sample.", 10, 72, 212}});
     auto oberdiek = layout({{"CTAN:macros/latex/contrib/oberdiek/", 20.7, 135, 132},
                             {"Heiko Oberdiek\xE2\x88\x97", 14.3, 250, 168}, {"1 Overview", 17.2, 89, 285},
                             {"aliascnt", 12, 89, 319}, {"(contents)", 10.9, 89, 333}});
@@ -130,6 +143,21 @@ TEST(SmartStem, InfoTitleAgainstPage)
         {"luatex", none.get(), "luatex"},
         // UTF-8 that was read as Latin-1 once more is read as meant.
         {"R\xC3\x83\xC2\xA9sum\xC3\x83\xC2\xA9 of Work", none.get(), "R\xC3\xA9sum\xC3\xA9 of Work"},
+        // An Info title that the page does not show gives way to a title
+        // the page sets clearly apart, and stands over body text alone.
+        {"The Hyphenation Rules", russian.get(),
+         "\xD0\x9F\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB8\xD0\xBB\xD0\xB0 \xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xBE\xD1\x81\xD1\x83"},
+        {"Board Minutes 2023", body.get(), "Board Minutes 2023"},
+        {"Board Minutes 2023", none.get(), "Board Minutes 2023"},
+        // A template's title: the page's title first, the template's
+        // when the page shows it or nothing else.
+        {"Proceedings Template - WORD", paper.get(), "Typesetting Tables with Many Columns"},
+        {"Proceedings Template - WORD", none.get(), "Proceedings Template - WORD"},
+        {"A Template for Reports", sample.get(), "A Template for Reports"},
+        // A repository's stamp and a typesetting system's name are cut.
+        {"[inria-00555588, v1] Typesetting tables with many columns", paper.get(),
+         "Typesetting tables with many columns"},
+        {"SiSU: - Mosses: A Field Guide", book.get(), "Mosses - A Field Guide"},
         // A real title that cleans to nothing meaningful gives way too.
         {"***", paper.get(), "Typesetting Tables with Many Columns"},
     };
@@ -146,6 +174,69 @@ TEST(SmartStem, PageTitles)
         Page lines;
         const char *want;
     } cases[] = {
+        {"a watermark word alone on its line is no title",
+         {{"DRAFT", 17, 250, 220}, {"Typesetting Arabic", 17, 165, 470}, {"Klaus Lagally", 12, 243, 576},
+          {"Body text line one.", 9, 110, 640}, {"Body text line two.", 9, 110, 652}},
+         "Typesetting Arabic"},
+        {"a watermark turned across the page, whatever it says",
+         {{"Sample Test", 10, 445, 109}, {"Body text line one.", 10, 100, 134}, {"Body text line two.", 10, 85, 146},
+          {"DRAFTApia", 90, 228, 520, 0, "CMR17", 0, LAY_SKEWED}},
+         "Sample Test"},
+        {"a watermark and a page stamp name nothing, even alone",
+         {{"CONFIDENTIAL", 40, 150, 400, 0, "Helvetica", 0, LAY_SKEWED}, {"Page 1 of 2", 10, 72, 770}},
+         "FAIL: no meaningful name: no Info title and the first page shows no usable title"},
+        {"a pale mark gives way to a dark title; a pale page keeps its title",
+         {{"Prototype", 40, 100, 300, 0, "Helvetica", 0, LAY_LIGHT}, {"Harbour Survey", 20, 72, 100},
+          {"Body text line one.", 10, 72, 400}, {"Body text line two.", 10, 72, 412}},
+         "Harbour Survey"},
+        {"white on a dark band is the title",
+         {{"Mint Spirit", 20, 100, 60, 0, "Helvetica", 0, LAY_LIGHT}, {"Body text line one.", 10, 72, 400},
+          {"Body text line two.", 10, 72, 412}},
+         "Mint Spirit"},
+        {"the arXiv stamp in the margin and a page stamp are no titles",
+         {{"arXiv:1311.2542v3 [cs.DS] 19 Dec 2014", 20, 36, 600, 0, "Times-Roman", 270},
+          {"Page 1 of 11", 14, 72, 40}, {"Printed 2014-12-19 10:22", 16, 300, 60},
+          {"Exact Algorithms for Graphs", 14, 120, 120}, {"Body text line one.", 10, 72, 400},
+          {"Body text line two.", 10, 72, 412}},
+         "Exact Algorithms for Graphs"},
+        {"hidden text over a page gives way; a scan's OCR layer is the page",
+         {{"keywords for search engines", 30, 72, 50, 0, "Helvetica", 0, LAY_INVISIBLE},
+          {"Tide Tables", 20, 72, 100}, {"Body text line one.", 10, 72, 400}, {"Body text line two.", 10, 72, 412}},
+         "Tide Tables"},
+        {"a scan's OCR layer",
+         {{"Tide Tables 1931", 20, 72, 100, 0, "GlyphLessFont", 0, LAY_INVISIBLE},
+          {"Body text line one.", 10, 72, 400, 0, "GlyphLessFont", 0, LAY_INVISIBLE},
+          {"Body text line two.", 10, 72, 412, 0, "GlyphLessFont", 0, LAY_INVISIBLE}},
+         "Tide Tables 1931"},
+        {"a journal line without points is a banner",
+         {{"Computing Surveys, Vol 17 n. 4, pp 471-522", 10, 72, 100},
+          {"Hints for Computer System Design", 10, 72, 130, 0, "Times-Bold"}, {"Body text line one.", 10, 72, 200},
+          {"Body text line two.", 10, 72, 212}},
+         "Hints for Computer System Design"},
+        {"an issue of a series: the title with the issue's number",
+         {{"LaTeX News", 20, 200, 100}, {"Issue 32, June 2020", 12, 230, 124}, {"Body text line one.", 10, 72, 200},
+          {"Body text line two.", 10, 72, 212}},
+         "LaTeX News 32"},
+        {"and with a number and year above it",
+         {{"Nr. 2009-4", 9, 72, 40}, {"Zpravodaj", 30, 72, 90}, {"Body text line one.", 10, 72, 200},
+          {"Body text line two.", 10, 72, 212}},
+         "Zpravodaj 2009-4"},
+        {"a running head's number without a year is no issue",
+         {{"TeX for the Impatient", 12, 45, 50}, {"No 1", 12, 521, 50}, {"TeX for the Impatient", 26, 150, 137},
+          {"Body text line one.", 10, 72, 200}, {"Body text line two.", 10, 72, 212}},
+         "TeX for the Impatient"},
+        {"an invoice: its kind, its number and the sender",
+         {{"ACME Tools GmbH", 20, 72, 60}, {"INVOICE", 16, 400, 60}, {"Invoice No. 4711", 10, 400, 100},
+          {"Date: 12.03.2024", 10, 400, 112}, {"Item Quantity Price", 10, 72, 200}, {"Hammer 2 24.00", 10, 72, 212}},
+         "Invoice 4711 ACME Tools GmbH"},
+        {"a German invoice whose number has a label of its own",
+         {{"Rechnung", 18, 72, 100}, {"Muster und Söhne", 14, 400, 60}, {"Rechnungsnummer: 2024-017", 10, 400, 130},
+          {"Datum: 01.02.2024", 10, 400, 142}, {"Position Menge Preis", 10, 72, 200}},
+         "Rechnung 2024-017 Muster und Söhne"},
+        {"a kind word in a title is no invoice",
+         {{"Invoice Processing with Ledgers", 18, 72, 100}, {"Chapter 1 tells of invoice no. 12.", 10, 72, 200},
+          {"Body text line two.", 10, 72, 212}},
+         "Invoice Processing with Ledgers"},
         {"a huge chapter number is no title",
          {{"1", 60, 72, 100}, {"Getting Started", 20, 72, 160}, {"Body text of the chapter.", 10, 72, 200}},
          "Getting Started"},
@@ -153,8 +244,34 @@ TEST(SmartStem, PageTitles)
          {{"Quarterly Report", 16, 72, 100}, {"Body text here.", 10, 72, 140},
           {"BIG FOOTNOTE BANNER", 20, 72, 600}},
          "Quarterly Report"},
-        {"lines of another size are not merged",
+        {"a short subtitle under the title joins it",
          {{"Main Title", 20, 72, 100}, {"A subtitle", 14, 72, 124}, {"Body text.", 10, 72, 160}},
+         "Main Title - A subtitle"},
+        {"a title line spread to both sides of the page",
+         {{"AMC", 10, 85, 109, 0, "CMBX10"}, {"SAMPLE TEST", 10, 445, 109, 0, "CMBX10"},
+          {"For this test the package is used without options.", 10, 100, 134, 0, "CMR10"},
+          {"Body text line two.", 10, 85, 146, 0, "CMR10"}},
+         "AMC SAMPLE TEST"},
+        {"a subtitle may start with 'by'",
+         {{"Prawn", 100, 206, 357}, {"by example", 60, 206, 433}, {"Body text.", 12, 72, 600},
+          {"More body text.", 12, 72, 614}},
+         "Prawn - by example"},
+        {"a logo set larger than the title that holds its word",
+         {{"Asymptote: the Vector Graphics Language", 20, 90, 230}, {"symptote", 25, 278, 349},
+          {"Body text.", 10, 72, 600}, {"More body text.", 10, 72, 612}},
+         "Asymptote - the Vector Graphics Language"},
+        {"an author's name under the title is no subtitle",
+         {{"Main Title", 20, 72, 100}, {"Rebecca C. Turner", 14, 72, 124}, {"Body text.", 10, 72, 160}},
+         "Main Title"},
+        {"nor is a version, a byline or a line of body size",
+         {{"Main Title:", 20, 72, 100}, {"Version 2.1 of the guide", 14, 72, 124}, {"Body text.", 10, 72, 160}},
+         "Main Title"},
+        {"a subtitle under a title ending in a colon",
+         {{"Main Title:", 20, 72, 100}, {"a field guide", 14, 72, 124}, {"Body text.", 10, 72, 160}},
+         "Main Title - a field guide"},
+        {"a line of body size is no subtitle",
+         {{"Main Title", 20, 72, 100}, {"with notes on mosses", 11, 72, 124}, {"Body text.", 10, 72, 160},
+          {"More body text.", 10, 72, 172}},
          "Main Title"},
         {"lines far apart are not merged",
          {{"First Heading", 20, 72, 100}, {"Second Heading", 20, 72, 300}, {"Body.", 10, 72, 330}},
@@ -191,6 +308,10 @@ TEST(SmartStem, PageTitles)
           {"chmod [OPTION]... MODE FILE...", 10, 108, 125, 0, "Times-Bold"},
           {"SETUID AND SETGID BITS", 10.95, 72, 400, 0, "Times-Bold"}, {"Body text.", 10, 108, 420}},
          "chmod - change file mode bits"},
+        {"a release note in brackets after the title goes",
+         {{"The parallel package (beta 4, 2003-04-13)", 20, 90, 100}, {"Body text line one.", 9, 110, 340},
+          {"Body text line two.", 9, 110, 352}},
+         "The parallel package"},
         {"a year in brackets is no banner",
          {{"Building the System (2022)", 23, 90, 235}, {"Peter Example", 12, 90, 646},
           {"Body text line one.", 9, 110, 340}, {"Body text line two.", 9, 110, 352}},
@@ -237,6 +358,10 @@ TEST(SmartStem, PageTitles)
          "Designing BibTeX Styles for LaTeX and pdfTeX"},
         {"BIBTEXing",
          {{"BIBTEXing", 20, 72, 100}, {"Body.", 10, 72, 140}, {"More body.", 10, 72, 152}}, "BibTeXing"},
+        {"a logo in a Cyrillic title",
+         {{"\xD0\x92\xD1\x81\xD1\x82\xD1\x83\xD0\xBF \xD0\xB4\xD0\xBE LATEX 2\xCE\xB5", 20, 72, 100},
+          {"Body.", 10, 72, 140}, {"More body.", 10, 72, 152}},
+         "\xD0\x92\xD1\x81\xD1\x82\xD1\x83\xD0\xBF \xD0\xB4\xD0\xBE LaTeX 2\xCE\xB5"},
         {"a logo in capitals stays",
          {{"TEX MEX COOKING", 20, 72, 100}, {"Body.", 10, 72, 140}, {"More body.", 10, 72, 152}},
          "TEX MEX COOKING"},

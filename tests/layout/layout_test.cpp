@@ -378,6 +378,40 @@ TEST(Placement, RotatedPageAndCropBox)
     EXPECT_DOUBLE_EQ(l.t->pages[0].height, 590);
 }
 
+// How each line is drawn: a watermark turned 45 degrees, pale grays in
+// each colour space (white, as on a dark band, and colours are none),
+// hidden text (render mode 3), and the state that Q restores.
+TEST(Placement, HowLinesAreDrawn)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 740 Td (Black) Tj ET "
+                            "q 0.9 g BT /F1 10 Tf 72 720 Td (Gray) Tj ET Q "
+                            "BT /F1 10 Tf 72 700 Td (After) Tj ET "
+                            "1 1 1 rg BT /F1 10 Tf 72 680 Td (White) Tj ET 0.8 0.8 0.75 rg "
+                            "BT /F1 10 Tf 72 670 Td (Silver) Tj ET 1 0.9 0 rg BT /F1 10 Tf 72 665 Td (Yellow) Tj ET "
+                            "0 0 0 0.2 k BT /F1 10 Tf 72 660 Td (Grey) Tj ET 0 0 0 1 k "
+                            "0.2 0.2 0.2 sc BT /F1 10 Tf 72 640 Td (Dark) Tj ET "
+                            "BT 3 Tr /F1 10 Tf 72 620 Td (Hidden) Tj 0 Tr ET "
+                            "BT /F1 60 Tf 0.7071 0.7071 -0.7071 0.7071 150 150 Tm (DRAFT) Tj ET "
+                            "BT /F1 10 Tf 72 600 Td (Plain) Tj 0.95 g (Pale) Tj ET");
+    Layout l = read(b);
+    ASSERT_EQ(l.t->line_count, 11);
+    const struct {
+        const char *text;
+        int32_t look;
+    } want[] = {{"Black", 0}, {"Gray", LAY_LIGHT}, {"After", 0}, {"White", 0}, {"Silver", LAY_LIGHT},
+                {"Yellow", 0}, {"Grey", LAY_LIGHT},
+                {"Dark", 0}, {"Hidden", LAY_INVISIBLE}, {"PlainPale", 0}, {"DRAFT", LAY_SKEWED}};
+    for (const auto &w : want) {
+        bool found = false;
+        for (int i = 0; i < l.t->line_count; i++)
+            if (std::string(l.line(i).text) == w.text) {
+                found = true;
+                EXPECT_EQ(l.line(i).look, w.look) << w.text;
+            }
+        EXPECT_TRUE(found) << w.text;
+    }
+}
+
 // Form XObjects are read with their own matrix and resources.
 TEST(Placement, FormXObject)
 {
