@@ -245,80 +245,148 @@ void pages_cb(const char *key, size_t value_pos, void *user)
 
 // One page: its fonts (inherited first, so they win a name clash), then its
 // content streams.  Every visit counts, even of a page reached before.
+// Its dictionary's bytes are charged to the content budget: once that has
+// run out, the pages are still counted but nothing more is read of them.
 void ctx_do_page(ppdf_ctx *ctx, size_t pos)
 {
     ctx_fonts_clear(ctx);
-    if (!result_full(ctx)) {
+    if (!result_full(ctx) && !content_spent(&ctx->content)) {
         if (ctx->has_inherited_res) ctx_load_resources(ctx, ctx->inherited_res);
         size_t v;
         if (dict_find(ctx, pos, "Resources", &v)) ctx_load_resources(ctx, v);
+        size_t cur = pos;
         if (dict_start(ctx, pos)) {
             page_rec rec{ctx};
-            size_t cur = pos;
             rd_dict(ctx, &cur, page_cb, &rec);
         }
+        content_charge(&ctx->content, PPDF_CONTENT_ITEM + (cur - pos), 1);
     }
     ctx->page_count++;
 }
 
 namespace {
 
-// The references of the array that opens at cur ('['), in order.
-void array_refs_each(ppdf_ctx *ctx, size_t cur, contents_cb cb, void *user)
+// What one walk over the references of an array found: the marks that
+// all its elements have, whether it went to the end, and the bytes it
+// walked.
+struct refs_walk {
+    uint8_t all;
+    bool whole;
+    size_t bytes;
+};
+
+// The references of the array that opens at cur ('['), in order, passing
+// over those with the marks in pass; ends early once the content budget
+// has run out.
+refs_walk array_refs_each(ppdf_ctx *ctx, size_t cur, uint8_t pass, int32_t reading, contents_cb cb, void *user)
 {
+    refs_walk w{content_blank | content_empty, false, 0};
+    const size_t open = cur;
+    const int32_t rebuilt = ctx->rebuilt;
     cur++;
     int64_t num;
     for (;;) {
         rd_skip_ws(ctx, &cur);
-        if (cur >= ctx->size || ctx->data[cur] == ']') return;
-        if (rd_ref(ctx, &cur, &num))
-            cb(ctx, num, user);
-        else
+        if (cur >= ctx->size || ctx->data[cur] == ']') break;
+        if (!rd_ref(ctx, &cur, &num)) {
             cur++;
+            continue;
+        }
+        uint8_t m = content_marks(ctx, num);
+        if (pass && (m & pass) == pass) {
+            ctx->content.passed++;
+        } else {
+            if (!content_charge(&ctx->content, PPDF_CONTENT_ITEM, reading)) {
+                w.bytes = cur - open;
+                return w;
+            }
+            ctx->content.read++;
+            const uint8_t found = cb(ctx, num, user);
+            content_mark_add(ctx, num, found);
+            m |= found;
+        }
+        w.all &= m;
     }
+    // Marks found before a rebuild of the object table may be another
+    // object's.
+    w.whole = ctx->rebuilt == rebuilt;
+    w.bytes = cur - open;
+    return w;
+}
+
+// The marks found by reading a content stream on a page: no text for the
+// plain scan when it showed no string of one byte or more and stored no
+// line, no bytes when it decoded to none.
+uint8_t stream_marks(bool decoded, size_t n, const text_state *st, int32_t lines_before, const ppdf_ctx *ctx)
+{
+    if (!decoded || n == 0) return content_blank | content_empty;
+    return st->shown == 0 && ctx->result->line_count == lines_before ? content_blank : 0;
+}
+
+// Each stream gets a fresh text state: font, size and Tm position do not
+// carry from one stream of a page to the next.  Returns the marks found
+// (none once the result is full: the stream was not read).
+uint8_t read_content(ppdf_ctx *ctx, int64_t objnum)
+{
+    if (result_full(ctx)) return 0;
+    size_t pos, n = 0;
+    if (!ctx_obj_dict(ctx, objnum, &pos)) return content_absent_marks(ctx, objnum);
+    content_charge(&ctx->content, dict_end(ctx, pos) - pos, 1);
+    uint8_t *data = stream_decode(ctx, pos, &n);
+    if (!data) return content_blank | content_empty;
+    text_state st{};
+    st.fonts = &ctx->fonts;
+    const int32_t before = ctx->result->line_count;
+    content_scan(data, n, ctx->result, &st);
+    // The layout reading reads the first pages' streams again.
+    if (!(ctx->memo && ctx_keep_for_layout(ctx) && memo_adopt(ctx->memo, pos, data, n))) free(data);
+    return stream_marks(true, n, &st, before, ctx);
 }
 
 } // namespace
 
-// /Contents: one stream reference or an array of them, scanned in order.
+// /Contents: one stream reference or an array of them, scanned in order;
+// streams (and referenced arrays) that give the plain scan no text
+// whatever the fonts are passed over when they are named again.
 void page_cb(const char *key, size_t value_pos, void *user)
 {
     ppdf_ctx *ctx = static_cast<page_rec *>(user)->ctx;
     if (strcasecmp(key, "Contents") != 0) return;
-    contents_each(ctx, value_pos, [](ppdf_ctx *c, int64_t num, void *) { ctx_extract_content(c, num); }, nullptr);
+    contents_each(ctx, value_pos, content_blank, 1, [](ppdf_ctx *c, int64_t num, void *) { return read_content(c, num); },
+                  nullptr);
 }
 
 // Google Docs and others write /Contents as a reference to an array of
-// stream references; that array is read like an inline one.
-void contents_each(ppdf_ctx *ctx, size_t value_pos, contents_cb cb, void *user)
+// stream references; that array is read like an inline one.  A referenced
+// array (shared by the pages of some files) whose every element has the
+// marks in pass is passed over whole the next time.
+void contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb, void *user)
 {
     size_t cur = value_pos;
     rd_skip_ws(ctx, &cur);
     if (cur < ctx->size && ctx->data[cur] == '[') {
-        array_refs_each(ctx, cur, cb, user);
+        array_refs_each(ctx, cur, pass, reading, cb, user);
         return;
     }
     int64_t num;
     if (!rd_ref(ctx, &cur, &num)) return;
+    const uint8_t m = content_marks(ctx, num);
+    if (pass && (m & pass) == pass) {
+        ctx->content.passed++;
+        return;
+    }
     size_t obj;
-    if (ctx_obj_value(ctx, num, &obj) && obj < ctx->size && ctx->data[obj] == '[')
-        array_refs_each(ctx, obj, cb, user);
-    else
-        cb(ctx, num, user);
+    if (ctx_obj_value(ctx, num, &obj) && obj < ctx->size && ctx->data[obj] == '[') {
+        // An array in place is charged with the page dictionary that holds
+        // it; a referenced one, which any number of pages may name, on its
+        // own.
+        const refs_walk w = array_refs_each(ctx, obj, pass, reading, cb, user);
+        content_charge(&ctx->content, w.bytes, reading);
+        if (w.whole) content_mark_add(ctx, num, w.all);
+    } else if (content_charge(&ctx->content, PPDF_CONTENT_ITEM, reading)) {
+        ctx->content.read++;
+        content_mark_add(ctx, num, cb(ctx, num, user));
+    }
 }
 
-// Each stream gets a fresh text state: font, size and Tm position do not
-// carry from one stream of a page to the next.
-void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum)
-{
-    if (result_full(ctx)) return;
-    size_t pos, n = 0;
-    if (!ctx_obj_dict(ctx, objnum, &pos)) return;
-    uint8_t *data = stream_decode(ctx, pos, &n);
-    if (!data) return;
-    text_state st{};
-    st.fonts = &ctx->fonts;
-    content_scan(data, n, ctx->result, &st);
-    // The layout reading reads the first pages' streams again.
-    if (!(ctx->memo && ctx_keep_for_layout(ctx) && memo_adopt(ctx->memo, pos, data, n))) free(data);
-}
+void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum) { content_mark_add(ctx, objnum, read_content(ctx, objnum)); }
