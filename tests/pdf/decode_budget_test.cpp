@@ -219,8 +219,9 @@ Read read(const std::string &file, bool smart)
 
 // Each hostile file costs at most the work given, in both readings, and
 // still gives the page's title line.  One failing bomb costs what it
-// inflated once (the budget of a small file) however often it is named;
-// distinct bombs stop at the work bound.
+// inflated once (the budget of a small file) however often it is named,
+// each naming after the first refused or passed over; distinct bombs stop
+// at the work bound.
 TEST(DecodeBudget, HostileFilesCostBoundedWork)
 {
     std::map<int, std::string> fonts, bombs;
@@ -254,7 +255,10 @@ TEST(DecodeBudget, HostileFilesCostBoundedWork)
             const Read got = read(c.file, smart);
             ASSERT_EQ(got.rc, 1);
             EXPECT_LE(got.stats.decode_work, c.max_work);
-            EXPECT_GE(got.stats.decodes_refused, c.min_refused);
+            // A failed content stream named again is passed over by the
+            // page walk's marks before it is asked for; a ToUnicode stream
+            // is refused by the decoding budget.
+            EXPECT_GE(got.stats.decodes_refused + got.stats.contents_passed, c.min_refused);
             ASSERT_GE(got.r->line_count, 1);
             EXPECT_STREQ(got.r->lines[0].text, title);
             if (smart) {
