@@ -220,6 +220,12 @@ def contents_files(d):
     kids.append("98 0 R")
     objs[2] = "<< /Type /Pages /Kids [%s] /Count 8001 >>" % " ".join(kids)
     open(d + "/resources_chain.pdf", "wb").write(build(objs))
+    # The same tree over a page whose dictionary holds 1 MB (a long array
+    # of junk) and whose content shows nothing.
+    objs[99] = PAGE.replace("/Type /Page", "/Type /Page /Junk [" + "1 " * 500000 + "]") % (RES, "8 0 R")
+    objs[8] = stream(b"q Q")
+    del objs[5], objs[7]
+    open(d + "/page_dict_chain.pdf", "wb").write(build(objs))
 
 def main():
     d = sys.argv[1]

@@ -16,7 +16,7 @@ namespace {
 // work for each reading.
 constexpr uint64_t per_file_byte = 16;
 constexpr uint64_t floor_units = 16ull << 20;
-constexpr uint64_t ceiling_units = 512ull << 20;
+constexpr uint64_t ceiling_units = 256ull << 20;
 
 uint64_t allowance(size_t file_size)
 {

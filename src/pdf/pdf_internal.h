@@ -535,7 +535,7 @@ enum content_mark : uint8_t {
     content_empty = 2,
 };
 // The budget of a parse over a file of file_size bytes: 16 times its
-// size, within 16 MiB .. 512 MiB, for the page walk, and as much again
+// size, within 16 MiB .. 256 MiB, for the page walk, and as much again
 // for the layout reading (content_budget_renew).
 void content_budget_init(content_budget *b, size_t file_size);
 void content_budget_release(content_budget *b);
@@ -578,9 +578,10 @@ void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum);
 // all the marks in pass are passed over (pass 0: none are).  Each call of
 // cb is charged PPDF_CONTENT_ITEM, and a referenced array its bytes, to
 // the content budget as reading (1 the walk, 2 the layout reading); once
-// the budget has run out no more are read.
+// the budget has run out no more are read.  Returns the marks that all
+// the objects named have (none when the budget stopped the walk).
 using contents_cb = uint8_t (*)(ppdf_ctx *ctx, int64_t objnum, void *user);
-void contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb, void *user);
+uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb, void *user);
 
 // ------------------------------------------------------- font resources
 

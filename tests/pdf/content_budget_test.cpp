@@ -74,9 +74,33 @@ Read read(const std::string &file, bool smart)
 // "[5 0 R 5 0 R ...]": n references to object num.
 std::string refs(int num, int n) { return "[" + repeated(std::to_string(num) + " 0 R ", n) + "]"; }
 
+// Page 99 (the page given) named n times by the root, each time before a
+// Pages node of its own resources that names it once more, so that no
+// visit comes under the resources of the one before; then the title page.
+std::string alternating(int n, const std::string &page, const std::map<int, std::string> &objs)
+{
+    pdftest::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(4, stream_obj(kTitleText));
+    b.set(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.set(98, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 6 0 R >> >> /Contents 4 0 R >>");
+    b.set(99, page);
+    std::string kids;
+    for (int i = 0; i < n; i++) {
+        b.set(200 + i, "<< /Type /Pages /Parent 2 0 R /Resources << /Font << /F" + std::to_string(i) +
+                           " 6 0 R >> >> /Kids [99 0 R] /Count 1 >>");
+        kids += "99 0 R " + std::to_string(200 + i) + " 0 R ";
+    }
+    b.set(2, "<< /Type /Pages /Kids [" + kids + "98 0 R] /Count " + std::to_string(2 * n + 1) + " >>");
+    for (const auto &[num, body] : objs) b.set(num, body);
+    b.trailer_extra = "/Root 1 0 R";
+    return b.build();
+}
+
 // Hostile shapes, each far smaller than the files that took minutes: the
 // streams the plain walk reads (contents_read) stay within what the file
-// holds, however often its pages name them.
+// holds, however often its pages name them, and each page dictionary,
+// array and stream is walked about once (content_work).
 TEST(ContentBudget, SharedContentsAreReadOnce)
 {
     std::map<int, std::string> tiny;
@@ -107,6 +131,13 @@ TEST(ContentBudget, SharedContentsAreReadOnce)
          document(300, "5 0 R", {{5, "[8 0 R 9 0 R 8 0 R]"}, {9, "<< /Type /Font >>"}}), 301, 3, 299},
         {"pages share an array of distinct tiny streams", document(300, "5 0 R", tiny), 301, 2001, 299},
         {"pages name a shared empty stream", document(300, "7 0 R", {{7, stream_obj("")}}), 301, 2, 299},
+        {"a page of 20 KB showing nothing is named under other resources each time",
+         alternating(300, "<< /Type /Page /Junk [" + repeated("1 ", 10000) + "] /Contents 7 0 R >>",
+                     {{7, stream_obj("q Q")}}),
+         601, 2, 0},
+        {"a page of shared empty references is named under other resources each time",
+         alternating(300, "<< /Type /Page /Contents 5 0 R >>", {{5, refs(7, 2000)}, {7, stream_obj("BT () Tj ET")}}),
+         601, 2, 1999},
     };
     for (const Case &c : cases) {
         for (bool smart : {false, true}) {
@@ -120,6 +151,7 @@ TEST(ContentBudget, SharedContentsAreReadOnce)
             if (!smart) {
                 EXPECT_LE(got.stats.contents_read, c.max_read);
                 EXPECT_GE(got.stats.contents_passed, c.min_passed);
+                EXPECT_LE(got.stats.content_work, c.file.size() + 1000 * static_cast<uint64_t>(c.pages + c.max_read));
             } else {
                 // The layout reading reads the first three pages (which
                 // show nothing) at most once more.
