@@ -14,6 +14,7 @@
 #include "layout/layout.h"
 #include "pdf/pdf_internal.h"
 #include "pdf_builder.h"
+#include "stats_read.h"
 
 namespace {
 
@@ -53,23 +54,9 @@ std::string document(int pages, const std::string &contents, const std::map<int,
     return b.build();
 }
 
-struct Read {
-    int rc = 0;
-    std::unique_ptr<ppdf_result> r{new ppdf_result{}};
-    std::unique_ptr<lay_text> t{new lay_text{}};
-    pdf_read_stats stats{};
-};
+using Read = pdftest::StatsRead;
 
-Read read(const std::string &file, bool smart)
-{
-    Read out;
-    pdf_read_opts opts{};
-    opts.smart = smart;
-    opts.stats = &out.stats;
-    out.rc = pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, out.r.get(),
-                          smart ? out.t.get() : nullptr);
-    return out;
-}
+Read read(const std::string &file, bool smart) { return pdftest::stats_read(file, smart); }
 
 // "[5 0 R 5 0 R ...]": n references to object num.
 std::string refs(int num, int n) { return "[" + repeated(std::to_string(num) + " 0 R ", n) + "]"; }
@@ -227,12 +214,7 @@ TEST(ContentBudget, TextShowingNothingStopsAtTheBudget)
         // charged whole.
         EXPECT_LE(got.stats.content_work, readings * allowance + file.size());
         EXPECT_LT(got.stats.contents_read, 301 * 2000 / 4);
-        ASSERT_GE(got.r->line_count, 1);
-        EXPECT_STREQ(got.r->lines[0].text, title);
-        if (smart) {
-            ASSERT_GE(got.t->line_count, 1);
-            EXPECT_STREQ(got.t->lines[0].text, title);
-        }
+        pdftest::expect_first_line(got, title, smart);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "layout/layout.h"
 #include "pdf/pdf_internal.h"
 #include "pdf_builder.h"
+#include "stats_read.h"
 
 namespace {
 
@@ -199,23 +200,9 @@ std::string repeated(const std::string &item, int n)
     return s;
 }
 
-struct Read {
-    int rc = 0;
-    std::unique_ptr<ppdf_result> r{new ppdf_result{}};
-    std::unique_ptr<lay_text> t{new lay_text{}};
-    pdf_read_stats stats{};
-};
+using Read = pdftest::StatsRead;
 
-Read read(const std::string &file, bool smart)
-{
-    Read out;
-    pdf_read_opts opts{};
-    opts.smart = smart;
-    opts.stats = &out.stats;
-    out.rc = pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, out.r.get(),
-                          smart ? out.t.get() : nullptr);
-    return out;
-}
+Read read(const std::string &file, bool smart) { return pdftest::stats_read(file, smart); }
 
 // Each hostile file costs at most the work given, in both readings, and
 // still gives the page's title line.  One failing bomb costs what it
@@ -259,12 +246,7 @@ TEST(DecodeBudget, HostileFilesCostBoundedWork)
             // page walk's marks before it is asked for; a ToUnicode stream
             // is refused by the decoding budget.
             EXPECT_GE(got.stats.decodes_refused + got.stats.contents_passed, c.min_refused);
-            ASSERT_GE(got.r->line_count, 1);
-            EXPECT_STREQ(got.r->lines[0].text, title);
-            if (smart) {
-                ASSERT_GE(got.t->line_count, 1);
-                EXPECT_STREQ(got.t->lines[0].text, title);
-            }
+            pdftest::expect_first_line(got, title, smart);
         }
     }
 }
