@@ -327,18 +327,11 @@ refs_walk array_refs_each(ppdf_ctx *ctx, size_t cur, uint8_t pass, int32_t readi
     return w;
 }
 
-// The marks found by reading a content stream on a page: no text for the
-// plain scan when it showed no string of one byte or more and stored no
-// line, no bytes when it decoded to none.
-uint8_t stream_marks(bool decoded, size_t n, const text_state *st, int32_t lines_before, const ppdf_ctx *ctx)
-{
-    if (!decoded || n == 0) return content_blank | content_empty;
-    return st->shown == 0 && ctx->result->line_count == lines_before ? content_blank : 0;
-}
-
 // Each stream gets a fresh text state: font, size and Tm position do not
-// carry from one stream of a page to the next.  Returns the marks found
-// (none once the result is full: the stream was not read).
+// carry from one stream of a page to the next.  Returns the marks found:
+// no text for the plain scan when it showed no string of one byte or more
+// and stored no line, no bytes when it decoded to none (and none once the
+// result is full: the stream was not read).
 uint8_t read_content(ppdf_ctx *ctx, int64_t objnum)
 {
     if (result_full(ctx)) return 0;
@@ -353,7 +346,8 @@ uint8_t read_content(ppdf_ctx *ctx, int64_t objnum)
     content_scan(data, n, ctx->result, &st);
     // The layout reading reads the first pages' streams again.
     if (!(ctx->memo && ctx_keep_for_layout(ctx) && memo_adopt(ctx->memo, pos, data, n))) free(data);
-    return stream_marks(true, n, &st, before, ctx);
+    if (n == 0) return content_blank | content_empty;
+    return st.shown == 0 && ctx->result->line_count == before ? content_blank : 0;
 }
 
 } // namespace
