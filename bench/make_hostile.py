@@ -226,6 +226,13 @@ def contents_files(d):
     objs[8] = stream(b"q Q")
     del objs[5], objs[7]
     open(d + "/page_dict_chain.pdf", "wb").write(build(objs))
+    # A page whose /XObject dictionary has 200,000 entries and whose
+    # content draws 300,000 names that it does not have (6.6 MB).
+    objs = {8: stream(TEXT), 20: stream(b"0 0 m 10 10 l S", "/Type /XObject /Subtype /Form /BBox [0 0 612 792]"),
+            4: stream(b"".join(b"/Y%d Do\n" % i for i in range(300000))),
+            9: "<< /Font << /F1 6 0 R >> /XObject << %s >> >>" % " ".join("/X%d 20 0 R" % i for i in range(200000))}
+    objs.update(pages_of({100: PAGE % ("9 0 R", "4 0 R"), 101: PAGE % (RES, "8 0 R")}))
+    open(d + "/xobject_misses.pdf", "wb").write(build(objs))
 
 def main():
     d = sys.argv[1]
