@@ -1,7 +1,9 @@
-# make_hostile.py DIR - writes the hostile files that the decoding budget
-# is measured on (bench/README.md) into DIR: failing Flate and LZW bombs
-# named from everywhere, filter chains whose steps would give 1 GiB,
-# distinct bombs.  About 25 MB in all.
+# make_hostile.py DIR [NAME...] - writes the hostile files that the
+# decoding budget and the content budget are measured on (bench/README.md)
+# into DIR: failing Flate and LZW bombs named from everywhere, filter
+# chains whose steps would give 1 GiB, distinct bombs (about 25 MB), and
+# page trees and content arrays that name small objects millions of
+# times (about 40 MB).  With names, only those files are written.
 import os
 import random
 import sys
@@ -85,9 +87,7 @@ def one_page(contents, res_fonts="/F1 6 0 R", extra_objs=None, pages=1):
         objs[first + i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << %s >> >> /Contents %s >>" % (res_fonts, contents)
     return objs
 
-def main():
-    d = sys.argv[1]
-    os.makedirs(d, exist_ok=True)
+def bomb_files(d):
     fbomb = stream(flate_zeros(80 << 20), "/Filter /FlateDecode")
     lbomb = stream(lzw_bomb(80 << 20), "/Filter /LZWDecode")
     refs = "[4 0 R " + " ".join(["5 0 R"] * 1000) + "]"
@@ -126,5 +126,120 @@ def main():
     for i in range(50): many[10 + i] = big
     c = "[4 0 R " + " ".join("%d 0 R" % (10 + i) for i in range(50)) + "]"
     open(d + "/distinct_bombs.pdf", "wb").write(build(one_page(c, extra_objs=many)))
+
+PAGE = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents %s >>"
+RES = "<< /Font << /F1 6 0 R >> >>"
+
+def pages_of(kids_objs, pages_extra=""):
+    """Catalog, root Pages node over the given page objects, and the title font."""
+    kids = " ".join("%d 0 R" % n for n in sorted(kids_objs))
+    objs = {1: "<< /Type /Catalog /Pages 2 0 R >>", 6: FONT,
+            2: "<< /Type /Pages /Kids [%s] /Count %d %s >>" % (kids, len(kids_objs), pages_extra)}
+    objs.update(kids_objs)
+    return objs
+
+def shared_contents(d, name, body, refs=100000, pages=2000, distinct=False):
+    """pages pages (and a last one with the title), all naming one /Contents
+    array object of refs references to the stream body (or to refs distinct
+    streams of it)."""
+    objs = {4: stream(TEXT)}
+    if distinct:
+        first = 10000
+        for i in range(refs): objs[first + i] = stream(body)
+        arr = "[" + " ".join("%d 0 R" % (first + i) for i in range(refs)) + "]"
+    else:
+        objs[7] = stream(body)
+        arr = "[" + " 7 0 R" * refs + "]"
+    objs[5] = arr
+    kids = {100 + i: PAGE % (RES, "5 0 R") for i in range(pages)}
+    kids[100 + pages] = PAGE % (RES, "4 0 R")
+    objs.update(pages_of(kids))
+    open(d + "/" + name + ".pdf", "wb").write(build(objs))
+
+def contents_files(d):
+    # The case found first: 2,000 pages sharing one array of 100,000
+    # references to an empty stream (0.8 MB).
+    shared_contents(d, "contents_shared", b"")
+    # The same with a stream that shows an empty string, and one that shows
+    # a byte no line keeps.
+    shared_contents(d, "contents_blank_text", b"BT /F1 12 Tf () Tj ET")
+    shared_contents(d, "contents_ctl_text", b"BT /F1 12 Tf (\001) Tj ET")
+    # 2,000 pages sharing an array of 100,000 distinct tiny streams of a few
+    # operators (7 MB).
+    shared_contents(d, "contents_tiny", b"q 1 0 0 1 0 0 cm Q", distinct=True)
+    # A Kids tree of 2,000 pages in 40 nodes, each page with an empty
+    # content stream of its own.
+    objs = {4: stream(TEXT), 1: "<< /Type /Catalog /Pages 2 0 R >>", 6: FONT}
+    nodes = []
+    for n in range(40):
+        kids = []
+        for i in range(50):
+            num = 10000 + 2 * (n * 50 + i)
+            objs[num] = stream(b"")
+            objs[num + 1] = PAGE.replace("/Parent 2 0 R", "/Parent %d 0 R" % (200 + n)) % (RES, "%d 0 R" % num)
+            kids.append(num + 1)
+        if n == 39:
+            objs[9999] = PAGE.replace("/Parent 2 0 R", "/Parent 239 0 R") % (RES, "4 0 R")
+            kids.append(9999)
+        objs[200 + n] = "<< /Type /Pages /Parent 2 0 R /Kids [%s] /Count %d >>" % (
+            " ".join("%d 0 R" % k for k in kids), len(kids))
+        nodes.append(200 + n)
+    objs[2] = "<< /Type /Pages /Kids [%s] /Count 2001 >>" % " ".join("%d 0 R" % k for k in nodes)
+    open(d + "/contents_kids.pdf", "wb").write(build(objs))
+    # Form XObjects nested 40 deep, each drawing the next twice through its
+    # own resources; the deepest shows the title.
+    objs = {}
+    for i in range(40):
+        nxt = 20 + i + 1
+        if i == 39:
+            objs[20 + i] = stream(TEXT, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources %s" % RES)
+        else:
+            objs[20 + i] = stream(b"q /X Do Q q /X Do Q",
+                                  "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /X %d 0 R >> >>" % nxt)
+    objs[4] = stream(b"/X Do")
+    objs.update(pages_of({100: PAGE % ("<< /XObject << /X 20 0 R >> >>", "4 0 R")}))
+    open(d + "/forms_deep.pdf", "wb").write(build(objs))
+    # One content stream drawing a form 100,000 times, shared by 2,000 pages.
+    objs = {4: stream(b"/X Do\n" * 100000), 8: stream(TEXT),
+            20: stream(b"0 0 m 10 10 l S", "/Type /XObject /Subtype /Form /BBox [0 0 612 792]")}
+    res = "<< /Font << /F1 6 0 R >> /XObject << /X 20 0 R >> >>"
+    kids = {100 + i: PAGE % (res, "4 0 R") for i in range(2000)}
+    kids[2100] = PAGE % (RES, "8 0 R")
+    objs.update(pages_of(kids))
+    open(d + "/form_drawn.pdf", "wb").write(build(objs))
+    # A page named 4,000 times by the root, between Pages nodes that each
+    # have /Resources of their own and name it once more: each visit comes
+    # under other resources than the one before.  Its /Contents is the
+    # array of 100,000 references to a stream showing an empty string.
+    objs = {4: stream(TEXT), 7: stream(b"BT /F1 12 Tf () Tj ET"), 5: "[" + " 7 0 R" * 100000 + "]",
+            1: "<< /Type /Catalog /Pages 2 0 R >>", 6: FONT, 99: PAGE % (RES, "5 0 R"), 98: PAGE % (RES, "4 0 R")}
+    kids = []
+    for i in range(4000):
+        objs[200 + i] = "<< /Type /Pages /Parent 2 0 R /Resources << /Font << /F%d 6 0 R >> >> /Kids [99 0 R] /Count 1 >>" % i
+        kids += ["99 0 R", "%d 0 R" % (200 + i)]
+    kids.append("98 0 R")
+    objs[2] = "<< /Type /Pages /Kids [%s] /Count 8001 >>" % " ".join(kids)
+    open(d + "/resources_chain.pdf", "wb").write(build(objs))
+    # The same tree over a page whose dictionary holds 1 MB (a long array
+    # of junk) and whose content shows nothing.
+    objs[99] = PAGE.replace("/Type /Page", "/Type /Page /Junk [" + "1 " * 500000 + "]") % (RES, "8 0 R")
+    objs[8] = stream(b"q Q")
+    del objs[5], objs[7]
+    open(d + "/page_dict_chain.pdf", "wb").write(build(objs))
+    # A page whose /XObject dictionary has 200,000 entries and whose
+    # content draws 300,000 names that it does not have (6.6 MB).
+    objs = {8: stream(TEXT), 20: stream(b"0 0 m 10 10 l S", "/Type /XObject /Subtype /Form /BBox [0 0 612 792]"),
+            4: stream(b"".join(b"/Y%d Do\n" % i for i in range(300000))),
+            9: "<< /Font << /F1 6 0 R >> /XObject << %s >> >>" % " ".join("/X%d 20 0 R" % i for i in range(200000))}
+    objs.update(pages_of({100: PAGE % ("9 0 R", "4 0 R"), 101: PAGE % (RES, "8 0 R")}))
+    open(d + "/xobject_misses.pdf", "wb").write(build(objs))
+
+def main():
+    d = sys.argv[1]
+    os.makedirs(d, exist_ok=True)
+    want = set(sys.argv[2:])
+    files = [("bombs", bomb_files), ("contents", contents_files)]
+    for name, make in files:
+        if not want or name in want: make(d)
 
 main()

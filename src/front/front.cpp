@@ -8,6 +8,7 @@
 #include "folionym.h"
 #include "front/front_internal.h"
 #include "front/smart_internal.h"
+#include "pdf/pdf_internal.h"
 
 // Per thread, so that threads may each make their own calls; a host with
 // one thread sees exactly one pair of buffers.
@@ -23,6 +24,14 @@ void set_error(const char *fmt, ...)
     va_start(ap, fmt);
     vsnprintf(g_last_error, sizeof g_last_error, fmt, ap);
     va_end(ap);
+}
+
+void note_contents_cut(int32_t contents_cut)
+{
+    if (!contents_cut) return;
+    const size_t n = strlen(g_last_error);
+    snprintf(g_last_error + n, sizeof g_last_error - n, "%s",
+             " (the file names its page contents too often: they were read only in part)");
 }
 
 void reset_error()
@@ -94,7 +103,10 @@ const char *suggest_name(const char *input_path, int strategy)
         return g_suggest_buf;
     }
     ppdf_result result;
-    if (!is_regular_file(input_path) || !ppdf_parse(input_path, &result)) {
+    pdf_read_stats stats{};
+    pdf_read_opts opts{};
+    opts.stats = &stats;
+    if (!is_regular_file(input_path) || !pdf_read(input_path, &opts, &result, nullptr)) {
         set_error("failed to parse PDF: %s (not a PDF or unreadable)", input_path);
         return g_suggest_buf;
     }
@@ -103,7 +115,10 @@ const char *suggest_name(const char *input_path, int strategy)
         return g_suggest_buf;
     }
     const char *stem = suggest_stem(&result, strategy);
-    if (!*stem) return g_suggest_buf;
+    if (!*stem) {
+        note_contents_cut(stats.contents_cut);
+        return g_suggest_buf;
+    }
     g_name_source = plain_source(&result, strategy);
     const char *name = sanitize_name(stem);
     if (!*name) {

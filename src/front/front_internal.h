@@ -31,6 +31,11 @@ void set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Status of the last operation back to "no error".
 void reset_error();
 
+// After the message of a failed suggestion: says so when the reader
+// stopped reading page contents at its content budget (contents_cut of
+// its statistics), since the name may be on the pages it left unread.
+void note_contents_cut(int32_t contents_cut);
+
 // 1 when text is at least 4 bytes long and ends in ".pdf" (ASCII case).
 int ends_in_pdf(const char *text);
 

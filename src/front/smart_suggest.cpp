@@ -205,7 +205,9 @@ int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
     auto *layout = static_cast<lay_text *>(malloc(sizeof(lay_text)));
     int ok = 0;
     pdf_read_opts opts{};
+    pdf_read_stats stats{};
     opts.smart = 1;
+    opts.stats = &stats;
     if (!result || !layout) {
         set_error("out of memory");
     } else if (!is_regular_file(path) || !pdf_read(path, &opts, result, layout)) {
@@ -217,6 +219,8 @@ int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
         if (smart_stem(result, layout, strategy, stem)) {
             snprintf(out, kNameBufSize, ends_in_pdf(stem) ? "%s" : "%s.pdf", stem);
             ok = 1;
+        } else {
+            note_contents_cut(stats.contents_cut);
         }
     }
     free(layout);

@@ -155,18 +155,26 @@ struct joined {
     int failed;
 };
 
-void join_stream(ppdf_ctx *ctx, int64_t num, void *user)
+// Returns the marks found (content_empty for a stream of no bytes, which
+// the page walk may not have met: a stream of a page it did not read).
+uint8_t join_stream(ppdf_ctx *ctx, int64_t num, void *user)
 {
     joined *j = static_cast<joined *>(user);
     size_t dict, n = 0;
-    if (j->failed || !ctx_obj_dict(ctx, num, &dict)) return;
+    if (j->failed) return 0;
+    if (!ctx_obj_dict(ctx, num, &dict)) return content_absent_marks(ctx, num);
+    content_charge(&ctx->content, dict_end(ctx, dict) - dict, 2);
     uint8_t *d = stream_decode(ctx, dict, &n);
-    if (!d) return;
+    if (!d) return content_blank | content_empty;
+    if (n == 0) {
+        free(d);
+        return content_blank | content_empty;
+    }
     if (!j->data) {
         // The first stream is taken as it is: most pages have one.
         j->data = d;
         j->len = j->cap = n;
-        return;
+        return 0;
     }
     // A line end between two streams: a token never runs on into the next.
     if (j->len + 1 + n > j->cap) {
@@ -175,7 +183,7 @@ void join_stream(ppdf_ctx *ctx, int64_t num, void *user)
         if (!p) {
             j->failed = 1;
             free(d);
-            return;
+            return 0;
         }
         j->data = static_cast<uint8_t *>(p);
         j->cap = cap;
@@ -184,6 +192,7 @@ void join_stream(ppdf_ctx *ctx, int64_t num, void *user)
     memcpy(j->data + j->len, d, n);
     j->len += n;
     free(d);
+    return 0;
 }
 
 // Reads one page's runs into rd.
@@ -196,7 +205,9 @@ void read_page(lay_reader *rd, const page_attrs &a)
     lay_mat frame = visible_frame(a, &rd->page_w, &rd->page_h);
     if (!a.contents) return;
     joined j{ctx, nullptr, 0, 0, 0};
-    contents_each(ctx, a.contents, join_stream, &j);
+    // Streams of no bytes (and shared arrays of nothing else) add nothing
+    // to the page, whatever comes before or after them.
+    contents_each(ctx, a.contents, content_empty, 2, join_stream, &j);
     if (j.data) lay_interpret(rd, j.data, j.len, a.res, frame, 0);
     free(j.data);
 }
@@ -446,6 +457,9 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     find_pages(ctx, root, page_attrs{}, 0, &pl);
     if (pl.count == 0) return 0;
 
+    // The page walk may have spent its content budget; this reading has
+    // an allowance of its own.
+    content_budget_renew(&ctx->content, ctx->file_size);
     lay_reader rd{};
     rd.ctx = ctx;
     fm_init(&rd.maps);

@@ -252,9 +252,12 @@ void grow_size(scanner *sc)
     if (sc->st->has_tf_size && sc->st->tf_size > sc->line_size) sc->line_size = sc->st->tf_size;
 }
 
-// Decodes the n raw bytes of one string through the current font.
+// Decodes the n raw bytes of one string through the current font.  A
+// stream that decodes none of one byte or more gives no text whatever its
+// fonts (the page walk passes such a stream over when it is named again).
 const char *decode(scanner *sc, int n)
 {
+    if (n > 0) sc->st->shown++;
     pf_decode(sc->st->font, sc->raw, static_cast<size_t>(n), sc->dec, kBuf);
     return sc->dec;
 }

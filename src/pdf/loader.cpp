@@ -323,6 +323,10 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
         ctx.stats.decodes = ctx.budget.decodes;
         ctx.stats.decodes_refused = ctx.budget.refused;
         ctx.stats.decode_work = ctx.budget.work_total;
+        ctx.stats.contents_read = ctx.content.read;
+        ctx.stats.contents_passed = ctx.content.passed;
+        ctx.stats.content_work = ctx.content.spent;
+        ctx.stats.contents_cut = ctx.content.cut;
         *opts->stats = ctx.stats;
     }
     ctx_release(&ctx);
@@ -365,6 +369,7 @@ int ctx_init(ppdf_ctx *ctx, uint8_t *data, size_t size, size_t cap, ppdf_result 
     ctx->file_size = size;
     fm_init(&ctx->fonts);
     budget_init(&ctx->budget, size);
+    content_budget_init(&ctx->content, size);
     ctx->lit = runout_new();
     return 1;
 }
@@ -393,6 +398,7 @@ void ctx_release(ppdf_ctx *ctx)
     ctx->lit = nullptr;
     font_cache_free(ctx);
     budget_release(&ctx->budget);
+    content_budget_release(&ctx->content);
     free(ctx->objs);
     ctx->objs = nullptr;
     ctx->obj_cap = 0;

@@ -12,8 +12,11 @@ constexpr int kMaxDepth = 32;
 constexpr int kMaxKids = 10000;
 constexpr int kMaxLines = PPDF_MAX_LINES;
 
+// A page being read, and the marks that all its contents have (see
+// content_mark).
 struct page_rec {
     ppdf_ctx *ctx;
+    uint8_t all;
 };
 
 // Once the result holds its 200 lines nothing a content stream holds can
@@ -75,10 +78,14 @@ enum kid_kind : uint8_t { kind_unknown, kind_page, kind_pages, kind_other };
 // Visits depend only on the page's bytes and the inherited resources, so a
 // repeated visit under the same resources stores nothing either; it is only
 // counted.  A Kids array naming a large page without text 10,000 times
-// thus walks it once.
+// thus walks it once.  A page whose contents all give the plain scan no
+// text whatever the fonts stores nothing under any resources: a tree that
+// names it between Pages nodes with resources of their own walks it once
+// too.
+constexpr uint32_t kAnyResources = UINT32_MAX;
 struct walk_memo {
     uint8_t *kinds;     // null when the memory could not be had
-    uint32_t *no_lines; // inherited /Resources position + 2, or 1 for none
+    uint32_t *no_lines; // inherited /Resources position + 2, 1 for none, or kAnyResources
     int64_t count;
 };
 
@@ -88,16 +95,19 @@ uint32_t res_key(const ppdf_ctx *ctx)
     return ctx->inherited_res < UINT32_MAX - 2 ? static_cast<uint32_t>(ctx->inherited_res + 2) : 0;
 }
 
+uint8_t do_page(ppdf_ctx *ctx, size_t pos);
+
 void visit_page(ppdf_ctx *ctx, int64_t num, size_t pos, walk_memo *memo)
 {
     uint32_t key = memo->no_lines ? res_key(ctx) : 0;
-    if (key && memo->no_lines[num] == key) {
+    if (key && (memo->no_lines[num] == key || memo->no_lines[num] == kAnyResources)) {
         ctx->page_count++;
         return;
     }
     int32_t before = ctx->result->line_count;
-    ctx_do_page(ctx, pos);
-    if (key && ctx->result->line_count == before && before < kMaxLines) memo->no_lines[num] = key;
+    const uint8_t marks = do_page(ctx, pos);
+    if (key && ctx->result->line_count == before && before < kMaxLines)
+        memo->no_lines[num] = marks & content_blank ? kAnyResources : key;
 }
 
 // A referenced kid is taken by the /Type among its own entries (level 1):
@@ -243,82 +253,152 @@ void pages_cb(const char *key, size_t value_pos, void *user)
     }
 }
 
-// One page: its fonts (inherited first, so they win a name clash), then its
-// content streams.  Every visit counts, even of a page reached before.
-void ctx_do_page(ppdf_ctx *ctx, size_t pos)
-{
-    ctx_fonts_clear(ctx);
-    if (!result_full(ctx)) {
-        if (ctx->has_inherited_res) ctx_load_resources(ctx, ctx->inherited_res);
-        size_t v;
-        if (dict_find(ctx, pos, "Resources", &v)) ctx_load_resources(ctx, v);
-        if (dict_start(ctx, pos)) {
-            page_rec rec{ctx};
-            size_t cur = pos;
-            rd_dict(ctx, &cur, page_cb, &rec);
-        }
-    }
-    ctx->page_count++;
-}
+void ctx_do_page(ppdf_ctx *ctx, size_t pos) { do_page(ctx, pos); }
 
 namespace {
 
-// The references of the array that opens at cur ('['), in order.
-void array_refs_each(ppdf_ctx *ctx, size_t cur, contents_cb cb, void *user)
+// One page: its fonts (inherited first, so they win a name clash), then its
+// content streams.  Every visit counts, even of a page reached before.
+// Its dictionary's bytes are charged to the content budget: once that has
+// run out, the pages are still counted but nothing more is read of them.
+// Returns the marks that all its contents have (none when it was not read).
+uint8_t do_page(ppdf_ctx *ctx, size_t pos)
 {
+    ctx_fonts_clear(ctx);
+    uint8_t all = 0;
+    if (!result_full(ctx) && !content_spent(&ctx->content)) {
+        if (ctx->has_inherited_res) ctx_load_resources(ctx, ctx->inherited_res);
+        size_t v;
+        if (dict_find(ctx, pos, "Resources", &v)) ctx_load_resources(ctx, v);
+        size_t cur = pos;
+        page_rec rec{ctx, content_blank | content_empty};
+        if (dict_start(ctx, pos)) rd_dict(ctx, &cur, page_cb, &rec);
+        if (content_charge(&ctx->content, PPDF_CONTENT_ITEM + (cur - pos), 1)) all = rec.all;
+    }
+    ctx->page_count++;
+    return all;
+}
+
+// What one walk over the references of an array found: the marks that
+// all its elements have, whether it went to the end, and the bytes it
+// walked.
+struct refs_walk {
+    uint8_t all;
+    bool whole;
+    size_t bytes;
+};
+
+// The references of the array that opens at cur ('['), in order, passing
+// over those with the marks in pass; ends early once the content budget
+// has run out.
+refs_walk array_refs_each(ppdf_ctx *ctx, size_t cur, uint8_t pass, int32_t reading, contents_cb cb, void *user)
+{
+    refs_walk w{content_blank | content_empty, false, 0};
+    const size_t open = cur;
+    const int32_t rebuilt = ctx->rebuilt;
     cur++;
     int64_t num;
     for (;;) {
         rd_skip_ws(ctx, &cur);
-        if (cur >= ctx->size || ctx->data[cur] == ']') return;
-        if (rd_ref(ctx, &cur, &num))
-            cb(ctx, num, user);
-        else
+        if (cur >= ctx->size || ctx->data[cur] == ']') break;
+        if (!rd_ref(ctx, &cur, &num)) {
             cur++;
+            continue;
+        }
+        uint8_t m = content_marks(ctx, num);
+        if (pass && (m & pass) == pass) {
+            ctx->content.passed++;
+        } else {
+            if (!content_charge(&ctx->content, PPDF_CONTENT_ITEM, reading)) {
+                w.bytes = cur - open;
+                return w;
+            }
+            ctx->content.read++;
+            const uint8_t found = cb(ctx, num, user);
+            content_mark_add(ctx, num, found);
+            m |= found;
+        }
+        w.all &= m;
     }
+    // Marks found before a rebuild of the object table may be another
+    // object's.
+    w.whole = ctx->rebuilt == rebuilt;
+    w.bytes = cur - open;
+    return w;
+}
+
+// Each stream gets a fresh text state: font, size and Tm position do not
+// carry from one stream of a page to the next.  Returns the marks found:
+// no text for the plain scan when it showed no string of one byte or more
+// and stored no line, no bytes when it decoded to none (and none once the
+// result is full: the stream was not read).
+uint8_t read_content(ppdf_ctx *ctx, int64_t objnum)
+{
+    if (result_full(ctx)) return 0;
+    size_t pos, n = 0;
+    if (!ctx_obj_dict(ctx, objnum, &pos)) return content_absent_marks(ctx, objnum);
+    content_charge(&ctx->content, dict_end(ctx, pos) - pos, 1);
+    uint8_t *data = stream_decode(ctx, pos, &n);
+    if (!data) return content_blank | content_empty;
+    text_state st{};
+    st.fonts = &ctx->fonts;
+    const int32_t before = ctx->result->line_count;
+    content_scan(data, n, ctx->result, &st);
+    // The layout reading reads the first pages' streams again.
+    if (!(ctx->memo && ctx_keep_for_layout(ctx) && memo_adopt(ctx->memo, pos, data, n))) free(data);
+    if (n == 0) return content_blank | content_empty;
+    return st.shown == 0 && ctx->result->line_count == before ? content_blank : 0;
 }
 
 } // namespace
 
-// /Contents: one stream reference or an array of them, scanned in order.
+// /Contents: one stream reference or an array of them, scanned in order;
+// streams (and referenced arrays) that give the plain scan no text
+// whatever the fonts are passed over when they are named again.
 void page_cb(const char *key, size_t value_pos, void *user)
 {
-    ppdf_ctx *ctx = static_cast<page_rec *>(user)->ctx;
+    page_rec *rec = static_cast<page_rec *>(user);
     if (strcasecmp(key, "Contents") != 0) return;
-    contents_each(ctx, value_pos, [](ppdf_ctx *c, int64_t num, void *) { ctx_extract_content(c, num); }, nullptr);
+    rec->all &= contents_each(rec->ctx, value_pos, content_blank, 1,
+                              [](ppdf_ctx *c, int64_t num, void *) { return read_content(c, num); }, nullptr);
 }
 
 // Google Docs and others write /Contents as a reference to an array of
-// stream references; that array is read like an inline one.
-void contents_each(ppdf_ctx *ctx, size_t value_pos, contents_cb cb, void *user)
+// stream references; that array is read like an inline one.  A referenced
+// array (shared by the pages of some files) whose every element has the
+// marks in pass is passed over whole the next time.
+uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb, void *user)
 {
     size_t cur = value_pos;
     rd_skip_ws(ctx, &cur);
     if (cur < ctx->size && ctx->data[cur] == '[') {
-        array_refs_each(ctx, cur, cb, user);
-        return;
+        const refs_walk w = array_refs_each(ctx, cur, pass, reading, cb, user);
+        return w.whole ? w.all : 0;
     }
     int64_t num;
-    if (!rd_ref(ctx, &cur, &num)) return;
+    // A value that names nothing gives nothing.
+    if (!rd_ref(ctx, &cur, &num)) return content_blank | content_empty;
+    const uint8_t m = content_marks(ctx, num);
+    if (pass && (m & pass) == pass) {
+        ctx->content.passed++;
+        return m;
+    }
     size_t obj;
-    if (ctx_obj_value(ctx, num, &obj) && obj < ctx->size && ctx->data[obj] == '[')
-        array_refs_each(ctx, obj, cb, user);
-    else
-        cb(ctx, num, user);
+    if (ctx_obj_value(ctx, num, &obj) && obj < ctx->size && ctx->data[obj] == '[') {
+        // An array in place is charged with the page dictionary that holds
+        // it; a referenced one, which any number of pages may name, on its
+        // own.
+        const refs_walk w = array_refs_each(ctx, obj, pass, reading, cb, user);
+        content_charge(&ctx->content, w.bytes, reading);
+        if (!w.whole) return 0;
+        content_mark_add(ctx, num, w.all);
+        return w.all;
+    }
+    if (!content_charge(&ctx->content, PPDF_CONTENT_ITEM, reading)) return 0;
+    ctx->content.read++;
+    const uint8_t found = cb(ctx, num, user);
+    content_mark_add(ctx, num, found);
+    return found;
 }
 
-// Each stream gets a fresh text state: font, size and Tm position do not
-// carry from one stream of a page to the next.
-void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum)
-{
-    if (result_full(ctx)) return;
-    size_t pos, n = 0;
-    if (!ctx_obj_dict(ctx, objnum, &pos)) return;
-    uint8_t *data = stream_decode(ctx, pos, &n);
-    if (!data) return;
-    text_state st{};
-    st.fonts = &ctx->fonts;
-    content_scan(data, n, ctx->result, &st);
-    // The layout reading reads the first pages' streams again.
-    if (!(ctx->memo && ctx_keep_for_layout(ctx) && memo_adopt(ctx->memo, pos, data, n))) free(data);
-}
+void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum) { content_mark_add(ctx, objnum, read_content(ctx, objnum)); }

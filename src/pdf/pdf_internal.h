@@ -28,6 +28,14 @@ struct pdf_read_stats {
                              // decodes included (see decode_budget)
     int64_t res_entries_looked; // kept resource entries compared, and entries
                                 // walked, to find or load resources by name
+    int64_t contents_read;   // content streams read (looked up and decoded) for
+                             // the page walk and the layout reading
+    int64_t contents_passed; // content stream references, and referenced
+                             // /Contents arrays, passed over by their marks
+    uint64_t content_work;   // what the page walk and the layout reading charged
+                             // to their content budgets (see content_budget)
+    int32_t contents_cut;    // 1 when the page walk's content budget ran out,
+                             // 2 when the layout reading's did, 3 both
 };
 
 // The decoding budget of one document (decode_budget.cpp).  Two bounds:
@@ -47,6 +55,27 @@ struct decode_budget {
     int32_t decodes;     // filter chains run
     int32_t refused;     // decodes refused without decoding
     failed_streams *failed; // the streams that failed; null before the first
+};
+
+// The content budget of one document (content_budget.cpp): the work the
+// page walk may do on pages and their content streams besides decoding
+// them (walking page dictionaries and /Contents arrays, looking up and
+// setting up each stream), and the same again for the layout reading.  A
+// small file can name one page or content array from thousands of places
+// and so make that work grow as the square of its size; past the bound the
+// walk still counts the pages but reads no more of their contents.  And
+// per object number, what reading it as page content found (content_mark
+// bits), so that a stream or array named again is passed over when
+// reading it again could add nothing.
+struct content_budget {
+    uint64_t limit;        // charged work at which reading contents stops
+    uint64_t spent;        // charged so far (the walk's and the layout reading's)
+    int32_t cut;           // contents_cut of pdf_read_stats
+    int32_t marks_rebuilt; // the table's rebuilt flag when the marks were set
+    uint8_t *marks;        // per object number below marks_cap; null until one is set
+    int64_t marks_cap;
+    int64_t read;          // contents_read of pdf_read_stats
+    int64_t passed;        // contents_passed of pdf_read_stats
 };
 
 // One object-table entry.  The first four fields are the stored record;
@@ -105,6 +134,7 @@ struct ppdf_ctx {
     size_t data_cap;         // allocated bytes of data (at least size + 1)
     int64_t obj_limit;       // the table never grows beyond this many entries
     decode_budget budget;    // the bounds of all stream decoding in this parse
+    content_budget content;  // the bound of the work on pages and their contents
     size_t *es_pos;          // positions of "endstream" in data, ascending
     size_t es_count;
     size_t es_cap;
@@ -495,6 +525,46 @@ size_t png_row_width(const png_params *pp);
 // need passes limit or memory runs out (the buffer is then unchanged).
 int grow_buffer(uint8_t **buf, size_t *cap, size_t need, size_t limit);
 
+// ------------------------------------------------------- content budget
+
+// What reading an object as page content found; the marks of an object
+// hold for the rest of the parse (for the same table: a rebuild clears
+// them).
+enum content_mark : uint8_t {
+    // The plain scan finds no text in it whatever the fonts: it shows no
+    // string of one byte or more (or is no stream, or cannot be decoded).
+    content_blank = 1,
+    // It gives no bytes at all (decodes to nothing, or is no stream): the
+    // layout reading, which joins a page's streams, passes it over too.
+    content_empty = 2,
+};
+// The budget of a parse over a file of file_size bytes: 16 times its
+// size, within 16 MiB .. 256 MiB, for the page walk, and as much again
+// for the layout reading (content_budget_renew).
+void content_budget_init(content_budget *b, size_t file_size);
+void content_budget_release(content_budget *b);
+// A fresh allowance of the same size for another reading of the pages
+// (spent and the marks are kept).
+void content_budget_renew(content_budget *b, size_t file_size);
+// Charges n units of work; false once the budget has run out (then cut
+// receives the reading's bit, 1 for the walk, 2 for the layout reading).
+bool content_charge(content_budget *b, uint64_t n, int32_t reading);
+// Whether the budget has run out.
+inline bool content_spent(const content_budget *b) { return b->spent >= b->limit; }
+// The charge for looking up and setting up one content stream or page
+// (the bytes of its dictionary are charged besides): about what walking
+// this many bytes of a dictionary costs.
+constexpr uint64_t PPDF_CONTENT_ITEM = 256;
+// The marks of object num (0 when none are known).
+uint8_t content_marks(ppdf_ctx *ctx, int64_t num);
+// Adds marks to object num (nothing when the table of marks cannot be had).
+void content_mark_add(ppdf_ctx *ctx, int64_t num, uint8_t marks);
+// The marks of object num read as a content stream when it has no
+// dictionary: none for an array (named as a page's /Contents it stands
+// for its elements, which may well show text), content_blank and
+// content_empty for anything else.
+uint8_t content_absent_marks(ppdf_ctx *ctx, int64_t num);
+
 // ------------------------------------------------------- page tree walk
 
 void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth);
@@ -506,9 +576,16 @@ void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum);
 // names as a content stream, in order: a reference, an array of
 // references, or a reference to such an array.  The elements of a
 // referenced array are passed on as they are and never followed as arrays
-// themselves, so a self-naming array ends at once.
-using contents_cb = void (*)(ppdf_ctx *ctx, int64_t objnum, void *user);
-void contents_each(ppdf_ctx *ctx, size_t value_pos, contents_cb cb, void *user);
+// themselves, so a self-naming array ends at once.  cb returns the marks
+// that reading the object found (content_mark bits), which are kept.
+// Objects, and referenced arrays whose every element has them, that hold
+// all the marks in pass are passed over (pass 0: none are).  Each call of
+// cb is charged PPDF_CONTENT_ITEM, and a referenced array its bytes, to
+// the content budget as reading (1 the walk, 2 the layout reading); once
+// the budget has run out no more are read.  Returns the marks that all
+// the objects named have (none when the budget stopped the walk).
+using contents_cb = uint8_t (*)(ppdf_ctx *ctx, int64_t objnum, void *user);
+uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb, void *user);
 
 // ------------------------------------------------------- font resources
 
@@ -600,6 +677,7 @@ struct text_state {
     pf_font *font;
     double last_tm_y;
     int32_t has_last_tm;
+    int32_t shown;      // strings of one byte or more decoded (shown or in an array)
 };
 
 void content_scan(const uint8_t *text, size_t len, ppdf_result *res, text_state *st);

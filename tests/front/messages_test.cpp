@@ -149,6 +149,34 @@ TEST_F(FrontTest, UnreadableFiles)
     EXPECT_TRUE(exists(text));
 }
 
+// A file that names text showing nothing from every page 2,000 times runs
+// the reader's content budget out before its last page, which alone has
+// text: the failure says that the contents were read only in part.
+TEST_F(FrontTest, ContentsReadInPartAreNamedInTheFailure)
+{
+    pdftest::PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(4, pdftest::stream_obj("BT /F1 24 Tf 72 700 Td (Unread Title Here) Tj ET"));
+    std::string refs = "[";
+    for (int i = 0; i < 2000; i++) refs += "7 0 R ";
+    b.set(5, refs + "]");
+    b.set(7, pdftest::stream_obj("BT (\\001) Tj ET"));
+    std::string kids;
+    for (int i = 0; i < 301; i++) {
+        kids += std::to_string(100 + i) + " 0 R ";
+        b.set(100 + i, std::string("<< /Type /Page /Parent 2 0 R /Contents ") + (i < 300 ? "5 0 R" : "4 0 R") + " >>");
+    }
+    b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count 301 >>");
+    b.trailer_extra = "/Root 1 0 R";
+    const std::string path = t.write("names.pdf", b.build());
+    const std::string cut = " (the file names its page contents too often: they were read only in part)";
+    EXPECT_STREQ(folionym_suggest(path.c_str(), 0), "");
+    EXPECT_EQ(std::string(folionym_last_error()), "PDF has no title metadata and no extractable text" + cut);
+    EXPECT_STREQ(folionym_suggest(path.c_str(), FOLIONYM_SMART), "");
+    EXPECT_EQ(std::string(folionym_last_error()),
+              "no meaningful name: no Info title and the first page shows no usable title" + cut);
+}
+
 TEST_F(FrontTest, LongMessageIsCutTo1023Bytes)
 {
     std::string path(1500, 'p');

@@ -18,6 +18,7 @@
 #include "layout/layout.h"
 #include "pdf/pdf_internal.h"
 #include "pdf_builder.h"
+#include "stats_read.h"
 
 namespace {
 
@@ -199,28 +200,15 @@ std::string repeated(const std::string &item, int n)
     return s;
 }
 
-struct Read {
-    int rc = 0;
-    std::unique_ptr<ppdf_result> r{new ppdf_result{}};
-    std::unique_ptr<lay_text> t{new lay_text{}};
-    pdf_read_stats stats{};
-};
+using Read = pdftest::StatsRead;
 
-Read read(const std::string &file, bool smart)
-{
-    Read out;
-    pdf_read_opts opts{};
-    opts.smart = smart;
-    opts.stats = &out.stats;
-    out.rc = pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, out.r.get(),
-                          smart ? out.t.get() : nullptr);
-    return out;
-}
+Read read(const std::string &file, bool smart) { return pdftest::stats_read(file, smart); }
 
 // Each hostile file costs at most the work given, in both readings, and
 // still gives the page's title line.  One failing bomb costs what it
-// inflated once (the budget of a small file) however often it is named;
-// distinct bombs stop at the work bound.
+// inflated once (the budget of a small file) however often it is named,
+// each naming after the first refused or passed over; distinct bombs stop
+// at the work bound.
 TEST(DecodeBudget, HostileFilesCostBoundedWork)
 {
     std::map<int, std::string> fonts, bombs;
@@ -254,13 +242,11 @@ TEST(DecodeBudget, HostileFilesCostBoundedWork)
             const Read got = read(c.file, smart);
             ASSERT_EQ(got.rc, 1);
             EXPECT_LE(got.stats.decode_work, c.max_work);
-            EXPECT_GE(got.stats.decodes_refused, c.min_refused);
-            ASSERT_GE(got.r->line_count, 1);
-            EXPECT_STREQ(got.r->lines[0].text, title);
-            if (smart) {
-                ASSERT_GE(got.t->line_count, 1);
-                EXPECT_STREQ(got.t->lines[0].text, title);
-            }
+            // A failed content stream named again is passed over by the
+            // page walk's marks before it is asked for; a ToUnicode stream
+            // is refused by the decoding budget.
+            EXPECT_GE(got.stats.decodes_refused + got.stats.contents_passed, c.min_refused);
+            pdftest::expect_first_line(got, title, smart);
         }
     }
 }
