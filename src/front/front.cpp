@@ -8,6 +8,7 @@
 #include "folionym.h"
 #include "front/front_internal.h"
 #include "front/smart_internal.h"
+#include "pdf/pdf_internal.h"
 
 // Per thread, so that threads may each make their own calls; a host with
 // one thread sees exactly one pair of buffers.
@@ -23,6 +24,15 @@ void set_error(const char *fmt, ...)
     va_start(ap, fmt);
     vsnprintf(g_last_error, sizeof g_last_error, fmt, ap);
     va_end(ap);
+}
+
+void set_read_error(const char *path, uint64_t too_large)
+{
+    if (too_large)
+        set_error("failed to parse PDF: %s (too large: %llu bytes; the limit is %zu bytes)", path,
+                  static_cast<unsigned long long>(too_large), PPDF_MAX_FILE);
+    else
+        set_error("failed to parse PDF: %s (not a PDF or unreadable)", path);
 }
 
 void reset_error()
@@ -94,8 +104,11 @@ const char *suggest_name(const char *input_path, int strategy)
         return g_suggest_buf;
     }
     ppdf_result result;
-    if (!is_regular_file(input_path) || !ppdf_parse(input_path, &result)) {
-        set_error("failed to parse PDF: %s (not a PDF or unreadable)", input_path);
+    uint64_t too_large = 0;
+    pdf_read_opts opts{};
+    opts.too_large = &too_large;
+    if (!is_regular_file(input_path) || !pdf_read(input_path, &opts, &result, nullptr)) {
+        set_read_error(input_path, too_large);
         return g_suggest_buf;
     }
     if (result.encrypted) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "pdf_parse.h"
 
@@ -27,6 +28,11 @@ const char *suggest_name(const char *input_path, int strategy);
 // printf-style writer of g_last_error, cut to 1,023 bytes.  Caller texts
 // (paths) go in as %s arguments, never as the format.
 void set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The message of a file the reader refused: too_large is the size of a
+// file refused for its size alone, 0 for any other refusal (no PDF,
+// unreadable).
+void set_read_error(const char *path, uint64_t too_large);
 
 // Status of the last operation back to "no error".
 void reset_error();
