@@ -100,5 +100,6 @@ extern constinit thread_local fs_hook_fn g_fs_hook;
 // 1 when path names a regular file (following symbolic links).
 int is_regular_file(const char *path);
 
-// qsort comparison of two batch-table entries, in strcmp order.
+// qsort comparison of two names of a batch listing (const char *), in
+// strcmp order.
 int compare_entries(const void *a, const void *b);

@@ -241,6 +241,25 @@ TEST_F(RenameTest, BatchCountsAndSummaries)
     EXPECT_TRUE(exists(at("d3/broken.pdf")) && exists(at("d3/enc.pdf")));
 }
 
+// Every file of a folder is handled, however many it holds (the listing
+// once stopped at 4,096 names without a word): 5,000 empty files, which
+// fail, and one PDF whose name sorts after them all.
+TEST_F(RenameTest, BatchTakesEveryFileOfALargeFolder)
+{
+    constexpr int kJunk = 5000;
+    for (int i = 0; i < kJunk; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "%05d.pdf", i);
+        t.write(name, "");
+    }
+    t.write("zz.pdf", titled("Last"));
+    EXPECT_EQ(folionym_batch(t.path.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(std::string(folionym_last_error()),
+              "renamed 1 file(s), " + std::to_string(kJunk) + " failed");
+    EXPECT_TRUE(exists(at("Last.pdf")));
+    EXPECT_TRUE(exists(at("04999.pdf")));
+}
+
 TEST_F(RenameTest, BatchIntoOutputDirectory)
 {
     const std::string in = at("in"), out = at("out/new");
