@@ -80,7 +80,8 @@ list_result list_pdfs(const char *input_dir, name_list *l)
 // best-name mode a file without a meaningful name fails and stays.  Only a
 // regular file is parsed or moved, so a FIFO named *.pdf cannot block the
 // batch; a path that does not fit its buffer is failed, never shortened.
-file_outcome rename_one(const char *input_dir, const char *name, const char *target, int strategy)
+file_outcome rename_one(const char *input_dir, const char *name, const char *target, int strategy,
+                        name_memo *memo)
 {
     char src[kDestSize];
     int n = snprintf(src, sizeof src, "%s%s%s", input_dir, "/", name);
@@ -103,7 +104,7 @@ file_outcome rename_one(const char *input_dir, const char *name, const char *tar
     if (ends_in_pdf(clean)) clean[strlen(clean) - 4] = '\0';
 
     char dest[kDestSize];
-    place_result placed = move_to_free_name(target, clean, src, dest);
+    place_result placed = move_to_free_name(target, clean, src, dest, memo);
     return placed == PLACE_MOVED || placed == PLACE_ALREADY ? FILE_RENAMED : FILE_FAILED;
 }
 
@@ -162,6 +163,9 @@ int folionym_batch(const char *input_dir, const char *output_dir, int strategy)
     } else if (list.count == 0) {
         set_error("no PDF files found in %s", input_dir);
     }
+    // Without a memo the names are found as well, each search from the
+    // plain name on.
+    name_memo *memo = names ? name_memo_new() : nullptr;
     if (!names) {
         list_free(&list);
         return 0;
@@ -169,10 +173,11 @@ int folionym_batch(const char *input_dir, const char *output_dir, int strategy)
 
     int renamed = 0, failed = 0;
     for (size_t i = 0; i < list.count; i++) {
-        file_outcome o = rename_one(input_dir, names[i], target, strategy);
+        file_outcome o = rename_one(input_dir, names[i], target, strategy, memo);
         if (o == FILE_RENAMED) renamed++;
         else if (o == FILE_FAILED) failed++;
     }
+    name_memo_free(memo);
     free(names);
     list_free(&list);
 
