@@ -66,23 +66,33 @@ probe_result probe(const char *path, const source_id &src, struct stat *st, bool
     return same ? PROBE_SOURCE : PROBE_TAKEN;
 }
 
-} // namespace
-
-dest_result unique_dest(const char *dir, const char *stem, const char *src, char out[kDestSize])
+// The search without a memo; *what tells a free name from the source's.
+dest_result plain_search(const char *dir, const char *stem, const source_id &s, char out[kDestSize],
+                         probe_result *what)
 {
-    const source_id s = examine_source(src);
     for (int k = 1; k <= kLastSuffix; k++) {
         if (!candidate(dir, stem, k, out)) {
             out[0] = '\0';
             return DEST_TOO_LONG;
         }
         bool found;
-        if (probe(out, s, nullptr, &found) != PROBE_TAKEN) return DEST_FOUND;
+        *what = probe(out, s, nullptr, &found);
+        if (*what != PROBE_TAKEN) return DEST_FOUND;
     }
     return DEST_NONE_FREE;
 }
 
+} // namespace
+
+dest_result unique_dest(const char *dir, const char *stem, const char *src, char out[kDestSize])
+{
+    probe_result what;
+    return plain_search(dir, stem, examine_source(src), out, &what);
+}
+
 // ---------------------------------------------------------------- memo
+
+namespace {
 
 // Per stem: candidates 1 .. next - 1 were all seen taken, and since then
 // only the batch's own moves can have freed one.  Those it may have freed
@@ -103,6 +113,8 @@ struct memo_file {
     uint32_t stem;
     int k;
 };
+
+} // namespace
 
 struct name_memo {
     memo_stem *stems;
@@ -217,36 +229,46 @@ bool names_to_recheck(const name_memo *m, uint32_t stem, const source_id &src, i
     return true;
 }
 
-// unique_dest with the memo: the same answer (the first candidate that is
+// Which candidate of which stem a search with the memo answered, and as
+// what (free, or the source's own name).
+struct memo_hit {
+    probe_result what;
+    int64_t stem;
+    int k;
+};
+
+// The plain search, after memory ran out: the memo is off from now on.
+dest_result memo_off(name_memo *m, const char *dir, const char *stem, const source_id &s,
+                     char out[kDestSize], memo_hit *hit)
+{
+    m->off = true;
+    hit->stem = -1;
+    return plain_search(dir, stem, s, out, &hit->what);
+}
+
+// The search with the memo: the same answer (the first candidate that is
 // free or the source) as long as only this batch changes the folder, with
-// every candidate it answers examined afresh.  *stem_out and *k_out tell
-// the caller's later notes which name was found.
-dest_result memo_dest(name_memo *m, const char *dir, const char *stem, const char *src,
-                      char out[kDestSize], int64_t *stem_out, int *k_out)
+// the candidate it answers examined afresh.
+dest_result memo_dest(name_memo *m, const char *dir, const char *stem, const source_id &s,
+                      char out[kDestSize], memo_hit *hit)
 {
     const int64_t e = stem_entry(m, stem);
-    if (e < 0) {
-        m->off = true;
-        return unique_dest(dir, stem, src, out);
-    }
+    if (e < 0) return memo_off(m, dir, stem, s, out, hit);
     const uint32_t id = static_cast<uint32_t>(e);
-    const source_id s = examine_source(src);
     int *again = nullptr;
     uint32_t again_count = 0;
-    if (!names_to_recheck(m, id, s, &again, &again_count)) {
-        m->off = true;
-        return unique_dest(dir, stem, src, out);
-    }
+    if (!names_to_recheck(m, id, s, &again, &again_count)) return memo_off(m, dir, stem, s, out, hit);
+    hit->stem = e;
     struct stat st;
     bool found;
     for (uint32_t i = 0; i < again_count; i++) {
         const int k = again[i];
         if (i && k == again[i - 1]) continue;
         if (!candidate(dir, stem, k, out)) break; // cannot be: it fitted before
-        if (probe(out, s, &st, &found) != PROBE_TAKEN) {
+        hit->what = probe(out, s, &st, &found);
+        if (hit->what != PROBE_TAKEN) {
             free(again);
-            *stem_out = e;
-            *k_out = k;
+            hit->k = k;
             return DEST_FOUND;
         }
         drop_hole(&m->stems[id], k);
@@ -258,15 +280,12 @@ dest_result memo_dest(name_memo *m, const char *dir, const char *stem, const cha
             out[0] = '\0';
             return DEST_TOO_LONG;
         }
-        if (probe(out, s, &st, &found) != PROBE_TAKEN) {
-            *stem_out = e;
-            *k_out = k;
+        hit->what = probe(out, s, &st, &found);
+        if (hit->what != PROBE_TAKEN) {
+            hit->k = k;
             return DEST_FOUND;
         }
-        if (found && !remember_file(m, id, k, st)) {
-            m->off = true;
-            return unique_dest(dir, stem, src, out);
-        }
+        if (found && !remember_file(m, id, k, st)) return memo_off(m, dir, stem, s, out, hit);
         m->stems[id].next = k + 1;
     }
     return DEST_NONE_FREE;
@@ -320,26 +339,23 @@ void name_memo_free(name_memo *m)
 place_result move_to_free_name(const char *dir, const char *stem, const char *src, char dest[kDestSize],
                                name_memo *memo)
 {
+    const source_id s = examine_source(src);
     // Each lost race takes one more name, so the search ends after at most
     // as many tries as there are names.
     for (int attempt = 0; attempt < 1000; attempt++) {
-        int64_t e = -1;
-        int k = 0;
-        const bool remembering = memo && !memo->off;
-        dest_result found = remembering ? memo_dest(memo, dir, stem, src, dest, &e, &k)
-                                        : unique_dest(dir, stem, src, dest);
+        memo_hit hit{PROBE_FREE, -1, 0};
+        const dest_result found = memo && !memo->off ? memo_dest(memo, dir, stem, s, dest, &hit)
+                                                     : plain_search(dir, stem, s, dest, &hit.what);
         if (found == DEST_TOO_LONG) return PLACE_TOO_LONG;
         if (found == DEST_NONE_FREE) return PLACE_NONE_FREE;
-        const bool noting = remembering && !memo->off && e >= 0;
-        if (same_file(dest, src)) {
-            if (noting) note_placed(memo, e, k, dest);
+        const bool noting = hit.stem >= 0 && !memo->off;
+        if (hit.what == PROBE_SOURCE) {
+            if (noting) note_placed(memo, hit.stem, hit.k, dest);
             return PLACE_ALREADY;
         }
-        struct stat src_st;
-        const bool src_known = noting && stat(src, &src_st) == 0;
         if (move_file(src, dest)) {
-            if (src_known) note_left(memo, src_st);
-            if (noting && !memo->off) note_placed(memo, e, k, dest);
+            if (noting && s.known) note_left(memo, s.st);
+            if (noting && !memo->off) note_placed(memo, hit.stem, hit.k, dest);
             return PLACE_MOVED;
         }
         if (errno != EEXIST) return PLACE_FAILED;
