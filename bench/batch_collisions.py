@@ -2,8 +2,9 @@
 # of small generated PDFs of which many share a title, so that most names
 # collide and need a numeric suffix; each library named (builds to compare
 # side by side in one run) renames its own fresh copy of the same folder.
-# Prints processor and elapsed time per library and whether all of them
-# gave every file the same name.
+# Prints processor and elapsed time per library, a digest of the names and
+# contents the folder ends with, and whether all of them gave every file
+# the same name.
 #
 #   --files N    PDFs in the folder (20000)
 #   --titles T   distinct titles among them (40: 500 files per title)
@@ -89,7 +90,8 @@ def main():
         shutil.copytree(template, folder)
         count, status, cpu, wall = run(lib, folder)
         results.append(names(folder))
-        print("%s: %d renamed (%s), cpu %.2f s, elapsed %.2f s" % (lib, count, status, cpu, wall))
+        print("%s: %d renamed (%s), cpu %.2f s, elapsed %.2f s, names %s" % (
+            lib, count, status, cpu, wall, results[-1][:12]))
         shutil.rmtree(folder)
     print("same names from every library:", "yes" if len(set(results)) == 1 else "NO")
     if not a.dir:
