@@ -152,24 +152,17 @@ int folionym_batch(const char *input_dir, const char *output_dir, int strategy)
     name_list list;
     const list_result listed = list_pdfs(input_dir, &list);
     const char **names = listed == LIST_OK && list.count ? sorted_names(&list) : nullptr;
-    if (listed == LIST_OK && list.count && !names) {
-        set_error("out of memory");
-    } else if (listed == LIST_CANNOT_OPEN) {
-        set_error("cannot open directory: %s", input_dir);
-    } else if (listed == LIST_NO_MEMORY) {
-        set_error("out of memory");
-    } else if (listed == LIST_TOO_MANY) {
-        set_error("too many PDF files in %s: more than %d", input_dir, INT_MAX);
-    } else if (list.count == 0) {
-        set_error("no PDF files found in %s", input_dir);
-    }
-    // Without a memo the names are found as well, each search from the
-    // plain name on.
-    name_memo *memo = names ? name_memo_new() : nullptr;
     if (!names) {
+        if (listed == LIST_CANNOT_OPEN) set_error("cannot open directory: %s", input_dir);
+        else if (listed == LIST_TOO_MANY) set_error("too many PDF files in %s: more than %d", input_dir, INT_MAX);
+        else if (listed == LIST_NO_MEMORY || list.count) set_error("out of memory");
+        else set_error("no PDF files found in %s", input_dir);
         list_free(&list);
         return 0;
     }
+    // Without a memo the names are found all the same, each search from
+    // the plain name on.
+    name_memo *memo = name_memo_new();
 
     int renamed = 0, failed = 0;
     for (size_t i = 0; i < list.count; i++) {

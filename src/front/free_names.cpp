@@ -66,7 +66,9 @@ probe_result probe(const char *path, const source_id &src, struct stat *st, bool
     return same ? PROBE_SOURCE : PROBE_TAKEN;
 }
 
-// The search without a memo; *what tells a free name from the source's.
+// The search without a memo: the first candidate that is free or is the
+// source itself, so that renaming a renamed file again finds it already
+// named.  *what tells which of the two it is.
 dest_result plain_search(const char *dir, const char *stem, const source_id &s, char out[kDestSize],
                          probe_result *what)
 {
