@@ -70,9 +70,13 @@ FOLIONYM_API const char *folionym_suggest(const char *input_path, int strategy);
 FOLIONYM_API int folionym_rename(const char *input_path, int strategy,
                                  const char *output_dir);
 
-/* Renames every *.pdf file of input_dir, in sorted order, into output_dir
-   (NULL or "" for input_dir itself).  Returns the number renamed (or found
-   already correctly named); 0 on failure.  Note the argument order. */
+/* Renames every *.pdf file of input_dir, however many, in sorted order,
+   into output_dir (NULL or "" for input_dir itself): the whole listing is
+   read first (a few dozen bytes a file), so a moved file is never met
+   twice.  Names that collide get the suffixes a single rename would give,
+   found in constant time per file.  Returns the number renamed (or found
+   already correctly named); 0 on failure ("out of memory" when the
+   listing cannot be held: then nothing moves).  Note the argument order. */
 FOLIONYM_API int folionym_batch(const char *input_dir, const char *output_dir,
                                 int strategy);
 

@@ -1,5 +1,6 @@
 // batch.cpp - gives every PDF file of one directory its suggested name,
 // in sorted order, and reports counts instead of per-file messages.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,14 +8,12 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "common/grow.h"
 #include "folionym.h"
 #include "front/front_internal.h"
 #include "front/smart_internal.h"
 
 namespace {
-
-constexpr int kMaxEntries = 4096;
-constexpr size_t kEntrySize = 512;
 
 // Outcome of one file of the batch.
 enum file_outcome { FILE_RENAMED, FILE_FAILED, FILE_SKIPPED };
@@ -28,28 +27,61 @@ bool qualifies(const struct dirent *e)
     return n >= 5 && strcasecmp(e->d_name + n - 4, ".pdf") == 0 && e->d_type != DT_DIR;
 }
 
+// The names of one listing, however many: their bytes one after another,
+// each with its NUL, and where each begins.  Both arrays grow by doubling,
+// so a folder of 50,000 files costs some 2 MB for as long as the batch runs.
+struct name_list {
+    char *bytes = nullptr;
+    size_t used = 0, cap = 0;
+    size_t *starts = nullptr;
+    size_t count = 0, starts_cap = 0;
+};
+
+void list_free(name_list *l)
+{
+    free(l->bytes);
+    free(l->starts);
+    *l = name_list{};
+}
+
+bool list_add(name_list *l, const char *name)
+{
+    const size_t n = strlen(name) + 1;
+    if (!grow_array(&l->bytes, l->used, n, &l->cap) || !grow_array(&l->starts, l->count, 1, &l->starts_cap))
+        return false;
+    memcpy(l->bytes + l->used, name, n);
+    l->starts[l->count++] = l->used;
+    l->used += n;
+    return true;
+}
+
+// Outcome of list_pdfs.
+enum list_result { LIST_OK, LIST_CANNOT_OPEN, LIST_NO_MEMORY, LIST_TOO_MANY };
+
 // Reads the whole listing before anything moves, so a renamed file is never
-// met twice.  Returns the number of names taken, or -1 when input_dir
-// cannot be listed.
-int list_pdfs(const char *input_dir, char (*table)[kEntrySize])
+// met twice.  The counts the batch reports are ints: a listing of more
+// names than an int holds is refused whole rather than cut.
+list_result list_pdfs(const char *input_dir, name_list *l)
 {
     DIR *d = opendir(input_dir);
-    if (!d) return -1;
-    int count = 0;
+    if (!d) return LIST_CANNOT_OPEN;
+    list_result r = LIST_OK;
     while (struct dirent *e = readdir(d)) {
         if (!qualifies(e)) continue;
-        if (count == kMaxEntries) break;
-        snprintf(table[count++], kEntrySize, "%s", e->d_name);
+        if (l->count == static_cast<size_t>(INT_MAX)) r = LIST_TOO_MANY;
+        else if (!list_add(l, e->d_name)) r = LIST_NO_MEMORY;
+        if (r != LIST_OK) break;
     }
     closedir(d);
-    return count;
+    return r;
 }
 
 // One file, as a single rename does it but without messages; in the
 // best-name mode a file without a meaningful name fails and stays.  Only a
 // regular file is parsed or moved, so a FIFO named *.pdf cannot block the
 // batch; a path that does not fit its buffer is failed, never shortened.
-file_outcome rename_one(const char *input_dir, const char *name, const char *target, int strategy)
+file_outcome rename_one(const char *input_dir, const char *name, const char *target, int strategy,
+                        name_memo *memo)
 {
     char src[kDestSize];
     int n = snprintf(src, sizeof src, "%s%s%s", input_dir, "/", name);
@@ -72,7 +104,7 @@ file_outcome rename_one(const char *input_dir, const char *name, const char *tar
     if (ends_in_pdf(clean)) clean[strlen(clean) - 4] = '\0';
 
     char dest[kDestSize];
-    place_result placed = move_to_free_name(target, clean, src, dest);
+    place_result placed = move_to_free_name(target, clean, src, dest, memo);
     return placed == PLACE_MOVED || placed == PLACE_ALREADY ? FILE_RENAMED : FILE_FAILED;
 }
 
@@ -80,7 +112,18 @@ file_outcome rename_one(const char *input_dir, const char *name, const char *tar
 
 int compare_entries(const void *a, const void *b)
 {
-    return strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
+    return strcmp(*static_cast<const char *const *>(a), *static_cast<const char *const *>(b));
+}
+
+// The names of the listing as pointers into its bytes, in sorted order;
+// null when memory runs out.
+const char **sorted_names(const name_list *l)
+{
+    auto *names = static_cast<const char **>(malloc(l->count * sizeof(const char *)));
+    if (!names) return nullptr;
+    for (size_t i = 0; i < l->count; i++) names[i] = l->bytes + l->starts[i];
+    qsort(names, l->count, sizeof *names, compare_entries);
+    return names;
 }
 
 // g_suggest_buf is never touched here; per-file messages are overwritten by
@@ -106,31 +149,30 @@ int folionym_batch(const char *input_dir, const char *output_dir, int strategy)
         return 0;
     }
     tidy_dir(target);
-    auto *table = static_cast<char (*)[kEntrySize]>(calloc(kMaxEntries, kEntrySize));
-    if (!table) {
-        set_error("out of memory");
+    name_list list;
+    const list_result listed = list_pdfs(input_dir, &list);
+    const char **names = listed == LIST_OK && list.count ? sorted_names(&list) : nullptr;
+    if (!names) {
+        if (listed == LIST_CANNOT_OPEN) set_error("cannot open directory: %s", input_dir);
+        else if (listed == LIST_TOO_MANY) set_error("too many PDF files in %s: more than %d", input_dir, INT_MAX);
+        else if (listed == LIST_NO_MEMORY || list.count) set_error("out of memory");
+        else set_error("no PDF files found in %s", input_dir);
+        list_free(&list);
         return 0;
     }
-    int count = list_pdfs(input_dir, table);
-    if (count < 0) {
-        set_error("cannot open directory: %s", input_dir);
-        free(table);
-        return 0;
-    }
-    if (count == 0) {
-        set_error("no PDF files found in %s", input_dir);
-        free(table);
-        return 0;
-    }
-    qsort(table, static_cast<size_t>(count), kEntrySize, compare_entries);
+    // Without a memo the names are found all the same, each search from
+    // the plain name on.
+    name_memo *memo = name_memo_new();
 
     int renamed = 0, failed = 0;
-    for (int i = 0; i < count; i++) {
-        file_outcome o = rename_one(input_dir, table[i], target, strategy);
+    for (size_t i = 0; i < list.count; i++) {
+        file_outcome o = rename_one(input_dir, names[i], target, strategy, memo);
         if (o == FILE_RENAMED) renamed++;
         else if (o == FILE_FAILED) failed++;
     }
-    free(table);
+    name_memo_free(memo);
+    free(names);
+    list_free(&list);
 
     if (renamed == 0) set_error("no PDFs could be renamed in %s", input_dir);
     else if (failed > 0) set_error("renamed %d file(s), %d failed", renamed, failed);

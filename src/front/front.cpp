@@ -34,6 +34,15 @@ void note_contents_cut(int32_t contents_cut)
              " (the file names its page contents too often: they were read only in part)");
 }
 
+void set_read_error(const char *path, uint64_t too_large)
+{
+    if (too_large)
+        set_error("failed to parse PDF: %s (too large: %llu bytes; the limit is %zu bytes)", path,
+                  static_cast<unsigned long long>(too_large), PPDF_MAX_FILE);
+    else
+        set_error("failed to parse PDF: %s (not a PDF or unreadable)", path);
+}
+
 void reset_error()
 {
     snprintf(g_last_error, sizeof g_last_error, "%s", "no error");
@@ -104,10 +113,12 @@ const char *suggest_name(const char *input_path, int strategy)
     }
     ppdf_result result;
     pdf_read_stats stats{};
+    uint64_t too_large = 0;
     pdf_read_opts opts{};
     opts.stats = &stats;
+    opts.too_large = &too_large;
     if (!is_regular_file(input_path) || !pdf_read(input_path, &opts, &result, nullptr)) {
-        set_error("failed to parse PDF: %s (not a PDF or unreadable)", input_path);
+        set_read_error(input_path, too_large);
         return g_suggest_buf;
     }
     if (result.encrypted) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "pdf_parse.h"
 
@@ -27,6 +28,11 @@ const char *suggest_name(const char *input_path, int strategy);
 // printf-style writer of g_last_error, cut to 1,023 bytes.  Caller texts
 // (paths) go in as %s arguments, never as the format.
 void set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The message of a file the reader refused: too_large is the size of a
+// file refused for its size alone, 0 for any other refusal (no PDF,
+// unreadable).
+void set_read_error(const char *path, uint64_t too_large);
 
 // Status of the last operation back to "no error".
 void reset_error();
@@ -81,14 +87,30 @@ int copy_file(const char *from, const char *to);
 // running copy holds them): their number, or -1 when dir cannot be listed.
 int tidy_dir(const char *dir);
 
+// What the free-name searches of one batch into one folder have seen: per
+// stem, the names seen taken, so that each file's search starts where the
+// last one ended instead of at the plain name (the cost of n files of one
+// title grows with n, not n squared).  Null from name_memo_new when memory
+// runs out; name_memo_free takes null too.
+struct name_memo;
+name_memo *name_memo_new();
+void name_memo_free(name_memo *memo);
+
+// Candidate names examined by the free-name searches of this thread.
+extern constinit thread_local unsigned long g_names_examined;
+
 // Outcome of move_to_free_name.
 enum place_result { PLACE_MOVED, PLACE_ALREADY, PLACE_NONE_FREE, PLACE_TOO_LONG, PLACE_FAILED };
 // unique_dest, then move_file to the name found (dest).  A name that
 // another process takes between the two steps sends the search on to the
 // next suffix; PLACE_ALREADY when src bears its name; PLACE_FAILED with
-// errno when the move failed otherwise.
+// errno when the move failed otherwise.  With a memo (null for none; one
+// per destination folder) the search finds the same name as unique_dest
+// as long as nothing but these moves changes the folder, and looks at
+// each name it answers afresh: a name is never taken unseen, nor anything
+// replaced.
 place_result move_to_free_name(const char *dir, const char *stem, const char *src,
-                               char dest[kDestSize]);
+                               char dest[kDestSize], name_memo *memo);
 
 // Test hook: called, when set, as a move begins (with its destination) and
 // after each chunk a copy writes to its temporary file (with that file).
@@ -99,5 +121,6 @@ extern constinit thread_local fs_hook_fn g_fs_hook;
 // 1 when path names a regular file (following symbolic links).
 int is_regular_file(const char *path);
 
-// qsort comparison of two batch-table entries, in strcmp order.
+// qsort comparison of two names of a batch listing (const char *), in
+// strcmp order.
 int compare_entries(const void *a, const void *b);

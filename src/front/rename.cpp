@@ -1,5 +1,5 @@
 // rename.cpp - gives one file its suggested name: the destination
-// directory, a free name with a numeric suffix, and the move there.
+// directory, created when missing, and the move to a free name there.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,42 +43,6 @@ int same_file(const char *a, const char *b)
     if (stat(a, &sa) == 0 && stat(b, &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return strcmp(a, b) == 0;
-}
-
-// Tries dir/stem.pdf, dir/stem-2.pdf .. dir/stem-999.pdf (there is no -1).
-// A name counts as taken when anything stands there, a dangling symbolic
-// link included.  The search stops at the source's own name, so renaming a
-// renamed file again finds it already named.
-dest_result unique_dest(const char *dir, const char *stem, const char *src, char out[kDestSize])
-{
-    for (int counter = 1; counter < 1000; counter++) {
-        int n = counter == 1 ? snprintf(out, kDestSize, "%s/%s.pdf", dir, stem)
-                             : snprintf(out, kDestSize, "%s/%s-%d.pdf", dir, stem, counter);
-        if (n < 0 || static_cast<size_t>(n) >= kDestSize) {
-            out[0] = '\0';
-            return DEST_TOO_LONG;
-        }
-        struct stat st;
-        if (lstat(out, &st) != 0) return DEST_FOUND;
-        if (src && same_file(out, src)) return DEST_FOUND;
-    }
-    return DEST_NONE_FREE;
-}
-
-place_result move_to_free_name(const char *dir, const char *stem, const char *src,
-                               char dest[kDestSize])
-{
-    // Each lost race takes one more name, so the search ends after at most
-    // as many tries as there are names.
-    for (int attempt = 0; attempt < 1000; attempt++) {
-        dest_result found = unique_dest(dir, stem, src, dest);
-        if (found == DEST_TOO_LONG) return PLACE_TOO_LONG;
-        if (found == DEST_NONE_FREE) return PLACE_NONE_FREE;
-        if (same_file(dest, src)) return PLACE_ALREADY;
-        if (move_file(src, dest)) return PLACE_MOVED;
-        if (errno != EEXIST) return PLACE_FAILED;
-    }
-    return PLACE_NONE_FREE;
 }
 
 // After a failure past the suggestion, g_suggest_buf keeps the bare
@@ -127,7 +91,7 @@ int folionym_rename(const char *input_path, int strategy, const char *output_dir
 
     tidy_dir(dir);
     char dest[kDestSize];
-    place_result placed = move_to_free_name(dir, stem, input_path, dest);
+    place_result placed = move_to_free_name(dir, stem, input_path, dest, nullptr);
     if (placed == PLACE_TOO_LONG) {
         set_error("path too long: %s/%s.pdf", dir, stem);
         return 0;

@@ -204,14 +204,16 @@ int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
     auto *result = static_cast<ppdf_result *>(malloc(sizeof(ppdf_result)));
     auto *layout = static_cast<lay_text *>(malloc(sizeof(lay_text)));
     int ok = 0;
+    uint64_t too_large = 0;
     pdf_read_opts opts{};
     pdf_read_stats stats{};
     opts.smart = 1;
     opts.stats = &stats;
+    opts.too_large = &too_large;
     if (!result || !layout) {
         set_error("out of memory");
     } else if (!is_regular_file(path) || !pdf_read(path, &opts, result, layout)) {
-        set_error("failed to parse PDF: %s (not a PDF or unreadable)", path);
+        set_read_error(path, too_large);
     } else if (result->encrypted == 1) {
         set_error("PDF is encrypted and needs a password: %s", path);
     } else {

@@ -469,12 +469,19 @@ int pdf_read_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf
 int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result, lay_text *layout)
 {
     memset(result, 0, sizeof *result);
+    if (opts && opts->too_large) *opts->too_large = 0;
     if (!path) return 0;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        static_cast<uint64_t>(st.st_size) > PPDF_MAX_FILE) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        close(fd);
+        return 0;
+    }
+    if (static_cast<uint64_t>(st.st_size) > PPDF_MAX_FILE) {
+        // Perhaps a good PDF, only too large for this reading: the caller
+        // can say so instead of calling it no PDF.
+        if (opts && opts->too_large) *opts->too_large = static_cast<uint64_t>(st.st_size);
         close(fd);
         return 0;
     }

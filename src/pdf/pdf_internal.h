@@ -185,6 +185,8 @@ struct pdf_read_opts {
                             // junk, indirect Info values, catalog /Version,
                             // files that open with the empty password)
     pdf_read_stats *stats;  // when given, receives what the parse did
+    uint64_t *too_large;    // when given, receives the file's size when the
+                            // read refuses it for passing PPDF_MAX_FILE, else 0
 };
 
 struct lay_text;

@@ -177,6 +177,24 @@ TEST_F(FrontTest, ContentsReadInPartAreNamedInTheFailure)
               "no meaningful name: no Info title and the first page shows no usable title" + cut);
 }
 
+// A file past the reader's 256 MiB is refused for its size, in both modes,
+// not called "not a PDF": a sparse file of 257 MiB that starts as a PDF.
+TEST_F(FrontTest, FileTooLargeToRead)
+{
+    const std::string big = t.write("big.pdf", pdftest::simple_pdf("", "/Title (Big)"));
+    const long long size = 257LL << 20;
+    ASSERT_EQ(truncate(big.c_str(), size), 0);
+    const std::string want = "failed to parse PDF: " + big + " (too large: " + std::to_string(size) +
+                             " bytes; the limit is 268435456 bytes)";
+    for (int strategy : {FOLIONYM_TITLE, FOLIONYM_TITLE | FOLIONYM_SMART}) {
+        EXPECT_STREQ(folionym_suggest(big.c_str(), strategy), "") << strategy;
+        EXPECT_EQ(std::string(folionym_last_error()), want) << strategy;
+        EXPECT_EQ(folionym_rename(big.c_str(), strategy, nullptr), 0) << strategy;
+        EXPECT_EQ(std::string(folionym_last_error()), want) << strategy;
+    }
+    EXPECT_TRUE(exists(big));
+}
+
 TEST_F(FrontTest, LongMessageIsCutTo1023Bytes)
 {
     std::string path(1500, 'p');

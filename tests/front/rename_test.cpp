@@ -241,6 +241,82 @@ TEST_F(RenameTest, BatchCountsAndSummaries)
     EXPECT_TRUE(exists(at("d3/broken.pdf")) && exists(at("d3/enc.pdf")));
 }
 
+// Every file of a folder is handled, however many it holds (the listing
+// once stopped at 4,096 names without a word): 5,000 empty files, which
+// fail, and one PDF whose name sorts after them all.
+TEST_F(RenameTest, BatchTakesEveryFileOfALargeFolder)
+{
+    constexpr int kJunk = 5000;
+    for (int i = 0; i < kJunk; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "%05d.pdf", i);
+        t.write(name, "");
+    }
+    t.write("zz.pdf", titled("Last"));
+    EXPECT_EQ(folionym_batch(t.path.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(std::string(folionym_last_error()),
+              "renamed 1 file(s), " + std::to_string(kJunk) + " failed");
+    EXPECT_TRUE(exists(at("Last.pdf")));
+    EXPECT_TRUE(exists(at("04999.pdf")));
+}
+
+// 300 files of one title take Dup.pdf, Dup-2.pdf .. Dup-300.pdf.  Each
+// search starts where the last one ended: a few names looked at per file,
+// where trying every earlier suffix again took 45,150 looks.  Run again,
+// every file finds its own name (the memo must not send a file that bears
+// a name of its stem on to a higher suffix).
+TEST_F(RenameTest, BatchDuplicatesCostAFewLooksEach)
+{
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "s%03d.pdf", i);
+        t.write(name, titled("Dup", name));
+    }
+    const unsigned long before = g_names_examined;
+    EXPECT_EQ(folionym_batch(t.path.c_str(), nullptr, 0), kFiles);
+    EXPECT_LE(g_names_examined - before, 2ul * kFiles);
+    EXPECT_EQ(read_file(at("Dup.pdf")), titled("Dup", "s000.pdf"));
+    for (int i = 2; i <= kFiles; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "s%03d.pdf", i - 1);
+        ASSERT_EQ(read_file(at("Dup-" + std::to_string(i) + ".pdf")), titled("Dup", name)) << i;
+    }
+    EXPECT_EQ(folionym_batch(t.path.c_str(), nullptr, 0), kFiles);
+    EXPECT_EQ(read_file(at("Dup.pdf")), titled("Dup", "s000.pdf"));
+    EXPECT_EQ(read_file(at("Dup-300.pdf")), titled("Dup", "s299.pdf"));
+    EXPECT_FALSE(exists(at("Dup-301.pdf")));
+}
+
+// Names that the batch itself frees or that a file already bears are
+// found as the search from the plain name finds them.  Listing order is
+// sorted: a.pdf, c.pdf, report.pdf, z.pdf.
+TEST_F(RenameTest, BatchSeesNamesItFreesAndNamesFilesBear)
+{
+    // report.pdf leaves its name after a.pdf found it taken: z.pdf takes it.
+    t.write("a.pdf", titled("report", "a"));
+    t.write("report.pdf", titled("Agenda", "old report"));
+    t.write("z.pdf", titled("report", "z"));
+    // c.pdf is a second name of notes.pdf, which b0.pdf found taken: c.pdf
+    // already bears its name through notes.pdf and stays.
+    ASSERT_EQ(mkdir(at("h").c_str(), 0755), 0);
+    t.write("h/b0.pdf", titled("notes", "b0"));
+    const std::string notes = t.write("h/notes.pdf", titled("notes", "shared"));
+    ASSERT_EQ(link(notes.c_str(), at("h/c.pdf").c_str()), 0);
+
+    EXPECT_EQ(folionym_batch(t.path.c_str(), nullptr, 0), 3);
+    EXPECT_EQ(read_file(at("report-2.pdf")), titled("report", "a"));
+    EXPECT_EQ(read_file(at("Agenda.pdf")), titled("Agenda", "old report"));
+    EXPECT_EQ(read_file(at("report.pdf")), titled("report", "z"));
+    EXPECT_FALSE(exists(at("report-3.pdf")));
+
+    EXPECT_EQ(folionym_batch(at("h").c_str(), nullptr, 0), 3);
+    EXPECT_EQ(read_file(at("h/notes-2.pdf")), titled("notes", "b0"));
+    EXPECT_TRUE(exists(at("h/c.pdf")));
+    EXPECT_TRUE(exists(at("h/notes.pdf")));
+    EXPECT_FALSE(exists(at("h/notes-3.pdf")));
+}
+
 TEST_F(RenameTest, BatchIntoOutputDirectory)
 {
     const std::string in = at("in"), out = at("out/new");
