@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <set>
 #include <string>
 #include <strings.h>
@@ -19,6 +18,7 @@
 #include "output.h"
 #include "plan.h"
 #include "suggest_pool.h"
+#include "walk.h"
 
 namespace {
 
@@ -27,31 +27,37 @@ enum outcome { OUT_SUGGESTED, OUT_RENAMED, OUT_UNCHANGED, OUT_FAILED };
 
 constexpr const char *kOutcomeWords[] = {"suggested", "renamed", "unchanged", "failed"};
 
-// As the library's batch takes names: at least one byte before ".pdf" (any
-// case), not reported as a directory by the listing.
-bool qualifies(const struct dirent *e)
+walk_filter filter_of(const options &o)
 {
-    size_t n = strlen(e->d_name);
-    return n >= 5 && !strcasecmp(e->d_name + n - 4, ".pdf") && e->d_type != DT_DIR;
+    return walk_filter{o.include, o.exclude};
 }
 
-// The listing as the library's batch reads it: the first 4,096 qualifying
-// names in listing order, then sorted in byte order.  "" or the reason.
-std::string list_pdfs(const std::string &dir, std::vector<std::string> &names)
+// Reports the folders a walk could not read; true when there were any
+// (the run goes on without them, and ends with status 1).
+bool report_problems(const char *cmd, const walk_result &w)
 {
-    DIR *d = opendir(dir.c_str());
-    if (!d) return strerror(errno);
-    errno = 0;
-    while (struct dirent *e = readdir(d)) {
-        if (!qualifies(e)) continue;
-        if (names.size() == 4096) break;
-        names.push_back(e->d_name);
+    for (const std::string &p : w.problems) err_line(std::string("folionym ") + cmd + ": cannot read folder " + p);
+    return !w.problems.empty();
+}
+
+// The files of a suggest or rename run: each FILE as given, and with
+// --recursive every PDF of the tree of each FILE that is a folder.  False
+// when a folder could not be read.
+bool gather(const char *cmd, const options &o, std::vector<std::string> &paths)
+{
+    walk_result w;
+    std::string skip = o.output_dir ? o.output_dir : "";
+    for (const char *a : o.args) {
+        struct stat st;
+        if (!o.recursive || stat(a, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            w.paths.push_back(a);
+            continue;
+        }
+        std::string problem = walk_dir(a, true, filter_of(o), skip, w);
+        if (!problem.empty()) w.problems.push_back(std::string(a) + ": " + problem);
     }
-    int err = errno;
-    closedir(d);
-    if (err) return strerror(err);
-    std::sort(names.begin(), names.end());
-    return "";
+    paths = std::move(w.paths);
+    return !report_problems(cmd, w);
 }
 
 // The path still shows what the suggestion saw: the same file (device,
@@ -243,6 +249,9 @@ std::string describe(const char *cmd, const std::vector<std::string> &args)
     return s;
 }
 
+constexpr unsigned kMoveOptions =
+    OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE;
+
 } // namespace
 
 // The bare name for one FILE; "FILE<TAB>name" for several (a tab is never
@@ -252,14 +261,16 @@ int cmd_suggest(int argc, char **argv)
 {
     options o;
     int st = parse_options("suggest", argc, argv,
-                           OPT_STRATEGY | OPT_JSON | OPT_NULL | OPT_JOBS | OPT_QUIET, o);
+                           OPT_STRATEGY | OPT_JSON | OPT_NULL | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE, o);
     if (st >= 0) return st;
     if (o.args.empty()) {
         fputs("folionym suggest: no FILE given\n", stderr);
         return 2;
     }
-    std::vector<std::string> paths(o.args.begin(), o.args.end());
-    int status = 0;
+    std::vector<std::string> paths;
+    int status = gather("suggest", o, paths) ? 0 : 1;
+    // The bare name answers one FILE that is a file, not a folder's tree.
+    bool bare = o.args.size() == 1 && paths.size() == 1 && paths[0] == o.args[0];
     bool ok = true;
     g_progress.begin(static_cast<int>(paths.size()), o.quiet || o.json || o.null_sep);
     auto take = [&](size_t i, suggestion &s) {
@@ -271,7 +282,7 @@ int cmd_suggest(int argc, char **argv)
             return true;
         }
         if (o.null_sep) return ok = out_write(shown_out(s.path) + '\0' + shown_out(s.name) + '\0');
-        if (paths.size() == 1) return ok = out_write(shown_out(s.name) + "\n");
+        if (bare) return ok = out_write(shown_out(s.name) + "\n");
         return ok = out_write(shown_out(s.path) + "\t" + shown_out(s.name) + "\n");
     };
     auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
@@ -284,23 +295,25 @@ int cmd_rename(int argc, char **argv)
 {
     options o;
     int st = parse_options("rename", argc, argv,
-                           OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET,
-                           o);
+                           kMoveOptions, o);
     if (st >= 0) return st;
     if (o.args.empty()) {
         fputs("folionym rename: no FILE given\n", stderr);
         return 2;
     }
-    std::vector<std::string> paths(o.args.begin(), o.args.end());
-    return run_moves("rename", paths, o, describe("rename", paths));
+    std::vector<std::string> paths;
+    bool read_all = gather("rename", o, paths);
+    std::vector<std::string> args(o.args.begin(), o.args.end());
+    if (o.recursive) args.insert(args.begin(), "-r");
+    int status = run_moves("rename", paths, o, describe("rename", args));
+    return read_all ? status : 1;
 }
 
 int cmd_batch(int argc, char **argv)
 {
     options o;
     int st = parse_options("batch", argc, argv,
-                           OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET,
-                           o);
+                           kMoveOptions, o);
     if (st >= 0) return st;
     if (o.args.size() != 1) {
         fputs(o.args.empty() ? "folionym batch: no DIR given\n"
@@ -309,19 +322,20 @@ int cmd_batch(int argc, char **argv)
         return 2;
     }
     std::string dir = o.args[0];
-    std::vector<std::string> names;
-    std::string problem = list_pdfs(dir, names);
+    walk_result w;
+    std::string problem = walk_dir(dir, o.recursive, filter_of(o), o.output_dir ? o.output_dir : "", w);
     if (!problem.empty()) {
         err_line("folionym batch: cannot open directory " + dir + ": " + problem);
         return 1;
     }
-    if (names.empty()) {
+    bool read_all = !report_problems("batch", w);
+    if (w.paths.empty()) {
         err_line("folionym batch: no PDF files found in " + dir);
         return 1;
     }
-    std::vector<std::string> paths;
-    for (const std::string &n : names) paths.push_back(dir + "/" + n);
     std::vector<std::string> args = {absolute_path(dir)};
+    if (o.recursive) args.insert(args.begin(), "-r");
     if (o.output_dir && *o.output_dir) args.push_back("-o " + absolute_path(o.output_dir));
-    return run_moves("batch", paths, o, describe("batch", args));
+    int status = run_moves("batch", w.paths, o, describe("batch", args));
+    return read_all ? status : 1;
 }

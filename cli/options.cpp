@@ -34,7 +34,7 @@ int jobs_value(const char *s)
     return static_cast<int>(v);
 }
 
-enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT };
+enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT, LONG_INCLUDE, LONG_EXCLUDE };
 
 constexpr struct option kLongOptions[] = {
     {"strategy", required_argument, nullptr, 's'},
@@ -48,6 +48,9 @@ constexpr struct option kLongOptions[] = {
     {"json", no_argument, nullptr, LONG_JSON},
     {"list", no_argument, nullptr, LONG_LIST},
     {"layout", no_argument, nullptr, LONG_LAYOUT},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"include", required_argument, nullptr, LONG_INCLUDE},
+    {"exclude", required_argument, nullptr, LONG_EXCLUDE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -64,6 +67,7 @@ unsigned bit_of(int c)
     case LONG_JSON: return OPT_JSON;
     case LONG_LIST: return OPT_LIST;
     case LONG_LAYOUT: return OPT_LAYOUT;
+    case 'r': case LONG_INCLUDE: case LONG_EXCLUDE: return OPT_RECURSIVE;
     default: return 0;
     }
 }
@@ -110,7 +114,7 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
     // getopt's own messages would show the argument raw on a terminal.
     opterr = 0;
     int c;
-    while ((c = getopt_long(static_cast<int>(av.size() - 1), av.data(), ":s:o:n0j:qh",
+    while ((c = getopt_long(static_cast<int>(av.size() - 1), av.data(), ":s:o:n0j:qhr",
                             kLongOptions, nullptr)) != -1) {
         if (c == '?') return usage_error(cmd, "unknown option '" + refused_option(av.data(), false) + "'");
         if (c == ':')
@@ -147,6 +151,9 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
         case LONG_JSON: o.json = true; break;
         case LONG_LIST: o.list = true; break;
         case LONG_LAYOUT: o.layout = true; break;
+        case 'r': o.recursive = true; break;
+        case LONG_INCLUDE: o.include.push_back(optarg); break;
+        case LONG_EXCLUDE: o.exclude.push_back(optarg); break;
         }
     }
     for (int i = optind; i < static_cast<int>(av.size() - 1); i++) o.args.push_back(av[i]);

@@ -15,6 +15,7 @@ enum option_bits : unsigned {
     OPT_QUIET = 1u << 6,    // -q, --quiet
     OPT_LIST = 1u << 7,     // --list
     OPT_LAYOUT = 1u << 8,   // --layout
+    OPT_RECURSIVE = 1u << 9, // -r, --recursive, --include, --exclude
 };
 
 struct options {
@@ -28,6 +29,8 @@ struct options {
     bool quiet = false;
     bool list = false;
     bool layout = false;
+    bool recursive = false;
+    std::vector<std::string> include, exclude; // globs on base names
     std::vector<const char *> args;
 };
 
