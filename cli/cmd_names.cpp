@@ -97,14 +97,21 @@ void suggest_again(const fs_view &fs, const std::string &path, int strategy, sug
         s.reason.replace(at, real.size(), path);
 }
 
+// "key":"value" (null when absent).  A value that is not UTF-8 (a path
+// with Latin-1 bytes) can only be written lossily as a JSON string, so
+// "key_bytes" follows with its bytes in base64.
 void json_field(std::string &out, const char *key, const std::string &value, bool present = true)
 {
     if (out.size() > 1) out += ',';
     out += '"';
     out += key;
     out += "\":";
-    if (present) json_string(out, value);
-    else out += "null";
+    if (!present) {
+        out += "null";
+        return;
+    }
+    json_string(out, value);
+    if (!is_utf8(value)) out += ",\"" + std::string(key) + "_bytes\":\"" + base64(value) + '"';
 }
 
 // One JSON object for one file, on one line.
@@ -255,13 +262,13 @@ constexpr unsigned kMoveOptions =
 } // namespace
 
 // The bare name for one FILE; "FILE<TAB>name" for several (a tab is never
-// part of a name); "FILE NUL name NUL" with -0; one JSON object per file
+// part of a name) and always with --tsv; "FILE NUL name NUL" with -0; one JSON object per file
 // with --json.  Failures go to standard error.
 int cmd_suggest(int argc, char **argv)
 {
     options o;
     int st = parse_options("suggest", argc, argv,
-                           OPT_STRATEGY | OPT_JSON | OPT_NULL | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE, o);
+                           OPT_STRATEGY | OPT_JSON | OPT_NULL | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE | OPT_TSV, o);
     if (st >= 0) return st;
     if (o.args.empty()) {
         fputs("folionym suggest: no FILE given\n", stderr);
@@ -282,7 +289,7 @@ int cmd_suggest(int argc, char **argv)
             return true;
         }
         if (o.null_sep) return ok = out_write(shown_out(s.path) + '\0' + shown_out(s.name) + '\0');
-        if (bare) return ok = out_write(shown_out(s.name) + "\n");
+        if (bare && !o.tsv) return ok = out_write(shown_out(s.name) + "\n");
         return ok = out_write(shown_out(s.path) + "\t" + shown_out(s.name) + "\n");
     };
     auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };

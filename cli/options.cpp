@@ -34,7 +34,7 @@ int jobs_value(const char *s)
     return static_cast<int>(v);
 }
 
-enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT, LONG_INCLUDE, LONG_EXCLUDE };
+enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT, LONG_INCLUDE, LONG_EXCLUDE, LONG_TSV };
 
 constexpr struct option kLongOptions[] = {
     {"strategy", required_argument, nullptr, 's'},
@@ -51,6 +51,7 @@ constexpr struct option kLongOptions[] = {
     {"recursive", no_argument, nullptr, 'r'},
     {"include", required_argument, nullptr, LONG_INCLUDE},
     {"exclude", required_argument, nullptr, LONG_EXCLUDE},
+    {"tsv", no_argument, nullptr, LONG_TSV},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -67,6 +68,7 @@ unsigned bit_of(int c)
     case LONG_JSON: return OPT_JSON;
     case LONG_LIST: return OPT_LIST;
     case LONG_LAYOUT: return OPT_LAYOUT;
+    case LONG_TSV: return OPT_TSV;
     case 'r': case LONG_INCLUDE: case LONG_EXCLUDE: return OPT_RECURSIVE;
     default: return 0;
     }
@@ -152,13 +154,14 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
         case LONG_LIST: o.list = true; break;
         case LONG_LAYOUT: o.layout = true; break;
         case 'r': o.recursive = true; break;
+        case LONG_TSV: o.tsv = true; break;
         case LONG_INCLUDE: o.include.push_back(optarg); break;
         case LONG_EXCLUDE: o.exclude.push_back(optarg); break;
         }
     }
     for (int i = optind; i < static_cast<int>(av.size() - 1); i++) o.args.push_back(av[i]);
-    if (o.json && o.null_sep) {
-        fprintf(stderr, "folionym %s: --json and --null exclude each other\n", cmd);
+    if (o.json + o.null_sep + o.tsv > 1) {
+        fprintf(stderr, "folionym %s: --json, --null and --tsv exclude each other\n", cmd);
         return 2;
     }
     return -1;

@@ -16,6 +16,7 @@ enum option_bits : unsigned {
     OPT_LIST = 1u << 7,     // --list
     OPT_LAYOUT = 1u << 8,   // --layout
     OPT_RECURSIVE = 1u << 9, // -r, --recursive, --include, --exclude
+    OPT_TSV = 1u << 10,     // --tsv
 };
 
 struct options {
@@ -25,6 +26,7 @@ struct options {
     bool dry_run = false;
     bool json = false;
     bool null_sep = false;
+    bool tsv = false;
     int jobs = 0;          // 0: one per core
     bool quiet = false;
     bool list = false;
