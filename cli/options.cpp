@@ -10,29 +10,13 @@
 #include <unistd.h>
 
 #include "commands.h"
+#include "config.h"
 #include "folionym.h"
 #include "output.h"
 
 namespace {
 
 constexpr const char *kStrategyWords[] = {"title", "first-line", "date+title"};
-
-// The strategy named by a word or its number, or -1.
-int strategy_value(const char *s)
-{
-    for (int i = 0; i < 3; i++)
-        if (!strcmp(s, kStrategyWords[i]) || (s[0] == '0' + i && !s[1])) return i;
-    return -1;
-}
-
-// A positive job count of at most 1,024, or -1.
-int jobs_value(const char *s)
-{
-    char *end = nullptr;
-    long v = strtol(s, &end, 10);
-    if (end == s || *end || v < 1 || v > 1024) return -1;
-    return static_cast<int>(v);
-}
 
 enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT, LONG_INCLUDE, LONG_EXCLUDE, LONG_TSV };
 
@@ -94,6 +78,21 @@ std::string refused_option(char **av, bool missing_value)
 
 } // namespace
 
+int strategy_value(const char *s)
+{
+    for (int i = 0; i < 3; i++)
+        if (!strcmp(s, kStrategyWords[i]) || (s[0] == '0' + i && !s[1])) return i;
+    return -1;
+}
+
+int jobs_value(const char *s)
+{
+    char *end = nullptr;
+    long v = strtol(s, &end, 10);
+    if (end == s || *end || v < 1 || v > 1024) return -1;
+    return static_cast<int>(v);
+}
+
 int library_strategy(const options &o)
 {
     return o.plain ? o.strategy : (o.strategy | FOLIONYM_SMART);
@@ -106,6 +105,8 @@ const char *strategy_word(int strategy)
 
 int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, options &o)
 {
+    int st = read_config(cmd, allowed, o);
+    if (st >= 0) return st;
     // getopt reads argv[1..]; argv[0] names the command in its messages.
     std::string who = std::string("folionym ") + cmd;
     std::vector<char *> av;
@@ -130,6 +131,9 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
         }
         switch (c) {
         case 's':
+            // A strategy on the command line names the file its own way,
+            // not in the configured format.
+            o.format.clear();
             o.strategy = strategy_value(optarg);
             if (o.strategy < 0) {
                 err_line(std::string("folionym ") + cmd + ": unknown strategy '" + optarg +
@@ -155,7 +159,11 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
         case LONG_LAYOUT: o.layout = true; break;
         case 'r': o.recursive = true; break;
         case LONG_TSV: o.tsv = true; break;
-        case LONG_INCLUDE: o.include.push_back(optarg); break;
+        case LONG_INCLUDE:
+            if (o.include_from_config) o.include.clear();
+            o.include_from_config = false;
+            o.include.push_back(optarg);
+            break;
         case LONG_EXCLUDE: o.exclude.push_back(optarg); break;
         }
     }

@@ -33,8 +33,16 @@ struct options {
     bool layout = false;
     bool recursive = false;
     std::vector<std::string> include, exclude; // globs on base names
+    bool include_from_config = false; // --include replaces the configured globs
+    std::string format;    // --format TEMPLATE, "" for the strategy's own form
+    int max_length = 0;    // --max-length N in bytes, 0 for none
     std::vector<const char *> args;
 };
+
+// The strategy named by a word or its number, or -1.
+int strategy_value(const char *s);
+// A job count from 1 to 1,024, or -1.
+int jobs_value(const char *s);
 
 // The strategy value handed to the library: smart unless --plain.
 int library_strategy(const options &o);

@@ -18,7 +18,12 @@ namespace {
 [[noreturn]] void exec_command(const std::vector<std::string> &args, const std::string &state,
                                bool drop_root = false)
 {
-    if (!state.empty()) setenv("XDG_STATE_HOME", state.c_str(), 1);
+    // The state folder holds the configuration too, so that no user's
+    // defaults reach the tests.
+    if (!state.empty()) {
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", state.c_str(), 1);
+    }
     if (drop_root && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
         _exit(126);
     std::vector<char *> av;

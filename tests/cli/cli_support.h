@@ -15,7 +15,8 @@ struct result {
     std::string out, err;
 };
 
-// Runs the command with args; XDG_STATE_HOME is state (when not empty).
+// Runs the command with args; XDG_STATE_HOME and XDG_CONFIG_HOME are
+// state (when not empty).
 // With tty set, standard output and standard error are a terminal.
 // With drop_root, a command started as root runs as the user nobody
 // (65534), for whom permissions count.
