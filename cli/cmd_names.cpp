@@ -27,6 +27,11 @@ enum outcome { OUT_SUGGESTED, OUT_RENAMED, OUT_UNCHANGED, OUT_FAILED };
 
 constexpr const char *kOutcomeWords[] = {"suggested", "renamed", "unchanged", "failed"};
 
+naming naming_of(const options &o)
+{
+    return naming{library_strategy(o), o.format, static_cast<size_t>(o.max_length)};
+}
+
 walk_filter filter_of(const options &o)
 {
     return walk_filter{o.include, o.exclude};
@@ -75,13 +80,13 @@ bool unchanged_since(const fs_view &fs, const suggestion &s)
 // Suggests again for the file that stands at path now.  A dry run reads
 // the file that its pretended moves put there, under its real path, and
 // reports it under path.
-void suggest_again(const fs_view &fs, const std::string &path, int strategy, suggestion &s)
+void suggest_again(const fs_view &fs, const std::string &path, const naming &n, suggestion &s)
 {
     struct stat st;
     std::string real;
     int err = fs.dry ? fs.stat(path, st, &real) : 0;
     if (!fs.dry || real == path) {
-        suggest_one(path, strategy, s);
+        suggest_one(path, n, s);
         return;
     }
     s = suggestion{};
@@ -90,7 +95,7 @@ void suggest_again(const fs_view &fs, const std::string &path, int strategy, sug
         s.reason = strerror(err);
         return;
     }
-    suggest_one(real, strategy, s);
+    suggest_one(real, n, s);
     s.path = path;
     s.st = st;
     for (size_t at; !real.empty() && (at = s.reason.find(real)) != std::string::npos;)
@@ -123,6 +128,7 @@ std::string json_record(const options &o, const suggestion &s, outcome what,
     json_field(j, "name", s.name, s.ok);
     json_field(j, "source", s.source, s.ok && !s.source.empty());
     json_field(j, "strategy", strategy_word(o.strategy));
+    if (!o.format.empty()) json_field(j, "format", o.format);
     json_field(j, "mode", o.plain ? "plain" : "smart");
     json_field(j, "outcome", kOutcomeWords[what]);
     if (moves) json_field(j, "destination", dest, !dest.empty());
@@ -198,7 +204,7 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
     std::set<std::string> tidied;
     counts n;
     bool ok = true;
-    int strategy = library_strategy(o);
+    naming how = naming_of(o);
     g_progress.begin(static_cast<int>(paths.size()), o.quiet || o.json);
     auto take = [&](size_t i, suggestion &s) {
         g_progress.update(static_cast<int>(i), paths[i]);
@@ -206,7 +212,7 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
         // move of this run (or anyone) put at, or took from, this path since
         // is read again now, so that every run decides as one that reads
         // and moves each file in turn.
-        if (!unchanged_since(plans.fs, s)) suggest_again(plans.fs, paths[i], strategy, s);
+        if (!unchanged_since(plans.fs, s)) suggest_again(plans.fs, paths[i], how, s);
         if (!s.ok) return ok = report(cmd, o, s, OUT_FAILED, "", s.reason, n);
         std::string dir = out_dir.empty() ? source_dir(s.path) : out_dir;
         // Temporary copies that an interrupted run left in a folder go
@@ -241,7 +247,7 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
         return ok = report(cmd, o, s, OUT_UNCHANGED, p.dest, "", n);
     };
     auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
-    suggest_all(paths, strategy, job_count(o.jobs, paths.size()), take, wait);
+    suggest_all(paths, how, job_count(o.jobs, paths.size()), take, wait);
     g_progress.clear();
     journal.close();
     if (ok) ok = closing_line(o, n);
@@ -257,7 +263,7 @@ std::string describe(const char *cmd, const std::vector<std::string> &args)
 }
 
 constexpr unsigned kMoveOptions =
-    OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE;
+    OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE | OPT_FORMAT;
 
 } // namespace
 
@@ -268,7 +274,7 @@ int cmd_suggest(int argc, char **argv)
 {
     options o;
     int st = parse_options("suggest", argc, argv,
-                           OPT_STRATEGY | OPT_JSON | OPT_NULL | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE | OPT_TSV, o);
+                           OPT_STRATEGY | OPT_JSON | OPT_NULL | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE | OPT_TSV | OPT_FORMAT, o);
     if (st >= 0) return st;
     if (o.args.empty()) {
         fputs("folionym suggest: no FILE given\n", stderr);
@@ -293,7 +299,7 @@ int cmd_suggest(int argc, char **argv)
         return ok = out_write(shown_out(s.path) + "\t" + shown_out(s.name) + "\n");
     };
     auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
-    suggest_all(paths, library_strategy(o), job_count(o.jobs, paths.size()), take, wait);
+    suggest_all(paths, naming_of(o), job_count(o.jobs, paths.size()), take, wait);
     g_progress.clear();
     return ok ? status : 1;
 }

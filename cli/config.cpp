@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "name_format.h"
 #include "options.h"
 #include "output.h"
 
@@ -40,6 +41,21 @@ std::string apply(const std::string &key, const std::string &value, unsigned all
         if (allowed & OPT_STRATEGY) o.strategy = s;
         return "";
     }
+    if (key == "format") {
+        std::string problem = format_problem(value);
+        if (!problem.empty()) return "bad format '" + value + "': " + problem;
+        if (allowed & OPT_FORMAT) {
+            o.format = value;
+            o.format_from_config = true;
+        }
+        return "";
+    }
+    if (key == "max-length") {
+        int n = max_length_value(value.c_str());
+        if (n < 0) return "max-length needs a number from 1 to 200, not '" + value + "'";
+        if (allowed & OPT_FORMAT) o.max_length = n;
+        return "";
+    }
     if (key == "jobs") {
         int j = jobs_value(value.c_str());
         if (j < 0) return "jobs needs a number from 1 to 1024, not '" + value + "'";
@@ -54,7 +70,7 @@ std::string apply(const std::string &key, const std::string &value, unsigned all
         }
         return "";
     }
-    return "unknown key '" + key + "' (strategy, include, jobs)";
+    return "unknown key '" + key + "' (strategy, format, max-length, include, jobs)";
 }
 
 } // namespace

@@ -12,13 +12,14 @@
 #include "commands.h"
 #include "config.h"
 #include "folionym.h"
+#include "name_format.h"
 #include "output.h"
 
 namespace {
 
 constexpr const char *kStrategyWords[] = {"title", "first-line", "date+title"};
 
-enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT, LONG_INCLUDE, LONG_EXCLUDE, LONG_TSV };
+enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT, LONG_INCLUDE, LONG_EXCLUDE, LONG_TSV, LONG_FORMAT, LONG_MAX_LENGTH };
 
 constexpr struct option kLongOptions[] = {
     {"strategy", required_argument, nullptr, 's'},
@@ -36,6 +37,8 @@ constexpr struct option kLongOptions[] = {
     {"include", required_argument, nullptr, LONG_INCLUDE},
     {"exclude", required_argument, nullptr, LONG_EXCLUDE},
     {"tsv", no_argument, nullptr, LONG_TSV},
+    {"format", required_argument, nullptr, LONG_FORMAT},
+    {"max-length", required_argument, nullptr, LONG_MAX_LENGTH},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -53,6 +56,7 @@ unsigned bit_of(int c)
     case LONG_LIST: return OPT_LIST;
     case LONG_LAYOUT: return OPT_LAYOUT;
     case LONG_TSV: return OPT_TSV;
+    case LONG_FORMAT: case LONG_MAX_LENGTH: return OPT_FORMAT;
     case 'r': case LONG_INCLUDE: case LONG_EXCLUDE: return OPT_RECURSIVE;
     default: return 0;
     }
@@ -85,12 +89,27 @@ int strategy_value(const char *s)
     return -1;
 }
 
-int jobs_value(const char *s)
+namespace {
+
+// A number from 1 to max, or -1.
+int bounded_value(const char *s, long max)
 {
     char *end = nullptr;
     long v = strtol(s, &end, 10);
-    if (end == s || *end || v < 1 || v > 1024) return -1;
+    if (end == s || *end || v < 1 || v > max) return -1;
     return static_cast<int>(v);
+}
+
+} // namespace
+
+int jobs_value(const char *s)
+{
+    return bounded_value(s, 1024);
+}
+
+int max_length_value(const char *s)
+{
+    return bounded_value(s, static_cast<long>(kFormatMaxBytes));
 }
 
 int library_strategy(const options &o)
@@ -133,7 +152,8 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
         case 's':
             // A strategy on the command line names the file its own way,
             // not in the configured format.
-            o.format.clear();
+            if (o.format_from_config) o.format.clear();
+            o.format_from_config = false;
             o.strategy = strategy_value(optarg);
             if (o.strategy < 0) {
                 err_line(std::string("folionym ") + cmd + ": unknown strategy '" + optarg +
@@ -159,6 +179,18 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
         case LONG_LAYOUT: o.layout = true; break;
         case 'r': o.recursive = true; break;
         case LONG_TSV: o.tsv = true; break;
+        case LONG_FORMAT: {
+            std::string problem = format_problem(optarg);
+            if (!problem.empty()) return usage_error(cmd, "bad format '" + std::string(optarg) + "': " + problem);
+            o.format = optarg;
+            o.format_from_config = false;
+            break;
+        }
+        case LONG_MAX_LENGTH:
+            o.max_length = max_length_value(optarg);
+            if (o.max_length < 0)
+                return usage_error(cmd, std::string("--max-length needs a number from 1 to 200, not '") + optarg + "'");
+            break;
         case LONG_INCLUDE:
             if (o.include_from_config) o.include.clear();
             o.include_from_config = false;

@@ -17,6 +17,7 @@ enum option_bits : unsigned {
     OPT_LAYOUT = 1u << 8,   // --layout
     OPT_RECURSIVE = 1u << 9, // -r, --recursive, --include, --exclude
     OPT_TSV = 1u << 10,     // --tsv
+    OPT_FORMAT = 1u << 11,  // --format, --max-length
 };
 
 struct options {
@@ -35,6 +36,7 @@ struct options {
     std::vector<std::string> include, exclude; // globs on base names
     bool include_from_config = false; // --include replaces the configured globs
     std::string format;    // --format TEMPLATE, "" for the strategy's own form
+    bool format_from_config = false; // -s names files its own way instead
     int max_length = 0;    // --max-length N in bytes, 0 for none
     std::vector<const char *> args;
 };
@@ -43,6 +45,9 @@ struct options {
 int strategy_value(const char *s);
 // A job count from 1 to 1,024, or -1.
 int jobs_value(const char *s);
+
+// A --max-length value from 1 to 200, or -1.
+int max_length_value(const char *s);
 
 // The strategy value handed to the library: smart unless --plain.
 int library_strategy(const options &o);

@@ -49,7 +49,8 @@ _folionym_value()
         -s|--strategy) _folionym_reply -W "title first-line date+title" -- "$2" ;;
         -o|--output) _folionym_files dirs "$2" ;;
         -j|--jobs) _folionym_reply -W "1 2 4 8 16" -- "$2" ;;
-        --include|--exclude) COMPREPLY=() ;;
+        --include|--exclude|--max-length) COMPREPLY=() ;;
+        --format) _folionym_reply -W "{title} {first-line} {date} {year} {stem}" -- "$2" ;;
         *) return 1 ;;
     esac
 }
@@ -87,9 +88,10 @@ _folionym()
     case $cmd in
         info) opts="--plain --layout --help" ;;
         suggest) opts="-s --strategy --plain --json --tsv -0 --null -j --jobs -q --quiet
-                       -r --recursive --include --exclude --help" ;;
+                       -r --recursive --include --exclude --format --max-length --help" ;;
         rename|batch) opts="-s --strategy --plain -o --output -n --dry-run --json -j --jobs
-                            -q --quiet -r --recursive --include --exclude --help" ;;
+                            -q --quiet -r --recursive --include --exclude --format
+                            --max-length --help" ;;
         undo) opts="--list -n --dry-run -q --quiet --help" ;;
         *) return ;;
     esac

@@ -118,6 +118,7 @@ constexpr completion_case kCases[] = {
     {"folionym rename --dry\t", "folionym rename --dry-run ", "folionym rename --dry-run "},
     {"folionym batch --recu\t", "folionym batch --recursive ", "folionym batch --recursive "},
     {"folionym suggest --ts\t", "folionym suggest --tsv ", "folionym suggest --tsv "},
+    {"folionym rename --max-l\t", "folionym rename --max-length ", "folionym rename --max-length="},
 };
 
 // The folder the shells complete in: PDFs with a space, parentheses and a

@@ -32,6 +32,13 @@ const config_case kCases[] = {
     {"include = f*\ninclude = x*\n", {"-r", "D"}, 0, "{F}\tThe Title.pdf\n", ""},
     {"include = g*\n", {"-r", "D"}, 0, "{D}/g.pdf\tGamma Notes.pdf\n", ""},
     {"include = g*\n", {"-r", "--include", "f*", "D"}, 0, "{F}\tThe Title.pdf\n", ""},
+    // A configured format gives way to -s and to --format.
+    {"format = {title} ({stem})\n", {"F"}, 0, "The Title (f).pdf\n", ""},
+    {"format = \"{stem} {title}\"\nmax-length = 7\n", {"F"}, 0, "f The.pdf\n", ""},
+    {"format = {title} ({stem})\n", {"-s", "title", "F"}, 0, "The Title.pdf\n", ""},
+    {"format = {title} ({stem})\n", {"--format", "{stem}", "F"}, 0, "f.pdf\n", ""},
+    {"format = {author}\n", {"F"}, 2, "", "CONFIG:1: bad format '{author}': {author} is not available"},
+    {"max-length = 500\n", {"F"}, 2, "", "CONFIG:1: max-length needs a number from 1 to 200"},
     {"strategy = fourth\n", {"F"}, 2, "", "CONFIG:1: unknown strategy 'fourth'"},
     {"\n# c\njobs = 0\n", {"F"}, 2, "", "CONFIG:3: jobs needs a number from 1 to 1024, not '0'"},
     {"strategy title\n", {"F"}, 2, "", "CONFIG:1: not 'key = value': strategy title"},
