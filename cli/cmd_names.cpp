@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <strings.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "distinguish.h"
 #include "folionym.h"
 #include "journal.h"
 #include "options.h"
@@ -138,6 +140,28 @@ std::string json_record(const options &o, const suggestion &s, outcome what,
     return j;
 }
 
+// Suggests for every path and hands each suggestion to take in order.
+// The plain mode streams them as the threads finish, with the library's
+// names as they are; the smart mode first reads them all, so that files
+// that would share a name in one folder (dir_of) are told apart.
+void in_order(const std::vector<std::string> &paths, const options &o, const naming &how,
+              const std::function<std::string(const suggestion &)> &dir_of,
+              const std::function<bool(size_t, suggestion &)> &take, const std::function<void(size_t)> &wait)
+{
+    int jobs = job_count(o.jobs, paths.size());
+    if (o.plain) {
+        suggest_all(paths, how, jobs, take, wait);
+        return;
+    }
+    std::vector<suggestion> all(paths.size());
+    suggest_all(paths, how, jobs, [&](size_t i, suggestion &s) { all[i] = std::move(s); return true; }, wait);
+    std::vector<std::string> dirs;
+    for (const suggestion &s : all) dirs.push_back(dir_of(s));
+    distinguish(all, dirs, how.strategy);
+    for (size_t i = 0; i < all.size(); i++)
+        if (!take(i, all[i])) return;
+}
+
 struct counts {
     int renamed = 0, unchanged = 0, failed = 0;
 };
@@ -247,7 +271,8 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
         return ok = report(cmd, o, s, OUT_UNCHANGED, p.dest, "", n);
     };
     auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
-    suggest_all(paths, how, job_count(o.jobs, paths.size()), take, wait);
+    in_order(paths, o, how, [&](const suggestion &s) { return out_dir.empty() ? source_dir(s.path) : out_dir; },
+             take, wait);
     g_progress.clear();
     journal.close();
     if (ok) ok = closing_line(o, n);
@@ -299,7 +324,7 @@ int cmd_suggest(int argc, char **argv)
         return ok = out_write(shown_out(s.path) + "\t" + shown_out(s.name) + "\n");
     };
     auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
-    suggest_all(paths, naming_of(o), job_count(o.jobs, paths.size()), take, wait);
+    in_order(paths, o, naming_of(o), [](const suggestion &s) { return source_dir(s.path); }, take, wait);
     g_progress.clear();
     return ok ? status : 1;
 }

@@ -1,0 +1,126 @@
+// distinguish.cpp - reads the marks that tell documents of one title
+// apart from the library's parse result and date strategy.
+#include "distinguish.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <strings.h>
+
+#include "folionym.h"
+#include "name_format.h"
+#include "pdf_parse.h"
+
+namespace {
+
+// The words that introduce an issue, number or version on a title page.
+constexpr const char *kNumberWords[] = {"issue", "no.", "no", "nr.", "number", "vol.", "volume",
+                                        "version", "release", "rev.", "revision", "edition"};
+
+// The lines of page text that are read for a number: a title page shows
+// it near the title, at the top.
+constexpr int kNumberLines = 12;
+
+// A longer run of digits is no issue number.
+constexpr size_t kMaxMark = 40;
+
+bool word_start(const std::string &s, size_t i)
+{
+    return i == 0 || !isalnum(static_cast<unsigned char>(s[i - 1]));
+}
+
+// "Issue 7", "No. 12", "Version 2.1", or "".
+std::string number_in(const std::string &line)
+{
+    for (size_t i = 0; i < line.size(); i++) {
+        if (!word_start(line, i)) continue;
+        for (const char *w : kNumberWords) {
+            size_t n = strlen(w);
+            if (strncasecmp(line.c_str() + i, w, n)) continue;
+            size_t j = i + n;
+            if (j < line.size() && isalpha(static_cast<unsigned char>(line[j]))) continue;
+            size_t k = j;
+            while (k < line.size() && line[k] == ' ') k++;
+            if (k == j && w[n - 1] != '.') continue; // "Issue7" is no mark, "No.7" is
+            size_t d = k;
+            while (d < line.size() && (isdigit(static_cast<unsigned char>(line[d])) ||
+                                       (line[d] == '.' && d + 1 < line.size() &&
+                                        isdigit(static_cast<unsigned char>(line[d + 1])) && d > k)))
+                d++;
+            if (d == k) continue;
+            // The word in one spelling ("ISSUE 7" is "Issue 7"), so that
+            // only the numbers decide.
+            std::string word = line.substr(i, j - i);
+            for (size_t c = 0; c < word.size(); c++)
+                word[c] = static_cast<char>(c ? tolower(static_cast<unsigned char>(word[c]))
+                                              : toupper(static_cast<unsigned char>(word[c])));
+            return word + " " + line.substr(k, d - k);
+        }
+    }
+    return "";
+}
+
+std::string number_of(const std::string &path, int strategy)
+{
+    auto *r = static_cast<ppdf_result *>(malloc(sizeof(ppdf_result)));
+    if (!r) return "";
+    bool read = (strategy & FOLIONYM_SMART) ? ppdf_parse_smart(path.c_str(), r) : ppdf_parse(path.c_str(), r);
+    std::string found;
+    for (int i = 0; read && found.empty() && i < r->line_count && i < kNumberLines; i++)
+        found = number_in(r->lines[i].text);
+    free(r);
+    return found;
+}
+
+// The document's date as the date+title strategy reads it, or "".
+std::string date_of(const std::string &path, int strategy)
+{
+    const char *name = folionym_suggest(path.c_str(), (strategy & FOLIONYM_SMART) | FOLIONYM_DATE_TITLE);
+    std::string n = name;
+    if (strncmp(folionym_last_source(), "date", 4) || n.size() < 10 || n[4] != '-' || n[7] != '-') return "";
+    return n.substr(0, 10);
+}
+
+size_t distinct(const std::vector<std::string> &values)
+{
+    std::set<std::string> seen;
+    for (const std::string &v : values)
+        if (!v.empty()) seen.insert(v);
+    return seen.size();
+}
+
+void mark_group(std::vector<suggestion> &all, const std::vector<size_t> &group, int strategy)
+{
+    std::vector<std::string> numbers, years, dates;
+    for (size_t i : group) numbers.push_back(number_of(all[i].path, strategy));
+    std::vector<std::string> *marks = &numbers;
+    if (distinct(numbers) < 2) {
+        for (size_t i : group) {
+            dates.push_back(date_of(all[i].path, strategy));
+            years.push_back(dates.back().substr(0, 4));
+        }
+        // The year reads best; the date when it tells more files apart.
+        marks = distinct(dates) > distinct(years) ? &dates : &years;
+        if (distinct(dates) < 2) return;
+    }
+    for (size_t k = 0; k < group.size(); k++) {
+        const std::string &m = (*marks)[k];
+        if (m.empty() || m.size() > kMaxMark) continue;
+        suggestion &s = all[group[k]];
+        std::string stem = s.name.substr(0, s.name.size() - 4);
+        s.name = cut_name(stem, kFormatMaxBytes - m.size() - 3) + " (" + m + ")" + s.name.substr(s.name.size() - 4);
+    }
+}
+
+} // namespace
+
+void distinguish(std::vector<suggestion> &all, const std::vector<std::string> &dirs, int strategy)
+{
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> groups;
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i].ok && all[i].name.size() > 4) groups[{dirs[i], all[i].name}].push_back(i);
+    for (const auto &[key, group] : groups)
+        if (group.size() > 1) mark_group(all, group, strategy);
+}
