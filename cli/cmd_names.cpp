@@ -19,6 +19,7 @@
 #include "options.h"
 #include "output.h"
 #include "plan.h"
+#include "runs.h"
 #include "suggest_pool.h"
 #include "walk.h"
 
@@ -200,8 +201,8 @@ bool closing_line(const options &o, const counts &n)
     return out_write(std::string(line) + "\n");
 }
 
-// A rename or batch run over paths.  Every file goes to output_dir when
-// given, else next to itself.  Returns the exit status.
+} // namespace
+
 int run_moves(const char *cmd, const std::vector<std::string> &paths, const options &o,
               const std::string &what)
 {
@@ -279,13 +280,14 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
     return ok && n.failed == 0 ? 0 : 1;
 }
 
-// The command line of a run as undo --list shows it.
 std::string describe(const char *cmd, const std::vector<std::string> &args)
 {
     std::string s = cmd;
     for (const std::string &a : args) s += " " + a;
     return s;
 }
+
+namespace {
 
 constexpr unsigned kMoveOptions =
     OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE | OPT_FORMAT;

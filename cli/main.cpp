@@ -23,7 +23,10 @@ void print_usage(FILE *f)
           "  suggest [OPTIONS] FILE...     print the suggested name of each PDF\n"
           "  rename [OPTIONS] FILE...      rename each PDF to its suggested name\n"
           "  batch [OPTIONS] DIR           rename every *.pdf of DIR, in sorted order\n"
-          "  undo [--list] [-n]            move the files of the last rename or batch back\n"
+          "  watch [OPTIONS] DIR           rename each PDF that arrives in DIR once it stops\n"
+          "                                growing, until stopped\n"
+          "  undo [--list] [-n]            move the files of the last rename, batch or watch\n"
+          "                                run back\n"
           "\n"
           "strategies (-s):\n"
           "  title (0)       the document's title (the default)\n"
@@ -53,6 +56,8 @@ void print_usage(FILE *f)
           "  -0, --null        suggest: print \"FILE\\0name\\0\" for each file\n"
           "  -j, --jobs N      read up to N files at once (default: one per core)\n"
           "  -q, --quiet       report failures only; no progress line\n"
+          "      --settle S    watch: rename a file once it has not changed for S seconds\n"
+          "                    (default 2)\n"
           "      --list        undo: list the runs that the journal holds\n"
           "      --layout      info: the layout reading's lines instead of the parse result\n"
           "  -h, --help        show this text\n"
@@ -93,6 +98,7 @@ int main(int argc, char **argv)
     if (!strcmp(cmd, "rename")) return cmd_rename(argc - 2, argv + 2);
     if (!strcmp(cmd, "batch")) return cmd_batch(argc - 2, argv + 2);
     if (!strcmp(cmd, "undo")) return cmd_undo(argc - 2, argv + 2);
+    if (!strcmp(cmd, "watch")) return cmd_watch(argc - 2, argv + 2);
     err_line(std::string("folionym: unknown command '") + cmd + "'");
     print_usage(stderr);
     return 2;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char *kStrategyWords[] = {"title", "first-line", "date+title"};
 
-enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT, LONG_INCLUDE, LONG_EXCLUDE, LONG_TSV, LONG_FORMAT, LONG_MAX_LENGTH };
+enum long_only { LONG_PLAIN = 256, LONG_JSON, LONG_LIST, LONG_LAYOUT, LONG_INCLUDE, LONG_EXCLUDE, LONG_TSV, LONG_FORMAT, LONG_MAX_LENGTH, LONG_SETTLE };
 
 constexpr struct option kLongOptions[] = {
     {"strategy", required_argument, nullptr, 's'},
@@ -39,6 +39,7 @@ constexpr struct option kLongOptions[] = {
     {"tsv", no_argument, nullptr, LONG_TSV},
     {"format", required_argument, nullptr, LONG_FORMAT},
     {"max-length", required_argument, nullptr, LONG_MAX_LENGTH},
+    {"settle", required_argument, nullptr, LONG_SETTLE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -57,6 +58,7 @@ unsigned bit_of(int c)
     case LONG_LAYOUT: return OPT_LAYOUT;
     case LONG_TSV: return OPT_TSV;
     case LONG_FORMAT: case LONG_MAX_LENGTH: return OPT_FORMAT;
+    case LONG_SETTLE: return OPT_SETTLE;
     case 'r': case LONG_INCLUDE: case LONG_EXCLUDE: return OPT_RECURSIVE;
     default: return 0;
     }
@@ -186,6 +188,7 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
             o.format_from_config = false;
             break;
         }
+        case LONG_SETTLE: o.settle = optarg; break;
         case LONG_MAX_LENGTH:
             o.max_length = max_length_value(optarg);
             if (o.max_length < 0)

@@ -18,6 +18,7 @@ enum option_bits : unsigned {
     OPT_RECURSIVE = 1u << 9, // -r, --recursive, --include, --exclude
     OPT_TSV = 1u << 10,     // --tsv
     OPT_FORMAT = 1u << 11,  // --format, --max-length
+    OPT_SETTLE = 1u << 12,  // --settle
 };
 
 struct options {
@@ -38,6 +39,7 @@ struct options {
     std::string format;    // --format TEMPLATE, "" for the strategy's own form
     bool format_from_config = false; // -s names files its own way instead
     int max_length = 0;    // --max-length N in bytes, 0 for none
+    std::string settle;    // watch --settle SECONDS, "" for the default
     std::vector<const char *> args;
 };
 

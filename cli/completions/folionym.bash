@@ -1,6 +1,6 @@
 # folionym.bash - bash completion for the folionym command: subcommands,
 # options and their values (also written --strategy=VALUE), PDF files for
-# info, suggest and rename, folders for batch and -o.  Names with spaces,
+# info, suggest and rename, folders for batch, watch and -o.  Names with spaces,
 # quotes or parentheses complete as one word, quoted by readline.
 
 # The word being completed as the shell will read it: an opening quote
@@ -50,6 +50,7 @@ _folionym_value()
         -o|--output) _folionym_files dirs "$2" ;;
         -j|--jobs) _folionym_reply -W "1 2 4 8 16" -- "$2" ;;
         --include|--exclude|--max-length) COMPREPLY=() ;;
+        --settle) _folionym_reply -W "1 2 5 10" -- "$2" ;;
         --format) _folionym_reply -W "{title} {first-line} {date} {year} {stem}" -- "$2" ;;
         *) return 1 ;;
     esac
@@ -61,7 +62,7 @@ _folionym()
     local cmd=${COMP_WORDS[1]}
     COMPREPLY=()
     if ((cword == 1)); then
-        _folionym_reply -W "info suggest rename batch undo --help --version" -- "$cur"
+        _folionym_reply -W "info suggest rename batch watch undo --help --version" -- "$cur"
         return
     fi
     # "--strategy=ti": bash splits at "=" (in COMP_WORDBREAKS) into
@@ -92,12 +93,14 @@ _folionym()
         rename|batch) opts="-s --strategy --plain -o --output -n --dry-run --json -j --jobs
                             -q --quiet -r --recursive --include --exclude --format
                             --max-length --help" ;;
+        watch) opts="-s --strategy --plain -o --output --json -q --quiet --include --exclude
+                     --format --max-length --settle --help" ;;
         undo) opts="--list -n --dry-run -q --quiet --help" ;;
         *) return ;;
     esac
     if [[ $word == -* ]]; then
         _folionym_reply -W "$opts" -- "$word"
-    elif [[ $cmd == batch ]]; then
+    elif [[ $cmd == batch || $cmd == watch ]]; then
         _folionym_files dirs "$word"
     elif [[ $cmd != undo ]]; then
         _folionym_files pdfs "$word"

@@ -2,7 +2,7 @@
 // an interactive shell on a terminal loads the script, the test types a
 // command line and Tab, and the shell hands back the line as completion
 // left it (names with spaces, quotes and parentheses, --strategy=,
-// folders for batch and -o).
+// folders for batch, watch and -o).
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -110,6 +110,8 @@ constexpr completion_case kCases[] = {
      "folionym rename \"download (3).pdf\" "},
     {"folionym suggest it\t", "folionym suggest it\\'s.pdf ", "folionym suggest it\\'s.pdf "},
     {"folionym batch My\t", "folionym batch My\\ Papers/", "folionym batch My\\ Papers/"},
+    {"folionym watch My\t", "folionym watch My\\ Papers/", "folionym watch My\\ Papers/"},
+    {"folionym watch --sett\t", "folionym watch --settle ", "folionym watch --settle="},
     {"folionym batch -n My\t", "folionym batch -n My\\ Papers/", "folionym batch -n My\\ Papers/"},
     {"folionym rename -o My\t", "folionym rename -o My\\ Papers/", "folionym rename -o My\\ Papers/"},
     {"folionym suggest --strategy=da\t", "folionym suggest --strategy=date+title ",
