@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "name_format.h"
 #include "options.h"
 #include "output.h"
 
@@ -30,47 +29,6 @@ std::string trimmed(const std::string &s)
     if (a == std::string::npos) return "";
     size_t b = s.find_last_not_of(" \t\r\n");
     return s.substr(a, b - a + 1);
-}
-
-// Applies one "key = value" to o; "" or what is wrong with it.
-std::string apply(const std::string &key, const std::string &value, unsigned allowed, options &o)
-{
-    if (key == "strategy") {
-        int s = strategy_value(value.c_str());
-        if (s < 0) return "unknown strategy '" + value + "' (title, first-line, date+title or 0, 1, 2)";
-        if (allowed & OPT_STRATEGY) o.strategy = s;
-        return "";
-    }
-    if (key == "format") {
-        std::string problem = format_problem(value);
-        if (!problem.empty()) return "bad format '" + value + "': " + problem;
-        if (allowed & OPT_FORMAT) {
-            o.format = value;
-            o.format_from_config = true;
-        }
-        return "";
-    }
-    if (key == "max-length") {
-        int n = max_length_value(value.c_str());
-        if (n < 0) return "max-length needs a number from 1 to 200, not '" + value + "'";
-        if (allowed & OPT_FORMAT) o.max_length = n;
-        return "";
-    }
-    if (key == "jobs") {
-        int j = jobs_value(value.c_str());
-        if (j < 0) return "jobs needs a number from 1 to 1024, not '" + value + "'";
-        if (allowed & OPT_JOBS) o.jobs = j;
-        return "";
-    }
-    if (key == "include") {
-        if (value.empty()) return "include needs a glob";
-        if (allowed & OPT_RECURSIVE) {
-            o.include.push_back(value);
-            o.include_from_config = true;
-        }
-        return "";
-    }
-    return "unknown key '" + key + "' (strategy, format, max-length, include, jobs)";
 }
 
 } // namespace
@@ -125,7 +83,7 @@ int read_config(const char *cmd, unsigned allowed, options &o)
         std::string key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
         // A value may be quoted to keep spaces at its ends.
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        problem = apply(key, value, allowed, o);
+        problem = set_option(key, value, true, o, key);
     }
     free(buf);
     fclose(f);

@@ -15,8 +15,9 @@ std::string xdg_base(const char *var, const char *below_home);
 // The path of the configuration file, "" when there is no home.
 std::string config_path();
 
-// Reads the defaults of subcommand cmd that allowed permits into o, before
-// its options are read.  Lines are "key = value" (strategy, format,
-// include, jobs), blank, or "#" comments.  -1 to go on, 2 after a message
+// Reads the defaults into o before the options of subcommand cmd are read,
+// for the naming commands (those that allowed gives a strategy and jobs).
+// Lines are "key = value" (strategy, format, max-length, include, jobs),
+// blank, or "#" comments.  -1 to go on, 2 after a message
 // naming the file and line of a bad one.
 int read_config(const char *cmd, unsigned allowed, options &o);

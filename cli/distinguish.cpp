@@ -78,9 +78,7 @@ std::string number_of(const std::string &path, int strategy)
 std::string date_of(const std::string &path, int strategy)
 {
     const char *name = folionym_suggest(path.c_str(), (strategy & FOLIONYM_SMART) | FOLIONYM_DATE_TITLE);
-    std::string n = name;
-    if (strncmp(folionym_last_source(), "date", 4) || n.size() < 10 || n[4] != '-' || n[7] != '-') return "";
-    return n.substr(0, 10);
+    return date_in(name, folionym_last_source());
 }
 
 size_t distinct(const std::vector<std::string> &values)

@@ -84,14 +84,6 @@ std::string without_pdf(const std::string &name)
     return n >= 4 && !strcasecmp(name.c_str() + n - 4, ".pdf") ? name.substr(0, n - 4) : name;
 }
 
-bool is_date(const std::string &s)
-{
-    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!isdigit(static_cast<unsigned char>(s[i]))) return false;
-    return s.size() == 10 || s[10] == ' ';
-}
-
 // The name of one strategy without ".pdf" into out ("" when the document
 // gives none) and its source; false with s.reason when the file itself
 // fails (unreadable, no PDF, encrypted).
@@ -130,6 +122,14 @@ std::string tidy(const std::string &s)
 }
 
 } // namespace
+
+std::string date_in(const std::string &name, const std::string &source)
+{
+    if (source.compare(0, 4, "date") || name.size() < 10 || name[4] != '-' || name[7] != '-') return "";
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!isdigit(static_cast<unsigned char>(name[i]))) return "";
+    return name.substr(0, 10);
+}
 
 std::string format_problem(const std::string &tmpl)
 {
@@ -179,10 +179,8 @@ void format_suggest(const std::string &path, const naming &n, suggestion &s)
     if (need[F_DATE] || need[F_YEAR]) {
         std::string dated;
         if (!library_field(path, mode | FOLIONYM_DATE_TITLE, dated, source, s)) return;
-        if (!strncmp(source.c_str(), "date", 4) && is_date(dated)) {
-            value[F_DATE] = dated.substr(0, 10);
-            value[F_YEAR] = dated.substr(0, 4);
-        }
+        value[F_DATE] = date_in(dated, source);
+        value[F_YEAR] = value[F_DATE].substr(0, 4);
     }
     size_t slash = path.rfind('/');
     value[F_STEM] = without_pdf(slash == std::string::npos ? path : path.substr(slash + 1));

@@ -30,6 +30,10 @@ std::string format_problem(const std::string &tmpl);
 // at its end.
 std::string cut_name(const std::string &name, size_t max);
 
+// The YYYY-MM-DD that a date+title name begins with when its source
+// (folionym_last_source) says it has a date, else "".
+std::string date_in(const std::string &name, const std::string &source);
+
 // Names the file at path (a regular file) by n into s: s.name is the
 // template filled with the file's fields and cleaned, plus ".pdf".  Fails
 // as the strategies do when the file cannot be read, is no PDF or is

@@ -43,6 +43,14 @@ constexpr struct option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The long name of a getopt result that takes a value.
+const char *long_name(int c)
+{
+    for (const struct option &l : kLongOptions)
+        if (l.name && l.val == c) return l.name;
+    return "";
+}
+
 // The option bit of a getopt result, or 0 for help.
 unsigned bit_of(int c)
 {
@@ -114,6 +122,40 @@ int max_length_value(const char *s)
     return bounded_value(s, static_cast<long>(kFormatMaxBytes));
 }
 
+std::string set_option(const std::string &name, const std::string &value, bool from_config, options &o,
+                       const std::string &shown)
+{
+    if (name == "strategy") {
+        int v = strategy_value(value.c_str());
+        if (v < 0) return "unknown strategy '" + value + "' (title, first-line, date+title or 0, 1, 2)";
+        o.strategy = v;
+        // A strategy on the command line names the files its own way, not
+        // in the configured format.
+        if (!from_config && o.format_from_config) o.format.clear();
+        o.format_from_config = false;
+    } else if (name == "jobs") {
+        o.jobs = jobs_value(value.c_str());
+        if (o.jobs < 0) return shown + " needs a number from 1 to 1024, not '" + value + "'";
+    } else if (name == "format") {
+        std::string problem = format_problem(value);
+        if (!problem.empty()) return "bad format '" + value + "': " + problem;
+        o.format = value;
+        o.format_from_config = from_config;
+    } else if (name == "max-length") {
+        o.max_length = max_length_value(value.c_str());
+        if (o.max_length < 0) return shown + " needs a number from 1 to 200, not '" + value + "'";
+    } else if (name == "include") {
+        if (value.empty()) return shown + " needs a glob";
+        // The command line's globs replace the configured ones.
+        if (o.include_from_config != from_config) o.include.clear();
+        o.include_from_config = from_config;
+        o.include.push_back(value);
+    } else {
+        return "unknown key '" + name + "' (strategy, format, max-length, include, jobs)";
+    }
+    return "";
+}
+
 int library_strategy(const options &o)
 {
     return o.plain ? o.strategy : (o.strategy | FOLIONYM_SMART);
@@ -151,29 +193,15 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
             return usage_error(cmd, std::string("option '") + av[optind - 1] + "' does not apply here");
         }
         switch (c) {
-        case 's':
-            // A strategy on the command line names the file its own way,
-            // not in the configured format.
-            if (o.format_from_config) o.format.clear();
-            o.format_from_config = false;
-            o.strategy = strategy_value(optarg);
-            if (o.strategy < 0) {
-                err_line(std::string("folionym ") + cmd + ": unknown strategy '" + optarg +
-                         "' (title, first-line, date+title or 0, 1, 2)");
-                return 2;
-            }
+        case 's': case 'j': case LONG_FORMAT: case LONG_MAX_LENGTH: case LONG_INCLUDE: {
+            std::string shown = c == 'j' ? std::string("-j") : std::string("--") + long_name(c);
+            std::string problem = set_option(long_name(c), optarg, false, o, shown);
+            if (!problem.empty()) return usage_error(cmd, problem);
             break;
+        }
         case 'o': o.output_dir = optarg; break;
         case 'n': o.dry_run = true; break;
         case '0': o.null_sep = true; break;
-        case 'j':
-            o.jobs = jobs_value(optarg);
-            if (o.jobs < 0) {
-                err_line(std::string("folionym ") + cmd + ": -j needs a number from 1 to 1024, not '" +
-                         optarg + "'");
-                return 2;
-            }
-            break;
         case 'q': o.quiet = true; break;
         case LONG_PLAIN: o.plain = true; break;
         case LONG_JSON: o.json = true; break;
@@ -181,24 +209,7 @@ int parse_options(const char *cmd, int argc, char **argv, unsigned allowed, opti
         case LONG_LAYOUT: o.layout = true; break;
         case 'r': o.recursive = true; break;
         case LONG_TSV: o.tsv = true; break;
-        case LONG_FORMAT: {
-            std::string problem = format_problem(optarg);
-            if (!problem.empty()) return usage_error(cmd, "bad format '" + std::string(optarg) + "': " + problem);
-            o.format = optarg;
-            o.format_from_config = false;
-            break;
-        }
         case LONG_SETTLE: o.settle = optarg; break;
-        case LONG_MAX_LENGTH:
-            o.max_length = max_length_value(optarg);
-            if (o.max_length < 0)
-                return usage_error(cmd, std::string("--max-length needs a number from 1 to 200, not '") + optarg + "'");
-            break;
-        case LONG_INCLUDE:
-            if (o.include_from_config) o.include.clear();
-            o.include_from_config = false;
-            o.include.push_back(optarg);
-            break;
         case LONG_EXCLUDE: o.exclude.push_back(optarg); break;
         }
     }

@@ -51,6 +51,13 @@ int jobs_value(const char *s);
 // A --max-length value from 1 to 200, or -1.
 int max_length_value(const char *s);
 
+// Sets an option that takes a value by its long name (strategy, jobs,
+// format, max-length, include) as the command line or, with from_config,
+// the configuration file gives it.  "" or what is wrong with it, naming
+// the option as shown.
+std::string set_option(const std::string &name, const std::string &value, bool from_config, options &o,
+                       const std::string &shown);
+
 // The strategy value handed to the library: smart unless --plain.
 int library_strategy(const options &o);
 // "title", "first-line" or "date+title".

@@ -37,6 +37,26 @@ namespace {
 
 } // namespace
 
+int start(const std::vector<std::string> &args, const std::string &state, const std::string &out,
+          const std::string &err, bool drop_root)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(e, 2);
+        exec_command(args, state, drop_root);
+    }
+    return pid;
+}
+
+std::string replace_all(std::string s, const std::string &from, const std::string &to)
+{
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+}
+
 bool give_to_nobody(const std::string &path)
 {
     if (geteuid() != 0) return true;
@@ -66,14 +86,7 @@ result run(const std::vector<std::string> &args, const std::string &state, bool 
     }
     pdftest::TempDir io;
     std::string out = io.path + "/out", err = io.path + "/err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
-        exec_command(args, state, drop_root);
-    }
+    pid_t pid = start(args, state, out, err, drop_root);
     int st = 0;
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;

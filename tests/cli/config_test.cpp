@@ -10,6 +10,7 @@
 
 namespace {
 
+using clitest::replace_all;
 using clitest::titled;
 
 struct config_case {
@@ -45,12 +46,6 @@ const config_case kCases[] = {
     {"colour = red\n", {"F"}, 2, "", "CONFIG:1: unknown key 'colour'"},
     {"include =\n", {"F"}, 2, "", "CONFIG:1: include needs a glob"},
 };
-
-std::string replace_all(std::string s, const std::string &from, const std::string &to)
-{
-    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-    return s;
-}
 
 TEST(Config, DefaultsOptionsAndErrors)
 {

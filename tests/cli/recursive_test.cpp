@@ -14,6 +14,7 @@
 
 namespace {
 
+using clitest::replace_all;
 using clitest::lines;
 using clitest::titled;
 
@@ -46,12 +47,6 @@ struct forest {
         return clitest::run(args, t.state.path, false, true);
     }
 };
-
-std::string replace_all(std::string s, const std::string &from, const std::string &to)
-{
-    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-    return s;
-}
 
 TEST(Recursive, TakesTheTreeAndNothingBeyond)
 {

@@ -23,23 +23,11 @@ using namespace std::chrono_literals;
 struct watch_process {
     pid_t pid = -1;
     std::string out, err;
-    watch_process(const clitest::tree &t, const std::vector<std::string> &args)
+    watch_process(const clitest::tree &t, std::vector<std::string> args)
         : out(t.state.path + "/out"), err(t.state.path + "/err")
     {
-        pid = fork();
-        if (pid == 0) {
-            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(o, 1);
-            dup2(e, 2);
-            setenv("XDG_STATE_HOME", t.state.path.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", t.state.path.c_str(), 1);
-            std::vector<char *> av = {const_cast<char *>(FOLIONYM_CLI), const_cast<char *>("watch")};
-            for (const std::string &a : args) av.push_back(const_cast<char *>(a.c_str()));
-            av.push_back(nullptr);
-            execv(FOLIONYM_CLI, av.data());
-            _exit(127);
-        }
+        args.insert(args.begin(), "watch");
+        pid = clitest::start(args, t.state.path, out, err);
     }
     // Waits up to 20 s for text in standard output.
     bool wait_for(const std::string &text) const
