@@ -154,7 +154,9 @@ TEST(Command, ExitStatuses)
     EXPECT_EQ(v.out.rfind("folionym ", 0), 0u) << v.out;
     clitest::result h = t.run({"--help"});
     for (const char *word : {"--strategy", "--plain", "--output", "--dry-run", "--json", "--null",
-                             "--jobs", "--quiet", "--list", "--version", "exit status", "undo"})
+                             "--jobs", "--quiet", "--list", "--version", "exit status", "undo", "--recursive",
+                             "--include", "--exclude", "--tsv", "--format", "--max-length", "--settle",
+                             "watch", "folionym/config"})
         EXPECT_NE(h.out.find(word), std::string::npos) << word;
 }
 
