@@ -37,10 +37,14 @@ struct forest {
         outside.write("other.pdf", titled("Other Tree"));
         EXPECT_EQ(symlink("..", t.at("sub/loop").c_str()), 0);
         EXPECT_EQ(symlink(outside.path.c_str(), t.at("away").c_str()), 0);
-        EXPECT_TRUE(clitest::give_to_nobody(t.files.path));
-        EXPECT_TRUE(clitest::give_to_nobody(t.state.path));
+        usable = clitest::give_to_nobody(t.files.path) && clitest::give_to_nobody(t.state.path) &&
+                 clitest::give_to_nobody(outside.path);
         chmod(t.at("locked").c_str(), 0);
+        // Root reads every folder: the runs drop to nobody, where the
+        // system lets them.
+        usable = usable && run({"--version"}).status == 0;
     }
+    bool usable = false;
     ~forest() { chmod(t.at("locked").c_str(), 0755); }
     clitest::result run(const std::vector<std::string> &args) const
     {
@@ -80,8 +84,8 @@ TEST(Recursive, TakesTheTreeAndNothingBeyond)
          true},
     };
     forest f;
+    if (!f.usable) GTEST_SKIP() << "cannot run the command as a user that permissions stop";
     const std::string d = f.t.files.path;
-    bool as_nobody = true;
     for (const auto &c : cases) {
         std::vector<std::string> args;
         for (const std::string &a : c.args) args.push_back(replace_all(a, "D", d));
@@ -94,9 +98,7 @@ TEST(Recursive, TakesTheTreeAndNothingBeyond)
         EXPECT_EQ(locked, c.reports_locked) << what << "\n" << r.err;
         EXPECT_EQ(r.status, c.reports_locked ? 1 : 0) << what << "\n" << r.err;
         EXPECT_EQ(r.err.find("other.pdf"), std::string::npos) << r.err;
-        as_nobody &= r.status != 126;
     }
-    ASSERT_TRUE(as_nobody) << "could not run as nobody";
     EXPECT_TRUE(pdftest::exists(f.t.at("top.pdf")));
 }
 
@@ -105,6 +107,7 @@ TEST(Recursive, TakesTheTreeAndNothingBeyond)
 TEST(Recursive, OneRunOneUndo)
 {
     forest f;
+    if (!f.usable) GTEST_SKIP() << "cannot run the command as a user that permissions stop";
     const std::string d = f.t.files.path;
     clitest::result r = f.run({"batch", "-r", "-q", d});
     EXPECT_EQ(r.status, 1) << r.err; // the locked folder
