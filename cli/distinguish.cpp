@@ -3,9 +3,11 @@
 #include "distinguish.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <set>
 #include <strings.h>
 
@@ -62,16 +64,69 @@ std::string number_in(const std::string &line)
     return "";
 }
 
-std::string number_of(const std::string &path, int strategy)
+// English month names, as a pattern and in their order.
+#define MONTH "(jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?" \
+              "|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)"
+#define YEAR "((?:19|20)\\d\\d)"
+constexpr const char *kMonthStarts[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+
+std::string two_digits(int v)
 {
+    char buf[8];
+    snprintf(buf, sizeof buf, "%02d", v % 100);
+    return buf;
+}
+
+std::string month_number(const std::string &name)
+{
+    for (int m = 0; m < 12; m++)
+        if (!strncasecmp(name.c_str(), kMonthStarts[m], 3)) return two_digits(m + 1);
+    return "";
+}
+
+// The date a line prints, as sortable text: "1997-03-05" for 1997-03-05,
+// "5 March 1997" or "March 5, 1997"; "1997-03" for "March 1997"; "1997"
+// for a year alone.  "" when it prints none.
+std::string printed_date_in(const std::string &line)
+{
+    static const std::regex iso("\\b" YEAR "-(\\d\\d)-(\\d\\d)\\b");
+    static const std::regex day_month("\\b(\\d{1,2})\\.?\\s+" MONTH "\\.?,?\\s+" YEAR "\\b", std::regex::icase);
+    static const std::regex month_day("\\b" MONTH "\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?,?\\s+" YEAR "\\b",
+                                      std::regex::icase);
+    static const std::regex month_year("\\b" MONTH "\\.?,?\\s+" YEAR "\\b", std::regex::icase);
+    static const std::regex year("\\b" YEAR "\\b");
+    std::smatch m;
+    if (std::regex_search(line, m, iso)) return m[1].str() + "-" + m[2].str() + "-" + m[3].str();
+    if (std::regex_search(line, m, day_month))
+        return m[3].str() + "-" + month_number(m[2]) + "-" + two_digits(std::stoi(m[1]));
+    if (std::regex_search(line, m, month_day))
+        return m[3].str() + "-" + month_number(m[1]) + "-" + two_digits(std::stoi(m[2]));
+    if (std::regex_search(line, m, month_year)) return m[2].str() + "-" + month_number(m[1]);
+    if (std::regex_search(line, m, year)) return m[1];
+    return "";
+}
+
+#undef MONTH
+#undef YEAR
+
+// What the top of page 1 prints: a number beside the title and a date.
+struct printed {
+    std::string number, date;
+};
+
+printed printed_of(const std::string &path, int strategy)
+{
+    printed p;
     auto *r = static_cast<ppdf_result *>(malloc(sizeof(ppdf_result)));
-    if (!r) return "";
+    if (!r) return p;
     bool read = (strategy & FOLIONYM_SMART) ? ppdf_parse_smart(path.c_str(), r) : ppdf_parse(path.c_str(), r);
-    std::string found;
-    for (int i = 0; read && found.empty() && i < r->line_count && i < kNumberLines; i++)
-        found = number_in(r->lines[i].text);
+    for (int i = 0; read && i < r->line_count && i < kNumberLines; i++) {
+        if (p.number.empty()) p.number = number_in(r->lines[i].text);
+        if (p.date.empty()) p.date = printed_date_in(r->lines[i].text);
+    }
     free(r);
-    return found;
+    return p;
 }
 
 // The document's date as the date+title strategy reads it, or "".
@@ -91,10 +146,14 @@ size_t distinct(const std::vector<std::string> &values)
 
 void mark_group(std::vector<suggestion> &all, const std::vector<size_t> &group, int strategy)
 {
-    std::vector<std::string> numbers, years, dates;
-    for (size_t i : group) numbers.push_back(number_of(all[i].path, strategy));
-    std::vector<std::string> *marks = &numbers;
-    if (distinct(numbers) < 2) {
+    std::vector<std::string> numbers, printed_dates, years, dates;
+    for (size_t i : group) {
+        printed p = printed_of(all[i].path, strategy);
+        numbers.push_back(p.number);
+        printed_dates.push_back(p.date);
+    }
+    std::vector<std::string> *marks = distinct(numbers) >= 2 ? &numbers : &printed_dates;
+    if (distinct(*marks) < 2) {
         for (size_t i : group) {
             dates.push_back(date_of(all[i].path, strategy));
             years.push_back(dates.back().substr(0, 4));

@@ -1,6 +1,7 @@
 // distinguish_test.cpp - files of one run that would share a name are
-// told apart by the issue or number their first page shows, else by their
-// year or date; only files alike in these get the -2 suffix.
+// told apart by the issue or number their first page shows, else by the
+// date it prints, else by their year or date; only files alike in these
+// get the -2 suffix.
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -27,6 +28,10 @@ constexpr doc kDocs[] = {
     {"i.pdf", "Memo", "To all staff", ""},
     {"j.pdf", "Manual", "Version 2.1 of the guide", ""},
     {"k.pdf", "Manual", "Version 2.10 of the guide", ""},
+    {"m.pdf", "Newsletter", "Spring issue, 5 March 2021", ""},
+    {"n.pdf", "Newsletter", "Summer issue, June 2021", ""},
+    {"o.pdf", "Bulletin", "Printed 2019-11-30", "D:20240101"},
+    {"p.pdf", "Bulletin", "Printed in 2018", "D:20240101"},
     {"sub/l.pdf", "Memo", "To all staff", ""},
 };
 
@@ -47,7 +52,8 @@ TEST(Distinguish, MarksBeforeSuffixes)
         "c.pdf -> LaTeX News (Issue 7)-2.pdf", "d.pdf -> Minutes (2023).pdf", "e.pdf -> Minutes (2024).pdf",
         "f.pdf -> Report (2024-01-05).pdf", "g.pdf -> Report (2024-03-07).pdf", "h.pdf -> Memo.pdf",
         "i.pdf -> Memo-2.pdf", "j.pdf -> Manual (Version 2.1).pdf", "k.pdf -> Manual (Version 2.10).pdf",
-        "sub/l.pdf -> sub/Memo.pdf",
+        "m.pdf -> Newsletter (2021-03-05).pdf", "n.pdf -> Newsletter (2021-06).pdf",
+        "o.pdf -> Bulletin (2019-11-30).pdf", "p.pdf -> Bulletin (2018).pdf", "sub/l.pdf -> sub/Memo.pdf",
     };
     clitest::result r = t.run({"batch", "-r", "-n", t.files.path});
     std::vector<std::string> got = clitest::lines(r.out);
@@ -65,7 +71,7 @@ TEST(Distinguish, MarksBeforeSuffixes)
     // A second run finds every file at its name.
     EXPECT_EQ(t.run({"batch", "-r", "-q", t.files.path}).status, 0);
     clitest::result again = t.run({"batch", "-r", t.files.path});
-    EXPECT_NE(again.out.find("renamed 0, unchanged 12, failed 0"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("renamed 0, unchanged 16, failed 0"), std::string::npos) << again.out;
 }
 
 } // namespace
