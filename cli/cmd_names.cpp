@@ -1,14 +1,13 @@
-// cmd_names.cpp - "folionym suggest", "rename" and "batch": suggestions
-// from a pool of threads, then each file's destination and move in input
-// (for batch: sorted) order, reported per file, journaled for undo.
-#include <algorithm>
+// cmd_names.cpp - "folionym suggest", "rename" and "batch": the files
+// given or found in folders (with -r their trees), suggestions from a pool
+// of threads, then each file's destination and move in input (for batch:
+// sorted) order, reported per file, journaled for undo.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
