@@ -3,11 +3,10 @@
 #include "distinguish.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
+#include <vector>
 #include <set>
 #include <strings.h>
 
@@ -64,25 +63,70 @@ std::string number_in(const std::string &line)
     return "";
 }
 
-// English month names, as a pattern and in their order.
-#define MONTH "(jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?" \
-              "|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)"
-#define YEAR "((?:19|20)\\d\\d)"
-constexpr const char *kMonthStarts[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+// The words and numbers of a line, and each mark between them.
+struct token {
+    std::string text;
+    bool digits = false, letters = false;
+    size_t start = 0, end = 0;
+};
 
-std::string two_digits(int v)
+std::vector<token> tokens_of(const std::string &line)
 {
-    char buf[8];
-    snprintf(buf, sizeof buf, "%02d", v % 100);
-    return buf;
+    std::vector<token> out;
+    for (size_t i = 0; i < line.size();) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == ' ') {
+            i++;
+            continue;
+        }
+        token t;
+        t.start = i;
+        t.digits = isdigit(c);
+        t.letters = isalpha(c);
+        size_t j = i + 1;
+        while ((t.digits || t.letters) && j < line.size() &&
+               (t.digits ? isdigit(static_cast<unsigned char>(line[j])) : isalpha(static_cast<unsigned char>(line[j]))))
+            j++;
+        t.text = line.substr(i, j - i);
+        t.end = j;
+        out.push_back(t);
+        i = j;
+    }
+    return out;
 }
 
-std::string month_number(const std::string &name)
+constexpr const char *kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                   "july",    "august",   "september", "october", "november", "december"};
+
+// 1 to 12 for a month's name or its first three letters ("Sept" too), else 0.
+int month_of(const token &t)
 {
+    if (!t.letters || t.text.size() < 3) return 0;
+    std::string w = t.text;
+    for (char &c : w) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     for (int m = 0; m < 12; m++)
-        if (!strncasecmp(name.c_str(), kMonthStarts[m], 3)) return two_digits(m + 1);
-    return "";
+        if (w == kMonths[m] || (w.size() == 3 && !strncmp(kMonths[m], w.c_str(), 3)) || (m == 8 && w == "sept"))
+            return m + 1;
+    return 0;
+}
+
+// A number of the given digits from lo to hi, else -1.
+int value_of(const token &t, size_t min_digits, size_t max_digits, int lo, int hi)
+{
+    if (!t.digits || t.text.size() < min_digits || t.text.size() > max_digits) return -1;
+    int v = atoi(t.text.c_str());
+    return v >= lo && v <= hi ? v : -1;
+}
+
+int year_of(const token &t)
+{
+    return value_of(t, 4, 4, 1900, 2099);
+}
+
+// A month or day, 1 to 31, in two digits.
+std::string digits2(int v)
+{
+    return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
 }
 
 // The date a line prints, as sortable text: "1997-03-05" for 1997-03-05,
@@ -90,25 +134,48 @@ std::string month_number(const std::string &name)
 // for a year alone.  "" when it prints none.
 std::string printed_date_in(const std::string &line)
 {
-    static const std::regex iso("\\b" YEAR "-(\\d\\d)-(\\d\\d)\\b");
-    static const std::regex day_month("\\b(\\d{1,2})\\.?\\s+" MONTH "\\.?,?\\s+" YEAR "\\b", std::regex::icase);
-    static const std::regex month_day("\\b" MONTH "\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?,?\\s+" YEAR "\\b",
-                                      std::regex::icase);
-    static const std::regex month_year("\\b" MONTH "\\.?,?\\s+" YEAR "\\b", std::regex::icase);
-    static const std::regex year("\\b" YEAR "\\b");
-    std::smatch m;
-    if (std::regex_search(line, m, iso)) return m[1].str() + "-" + m[2].str() + "-" + m[3].str();
-    if (std::regex_search(line, m, day_month))
-        return m[3].str() + "-" + month_number(m[2]) + "-" + two_digits(std::stoi(m[1]));
-    if (std::regex_search(line, m, month_day))
-        return m[3].str() + "-" + month_number(m[1]) + "-" + two_digits(std::stoi(m[2]));
-    if (std::regex_search(line, m, month_year)) return m[2].str() + "-" + month_number(m[1]);
-    if (std::regex_search(line, m, year)) return m[1];
+    std::vector<token> t = tokens_of(line);
+    size_t n = t.size();
+    auto is = [&](size_t i, const char *text) { return i < n && t[i].text == text; };
+    // Past an optional mark ("." after an abbreviation, "," before a year).
+    auto past = [&](size_t i, const char *text) { return is(i, text) ? i + 1 : i; };
+    auto year_at = [&](size_t i) { return i < n ? year_of(t[i]) : -1; };
+    auto touching = [&](size_t a, size_t b) { return t[a].end == t[b].start; };
+    for (size_t i = 0; i + 4 < n; i++) {
+        int y = year_of(t[i]), m = value_of(t[i + 2], 2, 2, 1, 12), d = value_of(t[i + 4], 2, 2, 1, 31);
+        if (y > 0 && m > 0 && d > 0 && is(i + 1, "-") && is(i + 3, "-") && touching(i, i + 1) &&
+            touching(i + 1, i + 2) && touching(i + 2, i + 3) && touching(i + 3, i + 4))
+            return t[i].text + "-" + digits2(m) + "-" + digits2(d);
+    }
+    for (size_t i = 0; i < n; i++) {
+        int d = value_of(t[i], 1, 2, 1, 31);
+        size_t j = past(i + 1, ".");
+        int m = j < n ? month_of(t[j]) : 0;
+        size_t k = past(past(j + 1, "."), ",");
+        if (d > 0 && m > 0 && year_at(k) > 0) return t[k].text + "-" + digits2(m) + "-" + digits2(d);
+    }
+    for (size_t i = 0; i < n; i++) {
+        int m = month_of(t[i]);
+        size_t j = past(i + 1, ".");
+        int d = j < n ? value_of(t[j], 1, 2, 1, 31) : -1;
+        size_t k = j + 1;
+        if (k < n && (is(k, "st") || is(k, "nd") || is(k, "rd") || is(k, "th"))) k++;
+        k = past(k, ",");
+        if (m > 0 && d > 0 && year_at(k) > 0) return t[k].text + "-" + digits2(m) + "-" + digits2(d);
+    }
+    for (size_t i = 0; i < n; i++) {
+        int m = month_of(t[i]);
+        size_t k = past(past(i + 1, "."), ",");
+        if (m > 0 && year_at(k) > 0) return t[k].text + "-" + digits2(m);
+    }
+    // A year alone, not part of a word ("A1997").
+    for (size_t i = 0; i < n; i++) {
+        bool joined = (i > 0 && touching(i - 1, i) && (t[i - 1].letters || t[i - 1].digits)) ||
+                      (i + 1 < n && touching(i, i + 1) && (t[i + 1].letters || t[i + 1].digits));
+        if (year_of(t[i]) > 0 && !joined) return t[i].text;
+    }
     return "";
 }
-
-#undef MONTH
-#undef YEAR
 
 // What the top of page 1 prints: a number beside the title and a date.
 struct printed {

@@ -32,6 +32,8 @@ constexpr doc kDocs[] = {
     {"n.pdf", "Newsletter", "Summer issue, June 2021", ""},
     {"o.pdf", "Bulletin", "Printed 2019-11-30", "D:20240101"},
     {"p.pdf", "Bulletin", "Printed in 2018", "D:20240101"},
+    {"q.pdf", "Circular", "Dated March 5th, 2020", ""},
+    {"r.pdf", "Circular", "Dated Sept. 9, 2020", ""},
     {"sub/l.pdf", "Memo", "To all staff", ""},
 };
 
@@ -53,7 +55,8 @@ TEST(Distinguish, MarksBeforeSuffixes)
         "f.pdf -> Report (2024-01-05).pdf", "g.pdf -> Report (2024-03-07).pdf", "h.pdf -> Memo.pdf",
         "i.pdf -> Memo-2.pdf", "j.pdf -> Manual (Version 2.1).pdf", "k.pdf -> Manual (Version 2.10).pdf",
         "m.pdf -> Newsletter (2021-03-05).pdf", "n.pdf -> Newsletter (2021-06).pdf",
-        "o.pdf -> Bulletin (2019-11-30).pdf", "p.pdf -> Bulletin (2018).pdf", "sub/l.pdf -> sub/Memo.pdf",
+        "o.pdf -> Bulletin (2019-11-30).pdf", "p.pdf -> Bulletin (2018).pdf", "q.pdf -> Circular (2020-03-05).pdf",
+        "r.pdf -> Circular (2020-09-09).pdf", "sub/l.pdf -> sub/Memo.pdf",
     };
     clitest::result r = t.run({"batch", "-r", "-n", t.files.path});
     std::vector<std::string> got = clitest::lines(r.out);
@@ -71,7 +74,7 @@ TEST(Distinguish, MarksBeforeSuffixes)
     // A second run finds every file at its name.
     EXPECT_EQ(t.run({"batch", "-r", "-q", t.files.path}).status, 0);
     clitest::result again = t.run({"batch", "-r", t.files.path});
-    EXPECT_NE(again.out.find("renamed 0, unchanged 16, failed 0"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("renamed 0, unchanged 18, failed 0"), std::string::npos) << again.out;
 }
 
 } // namespace
