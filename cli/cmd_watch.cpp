@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <poll.h>
 #include <set>
@@ -45,7 +46,7 @@ identity identity_of(const struct stat &st)
 }
 
 // The most identities kept; older ones are forgotten first.
-constexpr size_t kKeptIdentities = 4096;
+constexpr size_t kKeptIdentities = 65536;
 
 struct watcher {
     std::string dir;
@@ -54,8 +55,36 @@ struct watcher {
     clock_type::duration settle;
     std::map<std::string, arrival> pending;
     std::set<identity> handled;
-    std::vector<identity> handled_order;
+    std::deque<identity> handled_order;
     int status = 0;
+
+    // Records a file as handled; false when it was already.
+    bool remember(const struct stat &st)
+    {
+        if (!handled.insert(identity_of(st)).second) return false;
+        handled_order.push_back(identity_of(st));
+        if (handled_order.size() > kKeptIdentities) {
+            handled.erase(handled_order.front());
+            handled_order.pop_front();
+        }
+        return true;
+    }
+
+    // Lists the folder: at the start, to leave the files already there
+    // alone (until they change); after lost events, to find what arrived.
+    void rescan(bool at_start)
+    {
+        walk_result w;
+        walk_dir(dir, false, filter, "", w);
+        for (const std::string &path : w.paths) {
+            struct stat st;
+            if (at_start) {
+                if (stat(path.c_str(), &st) == 0) remember(st);
+            } else {
+                pending[path.substr(dir.size() + 1)].changed = clock_type::now();
+            }
+        }
+    }
 
     // One event of the folder's inotify watch.
     void event(const struct inotify_event &e)
@@ -90,14 +119,7 @@ struct watcher {
                 ++it;
                 continue;
             }
-            if (handled.insert(identity_of(st)).second) {
-                ready.push_back(path);
-                handled_order.push_back(identity_of(st));
-                if (handled_order.size() > kKeptIdentities) {
-                    handled.erase(handled_order.front());
-                    handled_order.erase(handled_order.begin());
-                }
-            }
+            if (remember(st)) ready.push_back(path);
             it = pending.erase(it);
         }
         if (ready.empty()) return;
@@ -172,6 +194,7 @@ int cmd_watch(int argc, char **argv)
     }
     watcher w{dir, o, walk_filter{o.include, o.exclude},
               std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(settle)), {}, {}, {}, 0};
+    w.rescan(true);
     if (!o.quiet) err_line("folionym watch: watching " + dir + " (stop with Ctrl-C)");
     alignas(struct inotify_event) char buf[8192];
     for (;;) {
@@ -190,8 +213,9 @@ int cmd_watch(int argc, char **argv)
                     err_line("folionym watch: " + dir + " was removed or moved away");
                     return 1;
                 }
-                if (e->mask & IN_Q_OVERFLOW) err_line("folionym watch: too many events at once; some files may be missed");
-                w.event(*e);
+                // The kernel dropped events: the listing shows what came.
+                if (e->mask & IN_Q_OVERFLOW) w.rescan(false);
+                else w.event(*e);
                 at += sizeof(struct inotify_event) + e->len;
             }
         }
