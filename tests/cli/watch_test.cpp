@@ -1,6 +1,7 @@
 // watch_test.cpp - "folionym watch" on a folder that files arrive in: at
 // once, slowly growing, renamed away or removed before they settle, not
-// PDFs at all; each rename reported once, journaled and undone.
+// PDFs at all, there before and changed; each rename reported once,
+// journaled and undone.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -88,22 +89,25 @@ TEST(Watch, RenamesWhatArrivesOnceItSettles)
 
     EXPECT_TRUE(w.wait_for(d + "/slow.pdf -> " + d + "/Slow Growth.pdf")) << pdftest::read_file(w.out);
     EXPECT_TRUE(w.wait_for(d + "/a.pdf -> " + d + "/Alpha Report.pdf")) << pdftest::read_file(w.out);
+    // The file that was there before is left alone until it changes.
+    EXPECT_EQ(pdftest::read_file(w.out).find("before"), std::string::npos);
+    append(t.at("before.pdf"), "% saved again\n");
+    EXPECT_TRUE(w.wait_for(d + "/before.pdf -> " + d + "/Already There.pdf")) << pdftest::read_file(w.out);
     // Long enough for the events of the new names to settle too.
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(w.stop(), 1); // junk.pdf failed
     std::string out = pdftest::read_file(w.out), err = pdftest::read_file(w.err);
     EXPECT_EQ(err.find("failed: " + d + "/junk.pdf: not a PDF file"), err.rfind("failed: ")) << err;
     EXPECT_NE(err.find("junk.pdf"), std::string::npos) << err;
-    for (const char *never : {"gone", "away", "notes", "before", "unchanged:", "Slow Growth.pdf ->"})
+    for (const char *never : {"gone", "away", "notes", "unchanged:", "Slow Growth.pdf ->"})
         EXPECT_EQ(out.find(never), std::string::npos) << never << " in\n" << out;
     EXPECT_TRUE(pdftest::exists(t.at("away.txt")));
-    EXPECT_TRUE(pdftest::exists(t.at("before.pdf")));
 
     // Each settled set of files is a run of its own that undo takes back.
     clitest::result list = t.run({"undo", "--list"});
     EXPECT_NE(list.out.find("watch " + d), std::string::npos) << list.out;
     EXPECT_EQ(t.run({"undo", "-q"}).status, 0);
-    EXPECT_TRUE(pdftest::exists(t.at("a.pdf")));
+    EXPECT_TRUE(pdftest::exists(t.at("before.pdf")));
 }
 
 TEST(Watch, UsageErrors)
