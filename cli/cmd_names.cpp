@@ -1,24 +1,26 @@
-// cmd_names.cpp - "folionym suggest", "rename" and "batch": suggestions
-// from a pool of threads, then each file's destination and move in input
-// (for batch: sorted) order, reported per file, journaled for undo.
-#include <algorithm>
+// cmd_names.cpp - "folionym suggest", "rename" and "batch": the files
+// given or found in folders (with -r their trees), suggestions from a pool
+// of threads, then each file's destination and move in input (for batch:
+// sorted) order, reported per file, journaled for undo.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
+#include <functional>
 #include <set>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
 #include "commands.h"
+#include "distinguish.h"
 #include "folionym.h"
 #include "journal.h"
 #include "options.h"
 #include "output.h"
 #include "plan.h"
+#include "runs.h"
 #include "suggest_pool.h"
+#include "walk.h"
 
 namespace {
 
@@ -27,31 +29,42 @@ enum outcome { OUT_SUGGESTED, OUT_RENAMED, OUT_UNCHANGED, OUT_FAILED };
 
 constexpr const char *kOutcomeWords[] = {"suggested", "renamed", "unchanged", "failed"};
 
-// As the library's batch takes names: at least one byte before ".pdf" (any
-// case), not reported as a directory by the listing.
-bool qualifies(const struct dirent *e)
+naming naming_of(const options &o)
 {
-    size_t n = strlen(e->d_name);
-    return n >= 5 && !strcasecmp(e->d_name + n - 4, ".pdf") && e->d_type != DT_DIR;
+    return naming{library_strategy(o), o.format, static_cast<size_t>(o.max_length)};
 }
 
-// The listing as the library's batch reads it: the first 4,096 qualifying
-// names in listing order, then sorted in byte order.  "" or the reason.
-std::string list_pdfs(const std::string &dir, std::vector<std::string> &names)
+walk_filter filter_of(const options &o)
 {
-    DIR *d = opendir(dir.c_str());
-    if (!d) return strerror(errno);
-    errno = 0;
-    while (struct dirent *e = readdir(d)) {
-        if (!qualifies(e)) continue;
-        if (names.size() == 4096) break;
-        names.push_back(e->d_name);
+    return walk_filter{o.include, o.exclude};
+}
+
+// Reports the folders a walk could not read; true when there were any
+// (the run goes on without them, and ends with status 1).
+bool report_problems(const char *cmd, const walk_result &w)
+{
+    for (const std::string &p : w.problems) err_line(std::string("folionym ") + cmd + ": cannot read folder " + p);
+    return !w.problems.empty();
+}
+
+// The files of a suggest or rename run: each FILE as given, and with
+// --recursive every PDF of the tree of each FILE that is a folder.  False
+// when a folder could not be read.
+bool gather(const char *cmd, const options &o, std::vector<std::string> &paths)
+{
+    walk_result w;
+    std::string skip = o.output_dir ? o.output_dir : "";
+    for (const char *a : o.args) {
+        struct stat st;
+        if (!o.recursive || stat(a, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            w.paths.push_back(a);
+            continue;
+        }
+        std::string problem = walk_dir(a, true, filter_of(o), skip, w);
+        if (!problem.empty()) w.problems.push_back(std::string(a) + ": " + problem);
     }
-    int err = errno;
-    closedir(d);
-    if (err) return strerror(err);
-    std::sort(names.begin(), names.end());
-    return "";
+    paths = std::move(w.paths);
+    return !report_problems(cmd, w);
 }
 
 // The path still shows what the suggestion saw: the same file (device,
@@ -69,13 +82,13 @@ bool unchanged_since(const fs_view &fs, const suggestion &s)
 // Suggests again for the file that stands at path now.  A dry run reads
 // the file that its pretended moves put there, under its real path, and
 // reports it under path.
-void suggest_again(const fs_view &fs, const std::string &path, int strategy, suggestion &s)
+void suggest_again(const fs_view &fs, const std::string &path, const naming &n, suggestion &s)
 {
     struct stat st;
     std::string real;
     int err = fs.dry ? fs.stat(path, st, &real) : 0;
     if (!fs.dry || real == path) {
-        suggest_one(path, strategy, s);
+        suggest_one(path, n, s);
         return;
     }
     s = suggestion{};
@@ -84,21 +97,28 @@ void suggest_again(const fs_view &fs, const std::string &path, int strategy, sug
         s.reason = strerror(err);
         return;
     }
-    suggest_one(real, strategy, s);
+    suggest_one(real, n, s);
     s.path = path;
     s.st = st;
     for (size_t at; !real.empty() && (at = s.reason.find(real)) != std::string::npos;)
         s.reason.replace(at, real.size(), path);
 }
 
+// "key":"value" (null when absent).  A value that is not UTF-8 (a path
+// with Latin-1 bytes) can only be written lossily as a JSON string, so
+// "key_bytes" follows with its bytes in base64.
 void json_field(std::string &out, const char *key, const std::string &value, bool present = true)
 {
     if (out.size() > 1) out += ',';
     out += '"';
     out += key;
     out += "\":";
-    if (present) json_string(out, value);
-    else out += "null";
+    if (!present) {
+        out += "null";
+        return;
+    }
+    json_string(out, value);
+    if (!is_utf8(value)) out += ",\"" + std::string(key) + "_bytes\":\"" + base64(value) + '"';
 }
 
 // One JSON object for one file, on one line.
@@ -110,6 +130,7 @@ std::string json_record(const options &o, const suggestion &s, outcome what,
     json_field(j, "name", s.name, s.ok);
     json_field(j, "source", s.source, s.ok && !s.source.empty());
     json_field(j, "strategy", strategy_word(o.strategy));
+    if (!o.format.empty()) json_field(j, "format", o.format);
     json_field(j, "mode", o.plain ? "plain" : "smart");
     json_field(j, "outcome", kOutcomeWords[what]);
     if (moves) json_field(j, "destination", dest, !dest.empty());
@@ -117,6 +138,28 @@ std::string json_record(const options &o, const suggestion &s, outcome what,
     if (o.dry_run) j += ",\"dry_run\":true";
     j += "}\n";
     return j;
+}
+
+// Suggests for every path and hands each suggestion to take in order.
+// The plain mode streams them as the threads finish, with the library's
+// names as they are; the smart mode first reads them all, so that files
+// that would share a name in one folder (dir_of) are told apart.
+void in_order(const std::vector<std::string> &paths, const options &o, const naming &how,
+              const std::function<std::string(const suggestion &)> &dir_of,
+              const std::function<bool(size_t, suggestion &)> &take, const std::function<void(size_t)> &wait)
+{
+    int jobs = job_count(o.jobs, paths.size());
+    if (o.plain) {
+        suggest_all(paths, how, jobs, take, wait);
+        return;
+    }
+    std::vector<suggestion> all(paths.size());
+    suggest_all(paths, how, jobs, [&](size_t i, suggestion &s) { all[i] = std::move(s); return true; }, wait);
+    std::vector<std::string> dirs;
+    for (const suggestion &s : all) dirs.push_back(dir_of(s));
+    distinguish(all, dirs, how.strategy);
+    for (size_t i = 0; i < all.size(); i++)
+        if (!take(i, all[i])) return;
 }
 
 struct counts {
@@ -157,8 +200,8 @@ bool closing_line(const options &o, const counts &n)
     return out_write(std::string(line) + "\n");
 }
 
-// A rename or batch run over paths.  Every file goes to output_dir when
-// given, else next to itself.  Returns the exit status.
+} // namespace
+
 int run_moves(const char *cmd, const std::vector<std::string> &paths, const options &o,
               const std::string &what)
 {
@@ -185,7 +228,7 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
     std::set<std::string> tidied;
     counts n;
     bool ok = true;
-    int strategy = library_strategy(o);
+    naming how = naming_of(o);
     g_progress.begin(static_cast<int>(paths.size()), o.quiet || o.json);
     auto take = [&](size_t i, suggestion &s) {
         g_progress.update(static_cast<int>(i), paths[i]);
@@ -193,7 +236,7 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
         // move of this run (or anyone) put at, or took from, this path since
         // is read again now, so that every run decides as one that reads
         // and moves each file in turn.
-        if (!unchanged_since(plans.fs, s)) suggest_again(plans.fs, paths[i], strategy, s);
+        if (!unchanged_since(plans.fs, s)) suggest_again(plans.fs, paths[i], how, s);
         if (!s.ok) return ok = report(cmd, o, s, OUT_FAILED, "", s.reason, n);
         std::string dir = out_dir.empty() ? source_dir(s.path) : out_dir;
         // Temporary copies that an interrupted run left in a folder go
@@ -228,14 +271,14 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
         return ok = report(cmd, o, s, OUT_UNCHANGED, p.dest, "", n);
     };
     auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
-    suggest_all(paths, strategy, job_count(o.jobs, paths.size()), take, wait);
+    in_order(paths, o, how, [&](const suggestion &s) { return out_dir.empty() ? source_dir(s.path) : out_dir; },
+             take, wait);
     g_progress.clear();
     journal.close();
     if (ok) ok = closing_line(o, n);
     return ok && n.failed == 0 ? 0 : 1;
 }
 
-// The command line of a run as undo --list shows it.
 std::string describe(const char *cmd, const std::vector<std::string> &args)
 {
     std::string s = cmd;
@@ -243,23 +286,30 @@ std::string describe(const char *cmd, const std::vector<std::string> &args)
     return s;
 }
 
+namespace {
+
+constexpr unsigned kMoveOptions =
+    OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE | OPT_FORMAT;
+
 } // namespace
 
 // The bare name for one FILE; "FILE<TAB>name" for several (a tab is never
-// part of a name); "FILE NUL name NUL" with -0; one JSON object per file
+// part of a name) and always with --tsv; "FILE NUL name NUL" with -0; one JSON object per file
 // with --json.  Failures go to standard error.
 int cmd_suggest(int argc, char **argv)
 {
     options o;
     int st = parse_options("suggest", argc, argv,
-                           OPT_STRATEGY | OPT_JSON | OPT_NULL | OPT_JOBS | OPT_QUIET, o);
+                           OPT_STRATEGY | OPT_JSON | OPT_NULL | OPT_JOBS | OPT_QUIET | OPT_RECURSIVE | OPT_TSV | OPT_FORMAT, o);
     if (st >= 0) return st;
     if (o.args.empty()) {
         fputs("folionym suggest: no FILE given\n", stderr);
         return 2;
     }
-    std::vector<std::string> paths(o.args.begin(), o.args.end());
-    int status = 0;
+    std::vector<std::string> paths;
+    int status = gather("suggest", o, paths) ? 0 : 1;
+    // The bare name answers one FILE that is a file, not a folder's tree.
+    bool bare = o.args.size() == 1 && paths.size() == 1 && paths[0] == o.args[0];
     bool ok = true;
     g_progress.begin(static_cast<int>(paths.size()), o.quiet || o.json || o.null_sep);
     auto take = [&](size_t i, suggestion &s) {
@@ -271,11 +321,11 @@ int cmd_suggest(int argc, char **argv)
             return true;
         }
         if (o.null_sep) return ok = out_write(shown_out(s.path) + '\0' + shown_out(s.name) + '\0');
-        if (paths.size() == 1) return ok = out_write(shown_out(s.name) + "\n");
+        if (bare && !o.tsv) return ok = out_write(shown_out(s.name) + "\n");
         return ok = out_write(shown_out(s.path) + "\t" + shown_out(s.name) + "\n");
     };
     auto wait = [&](size_t i) { g_progress.update(static_cast<int>(i), paths[i]); };
-    suggest_all(paths, library_strategy(o), job_count(o.jobs, paths.size()), take, wait);
+    in_order(paths, o, naming_of(o), [](const suggestion &s) { return source_dir(s.path); }, take, wait);
     g_progress.clear();
     return ok ? status : 1;
 }
@@ -284,23 +334,25 @@ int cmd_rename(int argc, char **argv)
 {
     options o;
     int st = parse_options("rename", argc, argv,
-                           OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET,
-                           o);
+                           kMoveOptions, o);
     if (st >= 0) return st;
     if (o.args.empty()) {
         fputs("folionym rename: no FILE given\n", stderr);
         return 2;
     }
-    std::vector<std::string> paths(o.args.begin(), o.args.end());
-    return run_moves("rename", paths, o, describe("rename", paths));
+    std::vector<std::string> paths;
+    bool read_all = gather("rename", o, paths);
+    std::vector<std::string> args(o.args.begin(), o.args.end());
+    if (o.recursive) args.insert(args.begin(), "-r");
+    int status = run_moves("rename", paths, o, describe("rename", args));
+    return read_all ? status : 1;
 }
 
 int cmd_batch(int argc, char **argv)
 {
     options o;
     int st = parse_options("batch", argc, argv,
-                           OPT_STRATEGY | OPT_OUTPUT | OPT_DRY_RUN | OPT_JSON | OPT_JOBS | OPT_QUIET,
-                           o);
+                           kMoveOptions, o);
     if (st >= 0) return st;
     if (o.args.size() != 1) {
         fputs(o.args.empty() ? "folionym batch: no DIR given\n"
@@ -309,19 +361,20 @@ int cmd_batch(int argc, char **argv)
         return 2;
     }
     std::string dir = o.args[0];
-    std::vector<std::string> names;
-    std::string problem = list_pdfs(dir, names);
+    walk_result w;
+    std::string problem = walk_dir(dir, o.recursive, filter_of(o), o.output_dir ? o.output_dir : "", w);
     if (!problem.empty()) {
         err_line("folionym batch: cannot open directory " + dir + ": " + problem);
         return 1;
     }
-    if (names.empty()) {
+    bool read_all = !report_problems("batch", w);
+    if (w.paths.empty()) {
         err_line("folionym batch: no PDF files found in " + dir);
         return 1;
     }
-    std::vector<std::string> paths;
-    for (const std::string &n : names) paths.push_back(dir + "/" + n);
     std::vector<std::string> args = {absolute_path(dir)};
+    if (o.recursive) args.insert(args.begin(), "-r");
     if (o.output_dir && *o.output_dir) args.push_back("-o " + absolute_path(o.output_dir));
-    return run_moves("batch", paths, o, describe("batch", args));
+    int status = run_moves("batch", w.paths, o, describe("batch", args));
+    return read_all ? status : 1;
 }

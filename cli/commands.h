@@ -13,6 +13,7 @@ int cmd_suggest(int argc, char **argv);
 int cmd_rename(int argc, char **argv);
 int cmd_batch(int argc, char **argv);
 int cmd_undo(int argc, char **argv);
+int cmd_watch(int argc, char **argv);
 
 // Prints the usage text to f.
 void print_usage(FILE *f);

@@ -8,9 +8,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
-#include <pwd.h>
 #include <unistd.h>
 
+#include "config.h"
 #include "plan.h"
 
 namespace {
@@ -87,31 +87,14 @@ int open_regular(const std::string &path, int flags, std::string &err)
     return fd;
 }
 
-std::string home_dir()
-{
-    const char *h = getenv("HOME");
-    if (h && *h) return h;
-    struct passwd *pw = getpwuid(getuid());
-    return pw && pw->pw_dir ? pw->pw_dir : "";
-}
-
 } // namespace
 
 std::string journal_path(std::string &err)
 {
-    // XDG_STATE_HOME counts only as an absolute path, as the XDG base
-    // directory rules say.
-    const char *x = getenv("XDG_STATE_HOME");
-    std::string base;
-    if (x && x[0] == '/') {
-        base = x;
-    } else {
-        std::string home = home_dir();
-        if (home.empty()) {
-            err = "no home directory and no XDG_STATE_HOME to keep the undo journal in";
-            return "";
-        }
-        base = home + "/.local/state";
+    std::string base = xdg_base("XDG_STATE_HOME", "/.local/state");
+    if (base.empty()) {
+        err = "no home directory and no XDG_STATE_HOME to keep the undo journal in";
+        return "";
     }
     return base + "/folionym/journal";
 }

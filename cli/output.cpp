@@ -136,6 +136,30 @@ void json_string(std::string &out, const std::string &s)
     out += '"';
 }
 
+bool is_utf8(const std::string &s)
+{
+    for (size_t i = 0; i < s.size();) {
+        piece c = next_piece(s, i);
+        if (c.bad) return false;
+        i += c.len;
+    }
+    return true;
+}
+
+std::string base64(const std::string &s)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < s.size(); i += 3) {
+        unsigned v = static_cast<unsigned char>(s[i]) << 16;
+        size_t n = s.size() - i < 3 ? s.size() - i : 3;
+        if (n > 1) v |= static_cast<unsigned char>(s[i + 1]) << 8;
+        if (n > 2) v |= static_cast<unsigned char>(s[i + 2]);
+        for (size_t k = 0; k < 4; k++) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
 bool out_write(const std::string &text)
 {
     if (g_write_failed) return false;

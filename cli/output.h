@@ -28,6 +28,11 @@ std::string shown_out(const std::string &s);
 // back into the byte), so every path can be named.
 void json_string(std::string &out, const std::string &s);
 
+// Whether s is well-formed UTF-8 throughout.
+bool is_utf8(const std::string &s);
+// The bytes of s in base64 (RFC 4648, with padding).
+std::string base64(const std::string &s);
+
 // Writes text to standard output and flushes it.  False (after one
 // message on stderr) when the write failed; the run then ends with 1.
 bool out_write(const std::string &text);

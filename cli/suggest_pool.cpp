@@ -53,8 +53,9 @@ std::string failure_reason(const std::string &path, int strategy, const std::str
     return parse_reason(path, strategy, message);
 }
 
-void suggest_one(const std::string &path, int strategy, suggestion &s)
+void suggest_one(const std::string &path, const naming &n, suggestion &s)
 {
+    int strategy = n.strategy;
     s = suggestion{};
     s.path = path;
     s.have_stat = stat(path.c_str(), &s.st) == 0;
@@ -64,11 +65,19 @@ void suggest_one(const std::string &path, int strategy, suggestion &s)
         s.reason = failure_reason(path, strategy, "");
         return;
     }
+    if (!n.format.empty()) {
+        format_suggest(path, n, s);
+        return;
+    }
     const char *name = folionym_suggest(path.c_str(), strategy);
     if (*name) {
         s.ok = true;
         s.name = name;
         s.source = folionym_last_source();
+        // The library's name ends in ".pdf" (in any case, from an Info
+        // title); the limit counts the bytes before it.
+        if (n.max_length && s.name.size() > n.max_length + 4)
+            s.name = cut_name(s.name.substr(0, s.name.size() - 4), n.max_length) + s.name.substr(s.name.size() - 4);
         return;
     }
     s.reason = failure_reason(path, strategy, folionym_last_error());
@@ -85,7 +94,7 @@ int job_count(int requested, size_t files)
     return n;
 }
 
-void suggest_all(const std::vector<std::string> &paths, int strategy, int jobs,
+void suggest_all(const std::vector<std::string> &paths, const naming &n, int jobs,
                  const std::function<bool(size_t, suggestion &)> &take,
                  const std::function<void(size_t)> &wait)
 {
@@ -102,7 +111,7 @@ void suggest_all(const std::vector<std::string> &paths, int strategy, int jobs,
             size_t i = next.fetch_add(1);
             if (i >= count || stop.load()) return;
             suggestion s;
-            suggest_one(paths[i], strategy, s);
+            suggest_one(paths[i], n, s);
             std::lock_guard<std::mutex> lock(m);
             results[i] = std::move(s);
             ready[i] = 1;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "name_format.h"
+
 // What the library said about one file, and why it failed.
 struct suggestion {
     std::string path;
@@ -21,17 +23,17 @@ struct suggestion {
 // The threads to use for -j N (0: one per core), never more than files.
 int job_count(int requested, size_t files);
 
-// Suggests a name for each path (strategy as the library takes it) with
-// up to jobs threads, and calls take(i, s) on the calling thread for
+// Suggests a name for each path as n says with up to jobs threads, and calls take(i, s) on the calling thread for
 // i = 0, 1, 2 ... in order, as soon as each is ready.  While it waits,
 // wait(i) is called about ten times a second (for the progress line).
 // take returns false to end the run early; the threads then stop.
-void suggest_all(const std::vector<std::string> &paths, int strategy, int jobs,
+void suggest_all(const std::vector<std::string> &paths, const naming &n, int jobs,
                  const std::function<bool(size_t, suggestion &)> &take,
                  const std::function<void(size_t)> &wait);
 
-// One suggestion on the calling thread.
-void suggest_one(const std::string &path, int strategy, suggestion &s);
+// One suggestion on the calling thread: the strategy's name, or the
+// format's, cut to n.max_length.
+void suggest_one(const std::string &path, const naming &n, suggestion &s);
 
 // Why the file at path cannot be named: the system's reason when it cannot
 // be examined or opened, "is a directory", "not a regular file", "not a

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +15,17 @@ namespace clitest {
 
 namespace {
 
-[[noreturn]] void exec_command(const std::vector<std::string> &args, const std::string &state)
+[[noreturn]] void exec_command(const std::vector<std::string> &args, const std::string &state,
+                               bool drop_root = false)
 {
-    if (!state.empty()) setenv("XDG_STATE_HOME", state.c_str(), 1);
+    // The state folder holds the configuration too, so that no user's
+    // defaults reach the tests.
+    if (!state.empty()) {
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", state.c_str(), 1);
+    }
+    if (drop_root && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(126);
     std::vector<char *> av;
     static std::string cli = FOLIONYM_CLI;
     av.push_back(cli.data());
@@ -28,7 +37,34 @@ namespace {
 
 } // namespace
 
-result run(const std::vector<std::string> &args, const std::string &state, bool tty)
+int start(const std::vector<std::string> &args, const std::string &state, const std::string &out,
+          const std::string &err, bool drop_root)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(e, 2);
+        exec_command(args, state, drop_root);
+    }
+    return pid;
+}
+
+std::string replace_all(std::string s, const std::string &from, const std::string &to)
+{
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+}
+
+bool give_to_nobody(const std::string &path)
+{
+    if (geteuid() != 0) return true;
+    std::string cmd = "chown -R 65534:65534 '" + path + "'";
+    return system(cmd.c_str()) == 0;
+}
+
+result run(const std::vector<std::string> &args, const std::string &state, bool tty, bool drop_root)
 {
     result r;
     if (tty) {
@@ -50,14 +86,7 @@ result run(const std::vector<std::string> &args, const std::string &state, bool 
     }
     pdftest::TempDir io;
     std::string out = io.path + "/out", err = io.path + "/err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
-        exec_command(args, state);
-    }
+    pid_t pid = start(args, state, out, err, drop_root);
     int st = 0;
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;

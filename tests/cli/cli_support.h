@@ -15,10 +15,26 @@ struct result {
     std::string out, err;
 };
 
-// Runs the command with args; XDG_STATE_HOME is state (when not empty).
+// Runs the command with args; XDG_STATE_HOME and XDG_CONFIG_HOME are
+// state (when not empty).
 // With tty set, standard output and standard error are a terminal.
+// With drop_root, a command started as root runs as the user nobody
+// (65534), for whom permissions count.
 result run(const std::vector<std::string> &args, const std::string &state = "",
-           bool tty = false);
+           bool tty = false, bool drop_root = false);
+
+// Starts the command with args in the background, its standard output and
+// standard error written to the files out and err, with state as in run.
+// The child's process id.
+int start(const std::vector<std::string> &args, const std::string &state, const std::string &out,
+          const std::string &err, bool drop_root = false);
+
+// s with every from replaced by to.
+std::string replace_all(std::string s, const std::string &from, const std::string &to);
+
+// Gives the tree at path to nobody (65534) when running as root, so that a
+// command run with drop_root can work in it.  False when that failed.
+bool give_to_nobody(const std::string &path);
 
 // A one-page PDF with this Info title (none when empty) and page text.
 std::string titled(const std::string &title, const std::string &body = "Body text of the page");

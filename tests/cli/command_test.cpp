@@ -132,6 +132,8 @@ TEST(Command, ExitStatuses)
         {{"suggest", "-s", "3", good}, 2},
         {{"suggest", "-j", "0", good}, 2},
         {{"suggest", "--json", "-0", good}, 2},
+        {{"suggest", "--tsv", "--json", good}, 2},
+        {{"rename", "--tsv", good}, 2},
         {{"suggest", "-o", "out", good}, 2},
         {{"rename", "--bogus", good}, 2},
         {{"batch", t.files.path, t.files.path}, 2},
@@ -152,7 +154,9 @@ TEST(Command, ExitStatuses)
     EXPECT_EQ(v.out.rfind("folionym ", 0), 0u) << v.out;
     clitest::result h = t.run({"--help"});
     for (const char *word : {"--strategy", "--plain", "--output", "--dry-run", "--json", "--null",
-                             "--jobs", "--quiet", "--list", "--version", "exit status", "undo"})
+                             "--jobs", "--quiet", "--list", "--version", "exit status", "undo", "--recursive",
+                             "--include", "--exclude", "--tsv", "--format", "--max-length", "--settle",
+                             "watch", "folionym/config"})
         EXPECT_NE(h.out.find(word), std::string::npos) << word;
 }
 
@@ -179,6 +183,10 @@ TEST(Command, SuggestOutputForms)
     std::string b = t.files.write("b.pdf", titled("Beta Gamma"));
     EXPECT_EQ(t.run({"suggest", a}).out, "Alpha.pdf\n");
     EXPECT_EQ(t.run({"suggest", a, b}).out, a + "\tAlpha.pdf\n" + b + "\tBeta Gamma.pdf\n");
+    // The script form is the same for one file as for several.
+    EXPECT_EQ(t.run({"suggest", "--tsv", a}).out, a + "\tAlpha.pdf\n");
+    EXPECT_EQ(t.run({"suggest", "--tsv", "-r", t.files.path}).out,
+              a + "\tAlpha.pdf\n" + b + "\tBeta Gamma.pdf\n");
     std::string nul = t.run({"suggest", "-0", a, b}).out;
     EXPECT_EQ(nul, a + '\0' + "Alpha.pdf" + '\0' + b + '\0' + "Beta Gamma.pdf" + '\0');
     clitest::result j = t.run({"suggest", "--json", a, t.at("gone.pdf")});
@@ -192,7 +200,8 @@ TEST(Command, SuggestOutputForms)
 
 // Every record is valid JSON, and paths with quotes, backslashes, control
 // characters and bytes that are not UTF-8 come back byte for byte
-// (Python's os.fsencode undoes the \udcHH escapes).
+// (Python's os.fsencode undoes the \udcHH escapes); a path or destination
+// that is not UTF-8, and only such a one, has its bytes in base64 beside it.
 TEST(Command, JsonRecordsParseAndKeepEveryByte)
 {
     if (system("python3 -c 'import json' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
@@ -207,11 +216,15 @@ TEST(Command, JsonRecordsParseAndKeepEveryByte)
     std::string script = t.state.path + "/check.py";
     FILE *f = fopen(script.c_str(), "w");
     ASSERT_TRUE(f);
-    fputs("import json, os, sys\n"
+    fputs("import base64, json, os, sys\n"
           "for line in sys.stdin.buffer.read().decode('utf-8').split('\\n'):\n"
           "    if not line: continue\n"
           "    o = json.loads(line)\n"
           "    assert set(o) >= {'path','name','source','strategy','mode','outcome','reason'}, o\n"
+          "    for k in ('path', 'destination'):\n"
+          "        b = os.fsencode(o[k])\n"
+          "        if k + '_bytes' in o: assert base64.b64decode(o[k + '_bytes']) == b, o\n"
+          "        else: b.decode('utf-8')\n"
           "    sys.stdout.write(os.fsencode(o['path']).hex() + ' ' + o['outcome'] + '\\n')\n",
           f);
     fclose(f);

@@ -111,9 +111,22 @@ TEST(Output, EscapesEveryByteThatIsNotUtf8)
         SCOPED_TRACE(b);
         EXPECT_EQ(term_safe("a" + b + "b"), "a" + hex_bytes(b, "\\x%02X") + "b");
         EXPECT_EQ(json("a" + b + "b"), "\"a" + hex_bytes(b, "\\udc%02X") + "b\"");
+        EXPECT_FALSE(is_utf8("a" + b));
     }
     // A cut sequence keeps the character after it.
     EXPECT_EQ(term_safe("\xE2\x80" "a"), "\\xE2\\x80a");
+    EXPECT_TRUE(is_utf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
+}
+
+// The lossless form of such paths: RFC 4648's test vectors and all bytes.
+TEST(Output, Base64)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"latin1-\xE9.pdf", "bGF0aW4xLekucGRm"},
+        {std::string("\0\xFF\xFE", 3), "AP/+"},
+    };
+    for (const auto &[in, want] : cases) EXPECT_EQ(base64(in), want) << in;
 }
 
 TEST(Output, JsonWritesQuotesBackslashesAndWhiteSpaceShort)

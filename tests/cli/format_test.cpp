@@ -1,0 +1,114 @@
+// format_test.cpp - names made by --format templates and cut by
+// --max-length: every field, fields the document lacks, odd titles, and
+// templates that are refused.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli_support.h"
+
+namespace {
+
+// The files of the table: a dated issue, an undated note, titles that
+// would make a hidden or option-like name, and a long UTF-8 title.
+struct doc {
+    const char *file;
+    const char *info; // the Info dictionary's entries
+    const char *body; // page 1's line
+};
+
+constexpr doc kDocs[] = {
+    {"scan0001.pdf", "/Title (LaTeX News) /CreationDate (D:19970301120000Z)", "Issue 7, March 1997"},
+    {"note.PDF", "/Title (Meeting Notes)", "Agenda for Tuesday"},
+    {"dots.pdf", "/Title (...hidden agenda) /CreationDate (D:20240102)", "Second line here"},
+    {"long.pdf", "/Title <FEFF00DC00DC00DC00DC0020005300740072006100DF0065>", "Lange Zeile hier"},
+    {"junk.pdf", "", "7"},
+};
+
+struct format_case {
+    const char *file;
+    std::vector<std::string> options;
+    const char *name; // the suggestion, or "failed: reason"
+};
+
+const format_case kCases[] = {
+    {"scan0001.pdf", {"--format", "{year} {title}"}, "1997 LaTeX News.pdf"},
+    {"scan0001.pdf", {"--format", "{date} - {title} ({stem})"}, "1997-03-01 - LaTeX News (scan0001).pdf"},
+    {"scan0001.pdf", {"--format", "{first-line}"}, "Issue 7, March 1997.pdf"},
+    {"scan0001.pdf", {"--format", "{{{year}}} {title}"}, "{1997} LaTeX News.pdf"},
+    {"scan0001.pdf", {"--format", "{title} {first-line}", "--max-length", "15"}, "LaTeX News.pdf"},
+    {"scan0001.pdf", {"--max-length", "8"}, "LaTeX.pdf"},
+    {"scan0001.pdf", {"--format", "{year} {title}", "-s", "first-line"}, "1997 LaTeX News.pdf"},
+    // A field the document lacks takes its separator along.
+    {"note.PDF", {"--format", "{year} - {title}"}, "Meeting Notes.pdf"},
+    {"note.PDF", {"--format", "{title} - {year}"}, "Meeting Notes.pdf"},
+    {"note.PDF", {"--format", "{date} {stem} {title}"}, "note Meeting Notes.pdf"},
+    {"note.PDF", {"--format", "{date}"}, "failed: no meaningful name: the format's fields are empty"},
+    // No name begins with a dot or a dash.
+    {"dots.pdf", {"--format", "{title} {year}"}, "hidden agenda 2024.pdf"},
+    {"dots.pdf", {"--format", "-- {title}"}, "hidden agenda.pdf"},
+    // Cut at a word, or within the word at a whole character.
+    {"long.pdf", {"--max-length", "15"}, "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C.pdf"},
+    {"long.pdf", {"--max-length", "3"}, "\xC3\x9C.pdf"},
+    {"long.pdf", {"--format", "{title}", "--max-length", "16"}, "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C Stra\xC3\x9F" "e.pdf"},
+    {"junk.pdf", {"--format", "{title}"}, "failed: no meaningful name: the format's fields are empty"},
+    {"missing.pdf", {"--format", "{title}"}, "failed: No such file or directory"},
+    {"text.pdf", {"--format", "{stem}"}, "failed: not a PDF file"},
+};
+
+TEST(Format, FieldsAndCuts)
+{
+    clitest::tree t;
+    for (const doc &d : kDocs)
+        t.files.write(d.file, pdftest::simple_pdf(std::string("BT /F1 12 Tf 72 700 Td (") + d.body + ") Tj ET", d.info));
+    t.files.write("text.pdf", "not a PDF");
+    for (const format_case &c : kCases) {
+        std::vector<std::string> args = {"suggest", "--tsv"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(t.at(c.file));
+        clitest::result r = t.run(args);
+        std::string got = r.status == 0 ? r.out : r.err;
+        std::string want = std::string(c.name).rfind("failed: ", 0) == 0
+                               ? "failed: " + t.at(c.file) + ": " + (c.name + 8) + "\n"
+                               : t.at(c.file) + "\t" + c.name + "\n";
+        EXPECT_EQ(got, want) << c.file << " " << c.options[0] << " " << c.options[1];
+    }
+}
+
+// A format renames and reports as the strategies do; JSON names it.
+TEST(Format, RenamesAndRecords)
+{
+    clitest::tree t;
+    std::string f = t.files.write("a.pdf", clitest::titled("Alpha Report"));
+    clitest::result j = t.run({"rename", "--json", "--format", "{title} ({stem})", f});
+    EXPECT_EQ(j.status, 0) << j.err;
+    EXPECT_NE(j.out.find("\"name\":\"Alpha Report (a).pdf\",\"source\":\"format\""), std::string::npos) << j.out;
+    EXPECT_NE(j.out.find("\"format\":\"{title} ({stem})\""), std::string::npos) << j.out;
+    EXPECT_TRUE(pdftest::exists(t.at("Alpha Report (a).pdf")));
+}
+
+TEST(Format, RefusedTemplates)
+{
+    clitest::tree t;
+    std::string f = t.files.write("a.pdf", clitest::titled("Alpha"));
+    const std::pair<const char *, const char *> cases[] = {
+        {"{author} - {title}", "{author} is not available: the reader gives no author"},
+        {"{number} {title}", "{number} is not available"},
+        {"{kind}", "{kind} is not available"},
+        {"{titel}", "unknown field {titel}"},
+        {"{title", "a '{' without its '}'"},
+        {"title}", "a '}' without its '{'"},
+        {"{year}/{title}", "a file name cannot hold '/'"},
+        {"{title}\t", "a control character"},
+        {"plain text", "no field"},
+    };
+    for (const auto &[tmpl, why] : cases) {
+        clitest::result r = t.run({"suggest", "--format", tmpl, f});
+        EXPECT_EQ(r.status, 2) << tmpl;
+        EXPECT_NE(r.err.find(why), std::string::npos) << tmpl << ": " << r.err;
+    }
+    for (const char *n : {"0", "201", "x"}) EXPECT_EQ(t.run({"suggest", "--max-length", n, f}).status, 2) << n;
+}
+
+} // namespace

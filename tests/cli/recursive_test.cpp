@@ -1,0 +1,127 @@
+// recursive_test.cpp - runs over folder trees: which files --recursive,
+// --include and --exclude take, symbolic links that would lead out of the
+// tree or round in a loop, folders that cannot be read, and one undo for
+// the whole tree.
+#include <algorithm>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli_support.h"
+
+namespace {
+
+using clitest::replace_all;
+using clitest::lines;
+using clitest::titled;
+
+// A tree: top.pdf, sub/inner.pdf, sub/deeper/deep.pdf, sub/notes.txt,
+// skip/excluded.pdf, a link sub/loop to the root, a link away to a
+// folder outside holding other.pdf, and locked/hidden.pdf in a folder
+// nobody may read.
+struct forest {
+    clitest::tree t;
+    pdftest::TempDir outside;
+    forest()
+    {
+        for (const char *d : {"sub", "sub/deeper", "skip", "locked"}) mkdir(t.at(d).c_str(), 0755);
+        t.files.write("top.pdf", titled("Top Report"));
+        t.files.write("sub/inner.pdf", titled("Inner Notes"));
+        t.files.write("sub/deeper/deep.pdf", titled("Deep Paper"));
+        t.files.write("sub/notes.txt", "not a PDF");
+        t.files.write("skip/excluded.pdf", titled("Excluded Paper"));
+        t.files.write("locked/hidden.pdf", titled("Hidden Paper"));
+        outside.write("other.pdf", titled("Other Tree"));
+        EXPECT_EQ(symlink("..", t.at("sub/loop").c_str()), 0);
+        EXPECT_EQ(symlink(outside.path.c_str(), t.at("away").c_str()), 0);
+        usable = clitest::give_to_nobody(t.files.path) && clitest::give_to_nobody(t.state.path) &&
+                 clitest::give_to_nobody(outside.path);
+        chmod(t.at("locked").c_str(), 0);
+        // Root reads every folder: the runs drop to nobody, where the
+        // system lets them.
+        usable = usable && run({"--version"}).status == 0;
+    }
+    bool usable = false;
+    ~forest() { chmod(t.at("locked").c_str(), 0755); }
+    clitest::result run(const std::vector<std::string> &args) const
+    {
+        return clitest::run(args, t.state.path, false, true);
+    }
+};
+
+TEST(Recursive, TakesTheTreeAndNothingBeyond)
+{
+    const struct {
+        std::vector<std::string> args; // D stands for the tree
+        std::vector<std::string> out;  // every line of standard output, D for the tree
+        bool reports_locked;
+    } cases[] = {
+        {{"batch", "-n", "D"},
+         {"D/top.pdf -> D/Top Report.pdf", "dry run: would have renamed 1, unchanged 0, failed 0"},
+         false},
+        {{"batch", "-n", "-r", "D"},
+         {"D/skip/excluded.pdf -> D/skip/Excluded Paper.pdf",
+          "D/sub/deeper/deep.pdf -> D/sub/deeper/Deep Paper.pdf",
+          "D/sub/inner.pdf -> D/sub/Inner Notes.pdf", "D/top.pdf -> D/Top Report.pdf",
+          "dry run: would have renamed 4, unchanged 0, failed 0"},
+         true},
+        {{"batch", "-n", "--recursive", "--exclude", "skip", "--exclude", "deep*", "D"},
+         {"D/sub/inner.pdf -> D/sub/Inner Notes.pdf", "D/top.pdf -> D/Top Report.pdf",
+          "dry run: would have renamed 2, unchanged 0, failed 0"},
+         true},
+        {{"suggest", "-r", "--include", "*e*", "D/sub", "D/top.pdf"},
+         {"D/sub/deeper/deep.pdf\tDeep Paper.pdf", "D/sub/inner.pdf\tInner Notes.pdf",
+          "D/top.pdf\tTop Report.pdf"},
+         false},
+        {{"suggest", "-r", "D/sub/deeper"}, {"D/sub/deeper/deep.pdf\tDeep Paper.pdf"}, false},
+        // The output folder is not read: it holds the run's results.
+        {{"rename", "-n", "-r", "-o", "D/skip", "D"},
+         {"D/sub/deeper/deep.pdf -> D/skip/Deep Paper.pdf", "D/sub/inner.pdf -> D/skip/Inner Notes.pdf",
+          "D/top.pdf -> D/skip/Top Report.pdf", "dry run: would have renamed 3, unchanged 0, failed 0"},
+         true},
+    };
+    forest f;
+    if (!f.usable) GTEST_SKIP() << "cannot run the command as a user that permissions stop";
+    const std::string d = f.t.files.path;
+    for (const auto &c : cases) {
+        std::vector<std::string> args;
+        for (const std::string &a : c.args) args.push_back(replace_all(a, "D", d));
+        clitest::result r = f.run(args);
+        std::string what = args[0] + " " + args[1] + " " + args[2];
+        std::vector<std::string> want;
+        for (const std::string &l : c.out) want.push_back(replace_all(l, "D/", d + "/"));
+        EXPECT_EQ(lines(r.out), want) << what << "\n" << r.err;
+        bool locked = r.err.find("cannot read folder " + d + "/locked: Permission denied") != std::string::npos;
+        EXPECT_EQ(locked, c.reports_locked) << what << "\n" << r.err;
+        EXPECT_EQ(r.status, c.reports_locked ? 1 : 0) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.find("other.pdf"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(pdftest::exists(f.t.at("top.pdf")));
+}
+
+// One run for the whole tree: every file moves within its own folder,
+// and one undo puts them all back.
+TEST(Recursive, OneRunOneUndo)
+{
+    forest f;
+    if (!f.usable) GTEST_SKIP() << "cannot run the command as a user that permissions stop";
+    const std::string d = f.t.files.path;
+    clitest::result r = f.run({"batch", "-r", "-q", d});
+    EXPECT_EQ(r.status, 1) << r.err; // the locked folder
+    for (const char *p : {"Top Report.pdf", "sub/Inner Notes.pdf", "sub/deeper/Deep Paper.pdf",
+                          "skip/Excluded Paper.pdf"})
+        EXPECT_TRUE(pdftest::exists(f.t.at(p))) << p;
+    EXPECT_TRUE(pdftest::exists(f.outside.path + "/other.pdf"));
+    clitest::result list = f.run({"undo", "--list"});
+    EXPECT_EQ(lines(list.out).size(), 1u) << list.out;
+    EXPECT_NE(list.out.find("batch -r " + d), std::string::npos) << list.out;
+    clitest::result u = f.run({"undo", "-q"});
+    EXPECT_EQ(u.status, 0) << u.err;
+    for (const char *p : {"top.pdf", "sub/inner.pdf", "sub/deeper/deep.pdf", "skip/excluded.pdf"})
+        EXPECT_TRUE(pdftest::exists(f.t.at(p))) << p;
+}
+
+} // namespace
