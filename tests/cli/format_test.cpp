@@ -22,7 +22,7 @@ constexpr doc kDocs[] = {
     {"scan0001.pdf", "/Title (LaTeX News) /CreationDate (D:19970301120000Z)", "Issue 7, March 1997"},
     {"note.PDF", "/Title (Meeting Notes)", "Agenda for Tuesday"},
     {"dots.pdf", "/Title (...hidden agenda) /CreationDate (D:20240102)", "Second line here"},
-    {"long.pdf", "/Title <FEFF00DC00DC00DC00DC0020005300740072006100DF0065>", "Lange Zeile hier"},
+    {"long.pdf", "/Title <FEFF00DC0062006500720067007200F600DF00650020005300740072006100DF0065>", "Lange Zeile hier"},
     {"junk.pdf", "", "7"},
 };
 
@@ -49,9 +49,9 @@ const format_case kCases[] = {
     {"dots.pdf", {"--format", "{title} {year}"}, "hidden agenda 2024.pdf"},
     {"dots.pdf", {"--format", "-- {title}"}, "hidden agenda.pdf"},
     // Cut at a word, or within the word at a whole character.
-    {"long.pdf", {"--max-length", "15"}, "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C.pdf"},
-    {"long.pdf", {"--max-length", "3"}, "\xC3\x9C.pdf"},
-    {"long.pdf", {"--format", "{title}", "--max-length", "16"}, "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C Stra\xC3\x9F" "e.pdf"},
+    {"long.pdf", {"--max-length", "15"}, "\xC3\x9C" "bergr\xC3\xB6\xC3\x9F" "e.pdf"},
+    {"long.pdf", {"--max-length", "3"}, "\xC3\x9C" "b.pdf"},
+    {"long.pdf", {"--format", "{title}", "--max-length", "21"}, "\xC3\x9C" "bergr\xC3\xB6\xC3\x9F" "e Stra\xC3\x9F" "e.pdf"},
     {"junk.pdf", {"--format", "{title}"}, "failed: no meaningful name: the format's fields are empty"},
     {"missing.pdf", {"--format", "{title}"}, "failed: No such file or directory"},
     {"text.pdf", {"--format", "{stem}"}, "failed: not a PDF file"},
