@@ -17,7 +17,7 @@ int ppdf_layout(const char *path, ppdf_layout_line *lines, int max_lines)
     ppdf_result *r = new (std::nothrow) ppdf_result;
     lay_text *t = new (std::nothrow) lay_text;
     int n = -1;
-    const pdf_read_opts smart{1, nullptr};
+    const pdf_read_opts smart{1, nullptr, nullptr, nullptr};
     if (r && t && pdf_read(path, &smart, r, t)) {
         n = t->line_count < max_lines ? t->line_count : max_lines;
         for (int i = 0; i < n; i++) {

@@ -1,0 +1,166 @@
+// ocr_page.cpp - reads page 1 of a scan: its images decoded and composed
+// into a raster at a resolution fit for OCR (the top part of the page
+// first, where titles are), recognised by the OCR part, and the words
+// built into lines with their sizes and places in points, as the layout
+// reading gives them for text, so that the same title choice applies.
+#include "ocr/ocr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "image/image.h"
+#include "layout/layout.h"
+#include "ocr/ocr_plugin.h"
+#include "render/raster.h"
+
+namespace {
+
+constexpr double kDpi = 300;
+constexpr int64_t kMaxRasterPixels = 40ll << 20;
+// The share of the page height read first.
+constexpr double kTopShare = 0.4;
+// Words the recognizer is less sure of than this are noise (specks,
+// pictures, ruled lines read as letters).
+constexpr float kMinConfidence = 40.0f;
+
+double now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The share of the page that the images of page 1 cover, by their boxes.
+double image_cover(const lay_text *lay)
+{
+    const double pw = lay->pages[0].width, ph = lay->pages[0].height;
+    if (pw <= 0 || ph <= 0) return 0;
+    double best = 0;
+    for (int i = 0; i < lay->image_count; i++) {
+        const double *m = lay->images[i].ctm;
+        const double w = std::hypot(m[0], m[1]), h = std::hypot(m[2], m[3]);
+        best = std::max(best, std::min(1.0, w * h / (pw * ph)));
+    }
+    return best;
+}
+
+// Appends the line of words [from, to) (one line of the recognizer) to
+// out, its box turned from raster pixels into points.
+void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text *out)
+{
+    if (out->line_count >= LAY_MAX_LINES) return;
+    lay_line &l = out->lines[out->line_count];
+    size_t n = 0;
+    int x0 = w[from].x0, y0 = w[from].y0, x1 = w[from].x1, y1 = w[from].y1;
+    float conf = 0;
+    int kept = 0;
+    for (int i = from; i < to; i++) {
+        conf += w[i].confidence;
+        const size_t k = strnlen(w[i].text, sizeof w[i].text);
+        if (n + k + 2 > sizeof l.text) break;
+        if (n) l.text[n++] = ' ';
+        memcpy(l.text + n, w[i].text, k);
+        n += k;
+        x0 = std::min(x0, w[i].x0);
+        y0 = std::min(y0, w[i].y0);
+        x1 = std::max(x1, w[i].x1);
+        y1 = std::max(y1, w[i].y1);
+        kept++;
+    }
+    if (!kept || conf / (to - from) < kMinConfidence) return;
+    l.text[n] = '\0';
+    l.font[0] = '\0';
+    const double pt = 72.0 / dpi;
+    // The box runs from the ascenders to the descenders: about the size
+    // the line is set in.
+    l.size = (y1 - y0) * pt * 0.85;
+    l.x = x0 * pt;
+    l.y = y1 * pt;
+    l.width = (x1 - x0) * pt;
+    l.page = 0;
+    l.angle = 0;
+    out->line_count++;
+}
+
+} // namespace
+
+bool ocr_page_is_image(const lay_text *lay)
+{
+    if (lay->page_count < 1 || lay->image_count == 0) return false;
+    for (int i = 0; i < lay->line_count; i++)
+        if (lay->lines[i].page == 0) return false;
+    return image_cover(lay) >= 0.2;
+}
+
+int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region region, int time_ms, lay_text *out, char *why,
+                  size_t cap)
+{
+    const double start = now_ms();
+    out->line_count = 0;
+    out->page_count = 0;
+    out->image_count = 0;
+    const folionym_ocr_api *api = ocr_api();
+    if (!api) {
+        snprintf(why, cap, "%s", ocr_unavailable());
+        return -1;
+    }
+    const double pw = lay->pages[0].width;
+    const double ph = lay->pages[0].height * (region == ocr_region::top ? kTopShare : 1.0);
+    double dpi = kDpi;
+    if (pw * ph * (dpi / 72) * (dpi / 72) > static_cast<double>(kMaxRasterPixels))
+        dpi = 72 * std::sqrt(static_cast<double>(kMaxRasterPixels) / (pw * ph));
+    raster r{};
+    if (!raster_new(&r, pw, ph, dpi)) {
+        snprintf(why, cap, "out of memory");
+        return -1;
+    }
+    int drawn = 0;
+    char first_why[256] = "";
+    for (int i = 0; i < lay->image_count; i++) {
+        img_grey img;
+        char w[256];
+        if (!image_decode(ctx, lay->images[i].dict, api, &img, w, sizeof w)) {
+            if (!first_why[0]) snprintf(first_why, sizeof first_why, "%s", w);
+            continue;
+        }
+        raster_draw(&r, img, lay->images[i].ctm);
+        free(img.px);
+        drawn++;
+    }
+    if (!drawn) {
+        raster_free(&r);
+        snprintf(why, cap, "%s", first_why[0] ? first_why : "page 1 shows no image");
+        return -1;
+    }
+    const char *lang = getenv("FOLIONYM_OCR_LANG");
+    const int left = time_ms - static_cast<int>(now_ms() - start);
+    folionym_ocr_word *words = nullptr;
+    int count = 0, turned = 0;
+    char w[256] = "";
+    const int ok = left > 0 && api->recognize(r.px, r.w, r.h, static_cast<int>(dpi + 0.5), lang && *lang ? lang : "eng",
+                                              left, &words, &count, &turned, w, sizeof w);
+    const double rw = r.w, rh = r.h;
+    raster_free(&r);
+    if (!ok) {
+        snprintf(why, cap, "%s", left > 0 ? w : "the time for OCR ran out");
+        return -1;
+    }
+    for (int i = 0; i < count;) {
+        int j = i + 1;
+        while (j < count && words[j].line == words[i].line) j++;
+        add_line(words, i, j, dpi, out);
+        i = j;
+    }
+    api->release(words);
+    // The page's own height for its top part read upright: rules that
+    // weigh where a line stands on the page see it where it is.
+    const bool side = turned == 90 || turned == 270;
+    out->pages[0] = lay_page{(side ? rh : rw) * 72 / dpi, (side ? rw : rh) * 72 / dpi};
+    if (region == ocr_region::top && turned == 0) out->pages[0].height = lay->pages[0].height;
+    out->page_count = 1;
+    return out->line_count;
+}
