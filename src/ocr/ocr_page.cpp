@@ -23,9 +23,10 @@ constexpr double kDpi = 300;
 constexpr int64_t kMaxRasterPixels = 40ll << 20;
 // The share of the page height read first.
 constexpr double kTopShare = 0.4;
-// Words the recognizer is less sure of than this are noise (specks,
-// pictures, ruled lines read as letters).
-constexpr float kMinConfidence = 40.0f;
+// Lines (on average) and words the recognizer is less sure of than this
+// are noise (specks, pictures, ruled lines read as letters).
+constexpr float kMinConfidence = 50.0f;
+constexpr float kMinWordConfidence = 20.0f;
 
 double now_ms()
 {
@@ -48,36 +49,54 @@ double image_cover(const lay_text *lay)
     return best;
 }
 
+// Whether a recognised word is worth keeping: some text that is not
+// white space, read with some confidence (specks and pictures read as
+// letters come back with little).
+bool word_kept(const folionym_ocr_word &w)
+{
+    if (w.confidence < kMinWordConfidence) return false;
+    for (const char *p = w.text; *p; p++)
+        if (static_cast<unsigned char>(*p) > ' ') return true;
+    return false;
+}
+
 // Appends the line of words [from, to) (one line of the recognizer) to
-// out, its box turned from raster pixels into points.
+// out, its box turned from raster pixels into points.  Its size comes
+// from the median height of its words above the baseline, which a skewed
+// line does not stretch as it does the line's box, and which neither
+// descenders nor brackets make larger.
 void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text *out)
 {
     if (out->line_count >= LAY_MAX_LINES) return;
     lay_line &l = out->lines[out->line_count];
     size_t n = 0;
-    int x0 = w[from].x0, y0 = w[from].y0, x1 = w[from].x1, y1 = w[from].y1;
+    int x0 = 0, x1 = 0, y1 = 0;
     float conf = 0;
     int kept = 0;
+    int heights[64];
     for (int i = from; i < to; i++) {
-        conf += w[i].confidence;
+        if (!word_kept(w[i])) continue;
         const size_t k = strnlen(w[i].text, sizeof w[i].text);
         if (n + k + 2 > sizeof l.text) break;
         if (n) l.text[n++] = ' ';
         memcpy(l.text + n, w[i].text, k);
         n += k;
-        x0 = std::min(x0, w[i].x0);
-        y0 = std::min(y0, w[i].y0);
-        x1 = std::max(x1, w[i].x1);
-        y1 = std::max(y1, w[i].y1);
+        x0 = kept ? std::min(x0, w[i].x0) : w[i].x0;
+        x1 = kept ? std::max(x1, w[i].x1) : w[i].x1;
+        y1 = kept ? std::max(y1, w[i].y1) : w[i].y1;
+        if (kept < 64) heights[kept] = w[i].base_y - w[i].y0;
+        conf += w[i].confidence;
         kept++;
     }
-    if (!kept || conf / (to - from) < kMinConfidence) return;
+    if (!kept || conf / kept < kMinConfidence) return;
     l.text[n] = '\0';
     l.font[0] = '\0';
+    const int nh = std::min(kept, 64);
+    std::nth_element(heights, heights + nh / 2, heights + nh);
     const double pt = 72.0 / dpi;
-    // The box runs from the ascenders to the descenders: about the size
-    // the line is set in.
-    l.size = (y1 - y0) * pt * 0.85;
+    // Most words reach from the baseline to the height of capitals and
+    // ascenders, some seven tenths of the size the line is set in.
+    l.size = heights[nh / 2] * pt / 0.7;
     l.x = x0 * pt;
     l.y = y1 * pt;
     l.width = (x1 - x0) * pt;

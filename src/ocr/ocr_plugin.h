@@ -36,11 +36,13 @@ struct folionym_ocr_image {
 };
 
 /* One recognised word: its box in the pixels of the image given (after
- * turning it upright, see recognize), the line it belongs to (words of a
- * line share the number, lines numbered in reading order), and the
+ * turning it upright, see recognize), where its line's baseline runs
+ * under the middle of the word, the line it belongs to (words of a line
+ * share the number, lines numbered in reading order), and the
  * recognizer's confidence (0-100). */
 struct folionym_ocr_word {
     int x0, y0, x1, y1;
+    int base_y;
     int line;
     float confidence;
     char text[96];     /* UTF-8, NUL-terminated */

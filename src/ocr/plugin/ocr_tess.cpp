@@ -43,6 +43,10 @@ TessBaseAPI *engine_for(const char *lang, char *why, size_t cap)
     // Tesseract's notes on what it guessed go to its debug file, not to
     // the host's standard error.
     TessBaseAPISetVariable(e.api, "debug_file", "/dev/null");
+    // Sauvola's local thresholds: scans and photographs of pages are lit
+    // unevenly, and one threshold for the whole page loses text in the
+    // darker part.
+    TessBaseAPISetVariable(e.api, "thresholding_method", "2");
     TessBaseAPISetPageSegMode(e.api, tesseract::PSM_AUTO);
     return e.api;
 }
@@ -125,14 +129,20 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
     std::vector<folionym_ocr_word> got;
     TessResultIterator *ri = TessBaseAPIGetIterator(api);
     int line = -1;
+    int bx0 = -1, by0 = 0, bx1 = -1, by1 = 0;  // the current line's baseline
     if (ri) {
         const TessPageIterator *pi = TessResultIteratorGetPageIterator(ri);
         do {
-            if (TessPageIteratorIsAtBeginningOf(pi, tesseract::RIL_TEXTLINE)) line++;
+            if (TessPageIteratorIsAtBeginningOf(pi, tesseract::RIL_TEXTLINE)) {
+                line++;
+                if (!TessPageIteratorBaseline(pi, tesseract::RIL_TEXTLINE, &bx0, &by0, &bx1, &by1)) bx0 = bx1 = -1;
+            }
             char *text = TessResultIteratorGetUTF8Text(ri, tesseract::RIL_WORD);
             folionym_ocr_word wd{};
             if (text && *text && TessPageIteratorBoundingBox(pi, tesseract::RIL_WORD, &wd.x0, &wd.y0, &wd.x1, &wd.y1)) {
                 wd.line = line < 0 ? 0 : line;
+                const int cx = (wd.x0 + wd.x1) / 2;
+                wd.base_y = bx1 != bx0 ? by0 + (by1 - by0) * (cx - bx0) / (bx1 - bx0) : wd.y1;
                 wd.confidence = TessResultIteratorConfidence(ri, tesseract::RIL_WORD);
                 snprintf(wd.text, sizeof wd.text, "%s", text);
                 got.push_back(wd);
