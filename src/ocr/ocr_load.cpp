@@ -67,7 +67,7 @@ loaded load()
     return l;
 }
 
-const loaded &state()
+const loaded &ocr_part_once()
 {
     static const loaded l = load();
     return l;
@@ -75,6 +75,6 @@ const loaded &state()
 
 } // namespace
 
-const folionym_ocr_api *ocr_api() { return state().api; }
+const folionym_ocr_api *ocr_api() { return ocr_part_once().api; }
 
-const char *ocr_unavailable() { return state().api ? "" : state().why; }
+const char *ocr_unavailable() { return ocr_part_once().api ? "" : ocr_part_once().why; }
