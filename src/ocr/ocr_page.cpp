@@ -27,6 +27,10 @@ constexpr double kTopShare = 0.4;
 // are noise (specks, pictures, ruled lines read as letters).
 constexpr float kMinConfidence = 50.0f;
 constexpr float kMinWordConfidence = 20.0f;
+// A tile whose commonest grey lies between these is a coloured or grey
+// ground; black is more often the inside of large type than a ground.
+constexpr int kInkLimit = 48;
+constexpr int kDarkGround = 160;
 
 double now_ms()
 {
@@ -105,6 +109,32 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
     out->line_count++;
 }
 
+// Light text on a dark ground (a title band, a slide, a negative) is
+// turned into dark text on light: the recognizer reads only the one.  A
+// tile of half an inch whose commonest grey is a dark grey or colour is
+// inverted.  Tiles are large so that one inside the strokes of large bold
+// type still shows mostly the paper around them (and black ones are left
+// as they are); a dark picture so turned becomes a light one, which the
+// recognizer passes over as well.
+void invert_dark_tiles(raster *r)
+{
+    const int t = std::max(16, static_cast<int>(r->dpi / 2));
+    for (int ty = 0; ty < r->h; ty += t)
+        for (int tx = 0; tx < r->w; tx += t) {
+            const int x1 = std::min(r->w, tx + t), y1 = std::min(r->h, ty + t);
+            uint32_t hist[16] = {};
+            for (int y = ty; y < y1; y++)
+                for (int x = tx; x < x1; x++) hist[r->px[static_cast<size_t>(y) * r->w + x] >> 4]++;
+            const int common = static_cast<int>(std::max_element(hist, hist + 16) - hist);
+            if (common * 16 < kInkLimit || common * 16 >= kDarkGround) continue;
+            for (int y = ty; y < y1; y++)
+                for (int x = tx; x < x1; x++) {
+                    uint8_t &p = r->px[static_cast<size_t>(y) * r->w + x];
+                    p = static_cast<uint8_t>(255 - p);
+                }
+        }
+}
+
 } // namespace
 
 bool ocr_page_is_image(const lay_text *lay)
@@ -155,6 +185,7 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region region, int tim
         snprintf(why, cap, "%s", first_why[0] ? first_why : "page 1 shows no image");
         return -1;
     }
+    invert_dark_tiles(&r);
     const char *lang = getenv("FOLIONYM_OCR_LANG");
     const int left = time_ms - static_cast<int>(now_ms() - start);
     folionym_ocr_word *words = nullptr;
@@ -167,6 +198,12 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region region, int tim
     if (!ok) {
         snprintf(why, cap, "%s", left > 0 ? w : "the time for OCR ran out");
         return -1;
+    }
+    if (region == ocr_region::top && (turned == 90 || turned == 270)) {
+        // A page scanned sideways: its top part is a side of the page
+        // that cuts every line short.  Read all of it.
+        api->release(words);
+        return ocr_read_page(ctx, lay, ocr_region::whole, time_ms - static_cast<int>(now_ms() - start), out, why, cap);
     }
     for (int i = 0; i < count;) {
         int j = i + 1;
