@@ -35,6 +35,8 @@ TEST(OcrScan, ScansGetTheirTitles)
         {"report-jpeg.pdf", "Quarterly Maintenance Report.pdf"},
         {"thesis-flate.pdf", "Thermal Behaviour of Composite Panels.pdf"},
         {"memo-g4.pdf", "Server Migration Plan.pdf"},
+        {"memo-g3-k0.pdf", "Server Migration Plan.pdf"},
+        {"memo-g3-k1.pdf", "Server Migration Plan.pdf"},
         {"notes-jpx.pdf", "Lecture Notes on Linear Algebra.pdf"},
         {"budget-rotated.pdf", "Annual Budget Overview.pdf"},
     };
