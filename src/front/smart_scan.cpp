@@ -40,7 +40,8 @@ bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, int str
     for (ocr_region region : passes) {
         timespec t0, t1;
         clock_gettime(CLOCK_MONOTONIC, &t0);
-        const int n = ocr_read_page(ctx, lay, region, budget, o, why, sizeof why);
+        const ocr_region asked = region;
+        const int n = ocr_read_page(ctx, lay, &region, budget, o, why, sizeof why);
         clock_gettime(CLOCK_MONOTONIC, &t1);
         budget -= static_cast<int>((t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000);
         if (n < 0) {
@@ -53,6 +54,7 @@ bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, int str
             free(o);
             return true;
         }
+        if (asked == ocr_region::top && region == ocr_region::whole) break;  // read whole already
     }
     free(o);
     set_error("no meaningful name: page 1 is an image, and OCR found no usable title on it");

@@ -26,7 +26,10 @@ enum class ocr_region { top, whole };
 
 // Composes page 1's images (lay->images) into a grey raster, recognises
 // it and writes its lines into *out (page 0, every line's fields set, in
-// reading order).  The time limit covers the whole reading.  Returns the
-// number of lines, or -1 with the reason in why.
-int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region region, int time_ms, lay_text *out, char *why,
+// reading order).  *region is the part asked for, and receives the part
+// read: the whole page when the top of it is asked for but larger text
+// stands below, or the page is found turned sideways.  The time limit
+// covers the whole reading.  Returns the number of lines, or -1 with the
+// reason in why.
+int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region, int time_ms, lay_text *out, char *why,
                   size_t cap);

@@ -21,8 +21,10 @@ namespace {
 
 constexpr double kDpi = 300;
 constexpr int64_t kMaxRasterPixels = 40ll << 20;
-// The share of the page height read first.
+// The share of the page height read first, and how much taller a band
+// of ink below it must be to be read first instead.
 constexpr double kTopShare = 0.4;
+constexpr double kLowerLarger = 1.25;
 // Lines (on average) and words the recognizer is less sure of than this
 // are noise (specks, pictures, ruled lines read as letters).
 constexpr float kMinConfidence = 50.0f;
@@ -135,6 +137,34 @@ void invert_dark_tiles(raster *r)
         }
 }
 
+// Whether the largest text of the page stands in its first top_rows rows,
+// judged by the bands of rows with ink (a line of text, or lines that a
+// skew runs together): a title set low on a cover, below a heading of
+// the institution, shows a band taller than any in the top part.  A
+// picture below counts as large text; the page is then read whole, which
+// costs time but finds what the top alone would miss.
+bool top_has_largest(const raster &r, int top_rows)
+{
+    const int min_ink = std::max(2, r.w / 200);
+    int tallest_top = 0, tallest_below = 0, run = 0;
+    for (int y = 0; y <= r.h; y++) {
+        int ink = 0;
+        if (y < r.h) {
+            const uint8_t *row = r.px + static_cast<size_t>(y) * r.w;
+            for (int x = 0; x < r.w; x++) ink += row[x] < 128;
+        }
+        if (y < r.h && ink >= min_ink) {
+            run++;
+            continue;
+        }
+        // A band that crosses the border counts where it starts.
+        int &tallest = y - run < top_rows ? tallest_top : tallest_below;
+        tallest = std::max(tallest, run);
+        run = 0;
+    }
+    return tallest_below <= tallest_top * kLowerLarger;
+}
+
 } // namespace
 
 bool ocr_page_is_image(const lay_text *lay)
@@ -145,9 +175,10 @@ bool ocr_page_is_image(const lay_text *lay)
     return image_cover(lay) >= 0.2;
 }
 
-int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region region, int time_ms, lay_text *out, char *why,
+int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int time_ms, lay_text *out, char *why,
                   size_t cap)
 {
+    ocr_region &region = *region_io;
     const double start = now_ms();
     out->line_count = 0;
     out->page_count = 0;
@@ -158,7 +189,9 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region region, int tim
         return -1;
     }
     const double pw = lay->pages[0].width;
-    const double ph = lay->pages[0].height * (region == ocr_region::top ? kTopShare : 1.0);
+    // The whole page is composed (which costs little beside the OCR) and
+    // its top part read when that is where its largest text stands.
+    const double ph = lay->pages[0].height;
     double dpi = kDpi;
     if (pw * ph * (dpi / 72) * (dpi / 72) > static_cast<double>(kMaxRasterPixels))
         dpi = 72 * std::sqrt(static_cast<double>(kMaxRasterPixels) / (pw * ph));
@@ -186,6 +219,9 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region region, int tim
         return -1;
     }
     invert_dark_tiles(&r);
+    const int top_rows = static_cast<int>(r.h * kTopShare);
+    if (region == ocr_region::top && !top_has_largest(r, top_rows)) region = ocr_region::whole;
+    if (region == ocr_region::top) r.h = top_rows;
     const char *lang = getenv("FOLIONYM_OCR_LANG");
     const int left = time_ms - static_cast<int>(now_ms() - start);
     folionym_ocr_word *words = nullptr;
@@ -203,7 +239,8 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region region, int tim
         // A page scanned sideways: its top part is a side of the page
         // that cuts every line short.  Read all of it.
         api->release(words);
-        return ocr_read_page(ctx, lay, ocr_region::whole, time_ms - static_cast<int>(now_ms() - start), out, why, cap);
+        region = ocr_region::whole;
+        return ocr_read_page(ctx, lay, region_io, time_ms - static_cast<int>(now_ms() - start), out, why, cap);
     }
     for (int i = 0; i < count;) {
         int j = i + 1;

@@ -39,6 +39,8 @@ TEST(OcrScan, ScansGetTheirTitles)
         {"memo-g3-k1.pdf", "Server Migration Plan.pdf"},
         {"notes-jpx.pdf", "Lecture Notes on Linear Algebra.pdf"},
         {"budget-rotated.pdf", "Annual Budget Overview.pdf"},
+        // The title set low, below the institution's name: not the top alone.
+        {"cover-g4.pdf", "Flood Risk in Small River Basins.pdf"},
     };
     for (const auto &c : cases) {
         const std::string path = fixture(c.file);
