@@ -18,7 +18,8 @@ const folionym_ocr_api *ocr_api();
 const char *ocr_unavailable();
 
 // Whether page 1, as the layout reading found it, is an image: no text
-// line on it and images drawn over at least a fifth of it.
+// line on it and an image drawn over at least half of it (a scan covers
+// the page; a photograph on a cover whose text is drawn as shapes does not).
 bool ocr_page_is_image(const lay_text *lay);
 
 // The part of page 1 to read: its top (where titles are) or all of it.

@@ -35,7 +35,6 @@ void own_dir(char *out, size_t cap)
 loaded load()
 {
     loaded l{nullptr, ""};
-    char path[4096];
     const char *env = getenv(FOLIONYM_OCR_ENV);
     void *h = nullptr;
     if (env && *env) {
@@ -46,6 +45,7 @@ loaded load()
         }
     } else {
         char dir[4096];
+        char path[sizeof dir + sizeof FOLIONYM_OCR_FILE];
         own_dir(dir, sizeof dir);
         snprintf(path, sizeof path, "%s%s", dir, FOLIONYM_OCR_FILE);
         if (dir[0]) h = dlopen(path, RTLD_NOW | RTLD_LOCAL);

@@ -66,6 +66,25 @@ bool word_kept(const folionym_ocr_word &w)
     return false;
 }
 
+// Whether a line reads as words: two thirds of its characters (white
+// space aside) letters, three of them in a row somewhere.  What the
+// recognizer makes of rules, pictures and specks ("= ao = ao = [a") is
+// mostly marks and short pieces.  Bytes of UTF-8 sequences count as
+// letters: the letters of most scripts are written so.
+bool reads_as_words(const char *text, size_t n)
+{
+    size_t letters = 0, others = 0, run = 0, longest = 0;
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool letter = c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        run = letter ? run + 1 : 0;
+        longest = std::max(longest, run);
+        if (letter) letters++;
+        else if (c != ' ') others++;
+    }
+    return letters >= 2 * others && longest >= 3;
+}
+
 // Appends the line of words [from, to) (one line of the recognizer) to
 // out, its box turned from raster pixels into points.  Its size comes
 // from the median height of its words above the baseline, which a skewed
@@ -94,7 +113,7 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
         conf += w[i].confidence;
         kept++;
     }
-    if (!kept || conf / kept < kMinConfidence) return;
+    if (!kept || conf / kept < kMinConfidence || !reads_as_words(l.text, n)) return;
     l.text[n] = '\0';
     l.font[0] = '\0';
     const int nh = std::min(kept, 64);
@@ -172,7 +191,7 @@ bool ocr_page_is_image(const lay_text *lay)
     if (lay->page_count < 1 || lay->image_count == 0) return false;
     for (int i = 0; i < lay->line_count; i++)
         if (lay->lines[i].page == 0) return false;
-    return image_cover(lay) >= 0.2;
+    return image_cover(lay) >= 0.5;
 }
 
 int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int time_ms, lay_text *out, char *why,

@@ -106,7 +106,8 @@ TEST(OcrScan, WhatCountsAsAnImagePage)
         return ocr_page_is_image(lay);
     };
     EXPECT_TRUE(with(612, 792, false));   // a scanned page
-    EXPECT_TRUE(with(612, 300, false));   // a scanned title region
+    EXPECT_TRUE(with(612, 500, false));   // a scan cut short
+    EXPECT_FALSE(with(612, 300, false));  // a photograph on a cover
     EXPECT_FALSE(with(100, 50, false));   // a logo on an empty page
     EXPECT_FALSE(with(612, 792, true));   // a page with text over its picture
     lay->image_count = 0;
