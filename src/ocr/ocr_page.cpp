@@ -221,7 +221,8 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
     }
     int drawn = 0;
     char first_why[256] = "";
-    for (int i = 0; i < lay->image_count; i++) {
+    // Images are decoded while time is left (each within the pixel budget).
+    for (int i = 0; i < lay->image_count && now_ms() - start < time_ms; i++) {
         img_grey img;
         char w[256];
         if (!image_decode(ctx, lay->images[i].dict, api, &img, w, sizeof w)) {

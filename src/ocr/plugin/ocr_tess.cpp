@@ -33,6 +33,10 @@ TessBaseAPI *engine_for(const char *lang, char *why, size_t cap)
     if (e.api && strcmp(e.lang, lang) == 0) return e.api;
     if (e.api) TessBaseAPIDelete(e.api);
     e.api = TessBaseAPICreate();
+    // Tesseract's notes on what it guessed or could not load go to its
+    // debug file, not to the host's standard error (the reason below says
+    // what failed).
+    if (e.api) TessBaseAPISetVariable(e.api, "debug_file", "/dev/null");
     if (!e.api || TessBaseAPIInit3(e.api, nullptr, lang) != 0) {
         if (e.api) TessBaseAPIDelete(e.api);
         e.api = nullptr;
@@ -40,9 +44,6 @@ TessBaseAPI *engine_for(const char *lang, char *why, size_t cap)
         return nullptr;
     }
     snprintf(e.lang, sizeof e.lang, "%s", lang);
-    // Tesseract's notes on what it guessed go to its debug file, not to
-    // the host's standard error.
-    TessBaseAPISetVariable(e.api, "debug_file", "/dev/null");
     // Sauvola's local thresholds: scans and photographs of pages are lit
     // unevenly, and one threshold for the whole page loses text in the
     // darker part.
@@ -58,11 +59,9 @@ int upright_turn(const unsigned char *grey, int w, int h, int dpi)
     engine &e = t_engine;
     if (e.osd_state == 0) {
         e.osd = TessBaseAPICreate();
+        if (e.osd) TessBaseAPISetVariable(e.osd, "debug_file", "/dev/null");
         e.osd_state = e.osd && TessBaseAPIInit3(e.osd, nullptr, "osd") == 0 ? 1 : -1;
-        if (e.osd_state == 1) {
-            TessBaseAPISetPageSegMode(e.osd, tesseract::PSM_OSD_ONLY);
-            TessBaseAPISetVariable(e.osd, "debug_file", "/dev/null");
-        }
+        if (e.osd_state == 1) TessBaseAPISetPageSegMode(e.osd, tesseract::PSM_OSD_ONLY);
     }
     if (e.osd_state != 1) return 0;
     TessBaseAPISetImage(e.osd, grey, w, h, 1, w);
