@@ -4,6 +4,8 @@
 // alone reading scans, and the reason given when the OCR part is missing.
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,21 @@ TEST(OcrScan, ScansGetTheirTitles)
         EXPECT_STREQ(folionym_suggest(path.c_str(), FOLIONYM_SMART), c.want) << c.file << ": " << folionym_last_error();
         EXPECT_STREQ(folionym_last_source(), "ocr") << c.file;
     }
+}
+
+TEST(OcrScan, ThreadsReadScansAtOnce)
+{
+    // Each thread keeps its own engine: the names are those of one thread.
+    NEED_OCR_PART();
+    const char *files[] = {"report-jpeg.pdf", "memo-g4.pdf", "notes-jpx.pdf", "thesis-flate.pdf"};
+    const char *want[] = {"Quarterly Maintenance Report.pdf", "Server Migration Plan.pdf",
+                          "Lecture Notes on Linear Algebra.pdf", "Thermal Behaviour of Composite Panels.pdf"};
+    std::string got[4];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; i++)
+        threads.emplace_back([&, i] { got[i] = folionym_suggest(fixture(files[i]).c_str(), FOLIONYM_SMART); });
+    for (auto &t : threads) t.join();
+    for (int i = 0; i < 4; i++) EXPECT_EQ(got[i], want[i]) << files[i];
 }
 
 TEST(OcrScan, DateAndTitleAndFirstLine)
