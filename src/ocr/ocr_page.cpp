@@ -25,6 +25,8 @@ constexpr int64_t kMaxRasterPixels = 40ll << 20;
 // of ink below it must be to be read first instead.
 constexpr double kTopShare = 0.4;
 constexpr double kLowerLarger = 1.25;
+// An image at least this share of the page wide is a strip of a scan.
+constexpr double kStripWidth = 0.9;
 // Lines (on average) and words the recognizer is less sure of than this
 // are noise (specks, pictures, ruled lines read as letters).
 constexpr float kMinConfidence = 50.0f;
@@ -41,18 +43,21 @@ double now_ms()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The share of the page that the images of page 1 cover, by their boxes.
+// The share of the page that the images of page 1 cover: the largest
+// image's placed box, or the boxes of the images as wide as the page
+// added up (scanners write a page as one image or as strips of it).
 double image_cover(const lay_text *lay)
 {
     const double pw = lay->pages[0].width, ph = lay->pages[0].height;
     if (pw <= 0 || ph <= 0) return 0;
-    double best = 0;
+    double best = 0, strips = 0;
     for (int i = 0; i < lay->image_count; i++) {
         const double *m = lay->images[i].ctm;
-        const double w = std::hypot(m[0], m[1]), h = std::hypot(m[2], m[3]);
-        best = std::max(best, std::min(1.0, w * h / (pw * ph)));
+        const double area = std::fabs(m[0] * m[3] - m[1] * m[2]);
+        best = std::max(best, area);
+        if (std::fabs(m[0]) + std::fabs(m[2]) >= kStripWidth * pw) strips += area;
     }
-    return best;
+    return std::min(1.0, std::max(best, strips) / (pw * ph));
 }
 
 // Whether a recognised word is worth keeping: some text that is not

@@ -127,6 +127,11 @@ TEST(OcrScan, WhatCountsAsAnImagePage)
     EXPECT_FALSE(with(612, 300, false));  // a photograph on a cover
     EXPECT_FALSE(with(100, 50, false));   // a logo on an empty page
     EXPECT_FALSE(with(612, 792, true));   // a page with text over its picture
+    // A page written in strips.
+    lay->line_count = 0;
+    lay->image_count = 3;
+    for (int i = 0; i < 3; i++) lay->images[i] = lay_image{1, {612, 0, 0, -264, 0, 264.0 * (i + 1)}};
+    EXPECT_TRUE(ocr_page_is_image(lay));
     lay->image_count = 0;
     lay->line_count = 0;
     EXPECT_FALSE(ocr_page_is_image(lay));
