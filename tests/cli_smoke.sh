@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 XDG_STATE_HOME=$work/state
 export XDG_STATE_HOME
 cp "$examples"/*.pdf "$work"/
-[ "$ocr" = ocr ] || rm "$work"/scan0003.pdf
+[ "$ocr" = ocr ] && cp "$examples"/scans/*.pdf "$work"/
 check 0 "suggest on the samples" "$cli" suggest "$work"/*.pdf
 check 2 "suggest with an unknown strategy" "$cli" suggest -s 3 "$work"/scan0001.pdf
 check 1 "suggest on a missing file" "$cli" suggest "$work"/missing.pdf
