@@ -3,6 +3,7 @@
 // started with (starting one reads the language data, a good part of a
 // second); a page found turned by the orientation detection (when its
 // data is installed) is turned upright before it is read.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 
 #include "ocr/ocr_plugin.h"
 
@@ -20,8 +19,5 @@ bool decode_ccitt(const folionym_ocr_image *in, long long max_pixels, unsigned c
 int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *lang, int time_ms,
                   folionym_ocr_word **words, int *count, int *turned, char *why, size_t cap);
 
-// Writes a reason into why.
-template <typename... A> void say(char *why, size_t cap, const char *fmt, A... a)
-{
-    if (why && cap) snprintf(why, cap, fmt, a...);
-}
+// Writes a reason into why (printf-style, cut to cap bytes).
+void say(char *why, size_t cap, const char *fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -1,8 +1,19 @@
 // plugin_entry.cpp - the one exported symbol of libfolionym-ocr.so: the
 // table of its functions.
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 #include "ocr/plugin/plugin.h"
+
+void say(char *why, size_t cap, const char *fmt, ...)
+{
+    if (!why || !cap) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(why, cap, fmt, ap);
+    va_end(ap);
+}
 
 namespace {
 
