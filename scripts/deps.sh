@@ -21,6 +21,8 @@ esac
 need=""
 want() { need="$need $1"; }
 has() { command -v "$1" >/dev/null 2>&1; }
+# Whether any of the files (glob patterns expanded by the caller) exists.
+any_file() { for f in "$@"; do [ -e "$f" ] && return 0; done; return 1; }
 
 # The python3 for the Python package's tests, which need pytest and, to
 # install the package, pip with setuptools and wheel: the one on PATH when
@@ -51,10 +53,20 @@ else
     has make || want make
     has gcc || want gcc
     has g++ || want g++
+    # The OCR part for scanned pages: Tesseract with its English and
+    # orientation data, Leptonica, libjpeg-turbo, OpenJPEG and libtiff, found
+    # through pkg-config.
+    has pkg-config || want pkg-config
+    [ -f /usr/include/tesseract/capi.h ] || want libtesseract-dev
+    [ -f /usr/include/leptonica/allheaders.h ] || want libleptonica-dev
+    any_file /usr/share/tesseract-ocr/*/tessdata/eng.traineddata || want tesseract-ocr-eng
+    any_file /usr/share/tesseract-ocr/*/tessdata/osd.traineddata || want tesseract-ocr-osd
+    any_file /usr/include/jpeglib.h /usr/include/*/jpeglib.h || want libjpeg-dev
+    any_file /usr/include/openjpeg-*/openjpeg.h || want libopenjp2-7-dev
+    any_file /usr/include/tiffio.h /usr/include/*/tiffio.h || want libtiff-dev
 fi
 if [ "$job" = test ] || [ "$job" = ci ]; then
     has nm || want binutils
-    has pkg-config || want pkg-config
     [ -f /usr/include/zlib.h ] || want zlib1g-dev
     [ -f /usr/include/gtest/gtest.h ] || want libgtest-dev
     # The locale test builds a decimal-comma locale from its source.

@@ -10,3 +10,5 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFOLIONYM_TESTS=OFF >/de
 cmake --build build/release -j "$jobs"
 ./build/release/cli/folionym info examples/*.pdf
 ./build/release/cli/folionym suggest examples/*.pdf
+# The sample scan, named with OCR when the OCR part was built.
+./build/release/cli/folionym suggest examples/scans/*.pdf || true

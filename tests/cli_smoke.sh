@@ -4,6 +4,7 @@
 set -u
 cli=$1
 examples=$2
+ocr=${3:-}  # "ocr" when the OCR part was built: the sample scan is named too
 fail=0
 check() { # expected-status description command...
     want=$1; what=$2; shift 2
@@ -27,6 +28,7 @@ trap 'rm -rf "$work"' EXIT
 XDG_STATE_HOME=$work/state
 export XDG_STATE_HOME
 cp "$examples"/*.pdf "$work"/
+[ "$ocr" = ocr ] && cp "$examples"/scans/*.pdf "$work"/
 check 0 "suggest on the samples" "$cli" suggest "$work"/*.pdf
 check 2 "suggest with an unknown strategy" "$cli" suggest -s 3 "$work"/scan0001.pdf
 check 1 "suggest on a missing file" "$cli" suggest "$work"/missing.pdf
@@ -39,7 +41,7 @@ check 0 "rename one file" "$cli" rename "$work"/scan0001.pdf
 check 0 "rename an already named file" "$cli" rename "$work/Annual Report 2025.pdf"
 check 0 "batch into an output directory" "$cli" batch -o "$work"/out "$work"
 for name in "Annual Report 2025.pdf" "Invoice 42 Northwind Traders.pdf" "Minutes · Board Meeting.pdf" \
-            "Packing list for the summer trip.pdf"; do
+            "Packing list for the summer trip.pdf" ${ocr:+"Certificate of Insurance.pdf"}; do
     [ -f "$work/out/$name" ] || { echo "FAIL: batch did not make out/$name"; fail=1; }
 done
 exit $fail

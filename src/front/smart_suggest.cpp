@@ -7,6 +7,7 @@
 
 #include "folionym.h"
 #include "front/smart_internal.h"
+#include "front/smart_scan.h"
 #include "layout/layout.h"
 #include "pdf/pdf_internal.h"
 
@@ -210,6 +211,9 @@ int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
     opts.smart = 1;
     opts.stats = &stats;
     opts.too_large = &too_large;
+    scan_job job{strategy, 0, 0, ""};
+    opts.after_layout = scan_after_layout;
+    opts.after_user = &job;
     if (!result || !layout) {
         set_error("out of memory");
     } else if (!is_regular_file(path) || !pdf_read(path, &opts, result, layout)) {
@@ -218,7 +222,7 @@ int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
         set_error("PDF is encrypted and needs a password: %s", path);
     } else {
         char stem[kNameBufSize];
-        if (smart_stem(result, layout, strategy, stem)) {
+        if (scan_stem(&job, result, layout, stem)) {
             snprintf(out, kNameBufSize, ends_in_pdf(stem) ? "%s" : "%s.pdf", stem);
             ok = 1;
         } else {

@@ -255,6 +255,14 @@ bool read_matrix(const ppdf_ctx *ctx, size_t pos, lay_mat *m)
     return true;
 }
 
+// An image XObject drawn under ctm, kept for the reading of a scanned page.
+void keep_image(lay_reader *rd, size_t dict, const lay_mat &ctm)
+{
+    lay_text *out = rd->images_to;
+    if (!out || out->image_count >= LAY_MAX_IMAGES) return;
+    out->images[out->image_count++] = lay_image{dict, {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f}};
+}
+
 // Do: a form XObject is read with its /Matrix and its /Resources (the
 // current ones when it has none), once per page and to a fixed depth.
 void do_xobject(interp *ip)
@@ -275,7 +283,12 @@ void do_xobject(interp *ip)
     char sub[16];
     if (!dict_find(ctx, dict, "Subtype", &v)) return;
     rd_skip_ws(ctx, &v);
-    if (rd_name(ctx, v, sub, sizeof sub) <= 0 || strcmp(sub, "Form") != 0) return;
+    if (rd_name(ctx, v, sub, sizeof sub) <= 0) return;
+    if (strcmp(sub, "Image") == 0) {
+        keep_image(rd, dict, ip->gs.ctm);
+        return;
+    }
+    if (strcmp(sub, "Form") != 0) return;
     lay_mat m = kLayIdentity;
     if (dict_find(ctx, dict, "Matrix", &v)) read_matrix(ctx, v, &m);
     size_t res = ip->res;

@@ -6,6 +6,7 @@
 // --layout" can see the page as a reader does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ppdf_ctx;
@@ -43,12 +44,24 @@ struct lay_page {
     double height;
 };
 
+// Image XObjects that page 1 draws (directly or through forms), kept
+// for reading a scanned page: the image dictionary's position and the
+// matrix that maps the image's unit square onto the visible page (points,
+// y down from the top edge).  Each image once, in drawing order.
+inline constexpr int LAY_MAX_IMAGES = 16;
+struct lay_image {
+    size_t dict;
+    double ctm[6];
+};
+
 // The result of one layout reading.  Large: allocate it on the heap.
 struct lay_text {
     lay_line lines[LAY_MAX_LINES];
     int32_t line_count;
     lay_page pages[LAY_MAX_PAGES];
     int32_t page_count;  // pages read (page 1, then more until text, at most 3)
+    lay_image images[LAY_MAX_IMAGES];
+    int32_t image_count;  // images of page 1 kept
 };
 
 // Reads the first pages of the loaded document ctx into *out: its counts

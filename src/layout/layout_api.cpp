@@ -17,7 +17,8 @@ int ppdf_layout(const char *path, ppdf_layout_line *lines, int max_lines)
     ppdf_result *r = new (std::nothrow) ppdf_result;
     lay_text *t = new (std::nothrow) lay_text;
     int n = -1;
-    const pdf_read_opts smart{1, nullptr, nullptr};
+    pdf_read_opts smart{};
+    smart.smart = 1;
     if (r && t && pdf_read(path, &smart, r, t)) {
         n = t->line_count < max_lines ? t->line_count : max_lines;
         for (int i = 0; i < n; i++) {

@@ -433,6 +433,7 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     // and each line is cleared as it is written.
     out->line_count = 0;
     out->page_count = 0;
+    out->image_count = 0;
     memset(out->pages, 0, sizeof out->pages);
     size_t cat, v, root;
     int64_t num;
@@ -479,6 +480,7 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
                 find_pages(ctx, root, page_attrs{}, 0, &pl);
             }
             if (i >= pl.count) break;
+            rd.images_to = i == 0 ? out : nullptr;
             read_page(&rd, pl.pages[i]);
             out->pages[i] = lay_page{rd.page_w, rd.page_h};
             out->page_count = i + 1;

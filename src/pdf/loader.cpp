@@ -319,6 +319,7 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
     if (ctx.rebuilt) ctx_orphan_pages(&ctx);
     result->page_count = ctx.page_count;
     if (layout) layout_read(&ctx, layout);
+    if (layout && opts && opts->after_layout) opts->after_layout(&ctx, layout, opts->after_user);
     if (opts && opts->stats) {
         ctx.stats.decodes = ctx.budget.decodes;
         ctx.stats.decodes_refused = ctx.budget.refused;

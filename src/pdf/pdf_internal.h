@@ -180,6 +180,8 @@ xref_entry *ctx_obj_slot(ppdf_ctx *ctx, int64_t num);
 
 // How one read goes beyond the plain reader.  The default (all zero) is
 // exactly ppdf_parse.
+struct lay_text;
+
 struct pdf_read_opts {
     int32_t smart;          // the best-name mode's lenient rules (header after
                             // junk, indirect Info values, catalog /Version,
@@ -187,9 +189,12 @@ struct pdf_read_opts {
     pdf_read_stats *stats;  // when given, receives what the parse did
     uint64_t *too_large;    // when given, receives the file's size when the
                             // read refuses it for passing PPDF_MAX_FILE, else 0
+    // When given, called once the layout reading is done and before the
+    // parse's context is released, for a reader that decodes more of the
+    // document (the images of a scanned page).
+    void (*after_layout)(ppdf_ctx *ctx, lay_text *layout, void *user);
+    void *after_user;
 };
-
-struct lay_text;
 
 // ppdf_parse with options: reads the file at path into *result and, when
 // layout is given, the layout reading of its first pages into *layout.

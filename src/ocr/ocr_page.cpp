@@ -1,0 +1,284 @@
+// ocr_page.cpp - reads page 1 of a scan: its images decoded and composed
+// into a raster at a resolution fit for OCR (the top part of the page
+// first, where titles are), recognised by the OCR part, and the words
+// built into lines with their sizes and places in points, as the layout
+// reading gives them for text, so that the same title choice applies.
+#include "ocr/ocr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "image/image.h"
+#include "layout/layout.h"
+#include "ocr/ocr_plugin.h"
+#include "render/raster.h"
+
+namespace {
+
+constexpr double kDpi = 300;
+constexpr int64_t kMaxRasterPixels = 40ll << 20;
+// The share of the page height read first, and how much taller a band
+// of ink below it must be to be read first instead.
+constexpr double kTopShare = 0.4;
+constexpr double kLowerLarger = 1.25;
+// An image at least this share of the page wide is a strip of a scan.
+constexpr double kStripWidth = 0.9;
+// Lines (on average) and words the recognizer is less sure of than this
+// are noise (specks, pictures, ruled lines read as letters).
+constexpr float kMinConfidence = 50.0f;
+constexpr float kMinWordConfidence = 20.0f;
+// A tile whose commonest grey lies between these is a coloured or grey
+// ground; black is more often the inside of large type than a ground.
+constexpr int kInkLimit = 48;
+constexpr int kDarkGround = 160;
+
+double now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The share of the page that the images of page 1 cover: the largest
+// image's placed box, or the boxes of the images as wide as the page
+// added up (scanners write a page as one image or as strips of it).
+double image_cover(const lay_text *lay)
+{
+    const double pw = lay->pages[0].width, ph = lay->pages[0].height;
+    if (pw <= 0 || ph <= 0) return 0;
+    double best = 0, strips = 0;
+    for (int i = 0; i < lay->image_count; i++) {
+        const double *m = lay->images[i].ctm;
+        const double area = std::fabs(m[0] * m[3] - m[1] * m[2]);
+        best = std::max(best, area);
+        if (std::fabs(m[0]) + std::fabs(m[2]) >= kStripWidth * pw) strips += area;
+    }
+    return std::min(1.0, std::max(best, strips) / (pw * ph));
+}
+
+// Whether a recognised word is worth keeping: some text that is not
+// white space, read with some confidence (specks and pictures read as
+// letters come back with little).
+bool word_kept(const folionym_ocr_word &w)
+{
+    if (w.confidence < kMinWordConfidence) return false;
+    for (const char *p = w.text; *p; p++)
+        if (static_cast<unsigned char>(*p) > ' ') return true;
+    return false;
+}
+
+// Whether a line reads as words: two thirds of its characters (white
+// space aside) letters, three of them in a row somewhere.  What the
+// recognizer makes of rules, pictures and specks ("= ao = ao = [a") is
+// mostly marks and short pieces.  Bytes of UTF-8 sequences count as
+// letters: the letters of most scripts are written so.
+bool reads_as_words(const char *text, size_t n)
+{
+    size_t letters = 0, others = 0, run = 0, longest = 0;
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool letter = c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        run = letter ? run + 1 : 0;
+        longest = std::max(longest, run);
+        if (letter) letters++;
+        else if (c != ' ') others++;
+    }
+    return letters >= 2 * others && longest >= 3;
+}
+
+// Appends the line of words [from, to) (one line of the recognizer) to
+// out, its box turned from raster pixels into points.  Its size comes
+// from the median height of its words above the baseline, which a skewed
+// line does not stretch as it does the line's box, and which neither
+// descenders nor brackets make larger.
+void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text *out)
+{
+    if (out->line_count >= LAY_MAX_LINES) return;
+    lay_line &l = out->lines[out->line_count];
+    size_t n = 0;
+    int x0 = 0, x1 = 0, y1 = 0;
+    float conf = 0;
+    int kept = 0;
+    int heights[64];
+    for (int i = from; i < to; i++) {
+        if (!word_kept(w[i])) continue;
+        const size_t k = strnlen(w[i].text, sizeof w[i].text);
+        if (n + k + 2 > sizeof l.text) break;
+        if (n) l.text[n++] = ' ';
+        memcpy(l.text + n, w[i].text, k);
+        n += k;
+        x0 = kept ? std::min(x0, w[i].x0) : w[i].x0;
+        x1 = kept ? std::max(x1, w[i].x1) : w[i].x1;
+        y1 = kept ? std::max(y1, w[i].y1) : w[i].y1;
+        if (kept < 64) heights[kept] = w[i].base_y - w[i].y0;
+        conf += w[i].confidence;
+        kept++;
+    }
+    if (!kept || conf / kept < kMinConfidence || !reads_as_words(l.text, n)) return;
+    l.text[n] = '\0';
+    l.font[0] = '\0';
+    const int nh = std::min(kept, 64);
+    std::nth_element(heights, heights + nh / 2, heights + nh);
+    const double pt = 72.0 / dpi;
+    // Most words reach from the baseline to the height of capitals and
+    // ascenders, some seven tenths of the size the line is set in.
+    l.size = heights[nh / 2] * pt / 0.7;
+    l.x = x0 * pt;
+    l.y = y1 * pt;
+    l.width = (x1 - x0) * pt;
+    l.page = 0;
+    l.angle = 0;
+    out->line_count++;
+}
+
+// Light text on a dark ground (a title band, a slide, a negative) is
+// turned into dark text on light: the recognizer reads only the one.  A
+// tile of half an inch whose commonest grey is a dark grey or colour is
+// inverted.  Tiles are large so that one inside the strokes of large bold
+// type still shows mostly the paper around them (and black ones are left
+// as they are); a dark picture so turned becomes a light one, which the
+// recognizer passes over as well.
+void invert_dark_tiles(raster *r)
+{
+    const int t = std::max(16, static_cast<int>(r->dpi / 2));
+    for (int ty = 0; ty < r->h; ty += t)
+        for (int tx = 0; tx < r->w; tx += t) {
+            const int x1 = std::min(r->w, tx + t), y1 = std::min(r->h, ty + t);
+            uint32_t hist[16] = {};
+            for (int y = ty; y < y1; y++)
+                for (int x = tx; x < x1; x++) hist[r->px[static_cast<size_t>(y) * r->w + x] >> 4]++;
+            const int common = static_cast<int>(std::max_element(hist, hist + 16) - hist);
+            if (common * 16 < kInkLimit || common * 16 >= kDarkGround) continue;
+            for (int y = ty; y < y1; y++)
+                for (int x = tx; x < x1; x++) {
+                    uint8_t &p = r->px[static_cast<size_t>(y) * r->w + x];
+                    p = static_cast<uint8_t>(255 - p);
+                }
+        }
+}
+
+// Whether the largest text of the page stands in its first top_rows rows,
+// judged by the bands of rows with ink (a line of text, or lines that a
+// skew runs together): a title set low on a cover, below a heading of
+// the institution, shows a band taller than any in the top part.  A
+// picture below counts as large text; the page is then read whole, which
+// costs time but finds what the top alone would miss.
+bool top_has_largest(const raster &r, int top_rows)
+{
+    const int min_ink = std::max(2, r.w / 200);
+    int tallest_top = 0, tallest_below = 0, run = 0;
+    for (int y = 0; y <= r.h; y++) {
+        int ink = 0;
+        if (y < r.h) {
+            const uint8_t *row = r.px + static_cast<size_t>(y) * r.w;
+            for (int x = 0; x < r.w; x++) ink += row[x] < 128;
+        }
+        if (y < r.h && ink >= min_ink) {
+            run++;
+            continue;
+        }
+        // A band that crosses the border counts where it starts.
+        int &tallest = y - run < top_rows ? tallest_top : tallest_below;
+        tallest = std::max(tallest, run);
+        run = 0;
+    }
+    return tallest_below <= tallest_top * kLowerLarger;
+}
+
+} // namespace
+
+bool ocr_page_is_image(const lay_text *lay)
+{
+    if (lay->page_count < 1 || lay->image_count == 0) return false;
+    for (int i = 0; i < lay->line_count; i++)
+        if (lay->lines[i].page == 0) return false;
+    return image_cover(lay) >= 0.5;
+}
+
+int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int time_ms, lay_text *out, char *why,
+                  size_t cap)
+{
+    ocr_region &region = *region_io;
+    const double start = now_ms();
+    out->line_count = 0;
+    out->page_count = 0;
+    out->image_count = 0;
+    const folionym_ocr_api *api = ocr_api();
+    if (!api) {
+        snprintf(why, cap, "%s", ocr_unavailable());
+        return -1;
+    }
+    const double pw = lay->pages[0].width;
+    // The whole page is composed (which costs little beside the OCR) and
+    // its top part read when that is where its largest text stands.
+    const double ph = lay->pages[0].height;
+    double dpi = kDpi;
+    if (pw * ph * (dpi / 72) * (dpi / 72) > static_cast<double>(kMaxRasterPixels))
+        dpi = 72 * std::sqrt(static_cast<double>(kMaxRasterPixels) / (pw * ph));
+    raster r{};
+    if (!raster_new(&r, pw, ph, dpi)) {
+        snprintf(why, cap, "out of memory");
+        return -1;
+    }
+    int drawn = 0;
+    char first_why[256] = "";
+    // Images are decoded while time is left (each within the pixel budget).
+    for (int i = 0; i < lay->image_count && now_ms() - start < time_ms; i++) {
+        img_grey img;
+        char w[256];
+        if (!image_decode(ctx, lay->images[i].dict, api, &img, w, sizeof w)) {
+            if (!first_why[0]) snprintf(first_why, sizeof first_why, "%s", w);
+            continue;
+        }
+        raster_draw(&r, img, lay->images[i].ctm);
+        free(img.px);
+        drawn++;
+    }
+    if (!drawn) {
+        raster_free(&r);
+        snprintf(why, cap, "%s", first_why[0] ? first_why : "page 1 shows no image");
+        return -1;
+    }
+    invert_dark_tiles(&r);
+    const int top_rows = static_cast<int>(r.h * kTopShare);
+    if (region == ocr_region::top && !top_has_largest(r, top_rows)) region = ocr_region::whole;
+    if (region == ocr_region::top) r.h = top_rows;
+    const char *lang = getenv("FOLIONYM_OCR_LANG");
+    const int left = time_ms - static_cast<int>(now_ms() - start);
+    folionym_ocr_word *words = nullptr;
+    int count = 0, turned = 0;
+    char w[256] = "";
+    const int ok = left > 0 && api->recognize(r.px, r.w, r.h, static_cast<int>(dpi + 0.5), lang && *lang ? lang : "eng",
+                                              left, &words, &count, &turned, w, sizeof w);
+    const double rw = r.w, rh = r.h;
+    raster_free(&r);
+    if (!ok) {
+        snprintf(why, cap, "%s", left > 0 ? w : "the time for OCR ran out");
+        return -1;
+    }
+    if (region == ocr_region::top && (turned == 90 || turned == 270)) {
+        // A page scanned sideways: its top part is a side of the page
+        // that cuts every line short.  Read all of it.
+        api->release(words);
+        region = ocr_region::whole;
+        return ocr_read_page(ctx, lay, region_io, time_ms - static_cast<int>(now_ms() - start), out, why, cap);
+    }
+    for (int i = 0; i < count;) {
+        int j = i + 1;
+        while (j < count && words[j].line == words[i].line) j++;
+        add_line(words, i, j, dpi, out);
+        i = j;
+    }
+    api->release(words);
+    // The page's own height for its top part read upright: rules that
+    // weigh where a line stands on the page see it where it is.
+    const bool side = turned == 90 || turned == 270;
+    out->pages[0] = lay_page{(side ? rh : rw) * 72 / dpi, (side ? rw : rh) * 72 / dpi};
+    if (region == ocr_region::top && turned == 0) out->pages[0].height = lay->pages[0].height;
+    out->page_count = 1;
+    return out->line_count;
+}

@@ -1,0 +1,141 @@
+// ocr_scan_test.cpp - scanned documents named from page 1 read with OCR:
+// real scans of typeset title pages in each image coding (they need the
+// OCR part and skip without it), a scan without words, the best-name mode
+// alone reading scans, and the reason given when the OCR part is missing.
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "folionym.h"
+#include "layout/layout.h"
+#include "ocr/ocr.h"
+#include "ocr/ocr_plugin.h"
+
+namespace {
+
+// The OCR part built with the tests, named for the library before its
+// first use ("" when it was not built).
+const bool kPluginNamed = OCR_PLUGIN[0] && setenv(FOLIONYM_OCR_ENV, OCR_PLUGIN, 1) == 0;
+
+std::string fixture(const char *name) { return std::string(OCR_FIXTURES) + "/" + name; }
+
+#define NEED_OCR_PART()                                                                                          \
+    do {                                                                                                       \
+        if (!kPluginNamed) GTEST_SKIP() << "the OCR part was not built";                                       \
+    } while (0)
+
+TEST(OcrScan, ScansGetTheirTitles)
+{
+    NEED_OCR_PART();
+    const struct {
+        const char *file;
+        const char *want;
+    } cases[] = {
+        {"report-jpeg.pdf", "Quarterly Maintenance Report.pdf"},
+        {"thesis-flate.pdf", "Thermal Behaviour of Composite Panels.pdf"},
+        {"memo-g4.pdf", "Server Migration Plan.pdf"},
+        {"memo-g3-k0.pdf", "Server Migration Plan.pdf"},
+        {"memo-g3-k1.pdf", "Server Migration Plan.pdf"},
+        {"notes-jpx.pdf", "Lecture Notes on Linear Algebra.pdf"},
+        {"budget-rotated.pdf", "Annual Budget Overview.pdf"},
+        // The title set low, below the institution's name: not the top alone.
+        {"cover-g4.pdf", "Flood Risk in Small River Basins.pdf"},
+    };
+    for (const auto &c : cases) {
+        const std::string path = fixture(c.file);
+        EXPECT_STREQ(folionym_suggest(path.c_str(), FOLIONYM_SMART), c.want) << c.file << ": " << folionym_last_error();
+        EXPECT_STREQ(folionym_last_source(), "ocr") << c.file;
+    }
+}
+
+TEST(OcrScan, ThreadsReadScansAtOnce)
+{
+    // Each thread keeps its own engine: the names are those of one thread.
+    NEED_OCR_PART();
+    const char *files[] = {"report-jpeg.pdf", "memo-g4.pdf", "notes-jpx.pdf", "thesis-flate.pdf"};
+    const char *want[] = {"Quarterly Maintenance Report.pdf", "Server Migration Plan.pdf",
+                          "Lecture Notes on Linear Algebra.pdf", "Thermal Behaviour of Composite Panels.pdf"};
+    std::string got[4];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; i++)
+        threads.emplace_back([&, i] { got[i] = folionym_suggest(fixture(files[i]).c_str(), FOLIONYM_SMART); });
+    for (auto &t : threads) t.join();
+    for (int i = 0; i < 4; i++) EXPECT_EQ(got[i], want[i]) << files[i];
+}
+
+TEST(OcrScan, DateAndTitleAndFirstLine)
+{
+    NEED_OCR_PART();
+    const std::string path = fixture("report-jpeg.pdf");
+    EXPECT_STREQ(folionym_suggest(path.c_str(), FOLIONYM_SMART | FOLIONYM_DATE_TITLE),
+                 "2027-01-04 Quarterly Maintenance Report.pdf");
+    EXPECT_STREQ(folionym_last_source(), "date+ocr");
+    EXPECT_STREQ(folionym_suggest(path.c_str(), FOLIONYM_SMART | FOLIONYM_FIRST_LINE), "Quarterly Maintenance Report.pdf");
+    EXPECT_STREQ(folionym_last_source(), "ocr");
+}
+
+TEST(OcrScan, AScanWithoutWordsFailsSayingSo)
+{
+    NEED_OCR_PART();
+    const std::string path = fixture("shapes-flate.pdf");
+    EXPECT_STREQ(folionym_suggest(path.c_str(), FOLIONYM_SMART), "");
+    const std::string why = folionym_last_error();
+    EXPECT_NE(why.find("page 1 is an image"), std::string::npos) << why;
+    EXPECT_NE(why.find("OCR found no usable title"), std::string::npos) << why;
+}
+
+TEST(OcrScan, ThePlainStrategiesReadNoImages)
+{
+    const std::string path = fixture("report-jpeg.pdf");
+    EXPECT_STREQ(folionym_suggest(path.c_str(), FOLIONYM_TITLE), "");
+    EXPECT_STREQ(folionym_suggest(path.c_str(), FOLIONYM_DATE_TITLE), "2027-01-04.pdf");
+    EXPECT_STREQ(folionym_last_source(), "date");
+}
+
+TEST(OcrScanDeathTest, WithoutTheOcrPartTheReasonSaysHowToGetIt)
+{
+    // A fresh process, in which the library has not looked for the part yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = fixture("report-jpeg.pdf");
+    EXPECT_EXIT(
+        {
+            setenv(FOLIONYM_OCR_ENV, "/nonexistent/libfolionym-ocr.so", 1);
+            const bool named = *folionym_suggest(path.c_str(), FOLIONYM_SMART);
+            fprintf(stderr, "%s\n", folionym_last_error());
+            exit(named ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "page 1 is an image .*install libfolionym-ocr.so");
+}
+
+TEST(OcrScan, WhatCountsAsAnImagePage)
+{
+    lay_text *lay = new lay_text;
+    auto with = [&](double w, double h, bool text) {
+        lay->page_count = 1;
+        lay->pages[0] = lay_page{612, 792};
+        lay->image_count = 1;
+        lay->images[0] = lay_image{1, {w, 0, 0, -h, 0, h}};
+        lay->line_count = text ? 1 : 0;
+        lay->lines[0].page = 0;
+        return ocr_page_is_image(lay);
+    };
+    EXPECT_TRUE(with(612, 792, false));   // a scanned page
+    EXPECT_TRUE(with(612, 500, false));   // a scan cut short
+    EXPECT_FALSE(with(612, 300, false));  // a photograph on a cover
+    EXPECT_FALSE(with(100, 50, false));   // a logo on an empty page
+    EXPECT_FALSE(with(612, 792, true));   // a page with text over its picture
+    // A page written in strips.
+    lay->line_count = 0;
+    lay->image_count = 3;
+    for (int i = 0; i < 3; i++) lay->images[i] = lay_image{1, {612, 0, 0, -264, 0, 264.0 * (i + 1)}};
+    EXPECT_TRUE(ocr_page_is_image(lay));
+    lay->image_count = 0;
+    lay->line_count = 0;
+    EXPECT_FALSE(ocr_page_is_image(lay));
+    delete lay;
+}
+
+} // namespace
