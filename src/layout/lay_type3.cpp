@@ -124,6 +124,48 @@ bool shows_t1(const lay_font *f, float unknown)
     return false;
 }
 
+// The Cyrillic letters of the T2A encoding (LH fonts): А to я in
+// Unicode's order at 0xC0 to 0xFF, Ё at 0x9C and ё at 0xBC.  Its other
+// codes above 127 (the letters of other Cyrillic languages) give no text.
+struct cyrillic_names {
+    char name[66][8];
+};
+
+constexpr cyrillic_names make_cyrillic_names()
+{
+    cyrillic_names t{};
+    auto put = [&t](int i, int cp) {
+        constexpr char hex[] = "0123456789ABCDEF";
+        const char s[8] = {'u', 'n', 'i', hex[cp >> 12], hex[(cp >> 8) & 15], hex[(cp >> 4) & 15], hex[cp & 15], 0};
+        for (int k = 0; k < 8; k++) t.name[i][k] = s[k];
+    };
+    for (int i = 0; i < 64; i++) put(i, 0x410 + i);
+    put(64, 0x401);
+    put(65, 0x451);
+    return t;
+}
+
+constexpr cyrillic_names kCyrillic = make_cyrillic_names();
+
+// The glyph of code c above 127 in an unnamed Type 3 TeX font.  Its
+// font is Cyrillic (T2A) when it shows more letters at 0xC0 to 0xFF than
+// ASCII letters: a Russian title uses no Latin letter at all, a T1 font
+// of a Latin script a few accented letters among many plain ones.  Else
+// it is T1 when it has Latin letters.
+const char *high_glyph(const lay_font *f, uint8_t c, float unknown)
+{
+    int ascii = 0, high = 0;
+    for (int l = 'a'; l <= 'z'; l++) ascii += has_width(f, l, unknown) + has_width(f, l - 'a' + 'A', unknown);
+    for (int k = 0xC0; k < 256; k++) high += has_width(f, k, unknown);
+    if (high >= 3 && high > ascii) {
+        if (c >= 0xC0) return kCyrillic.name[c - 0xC0];
+        return c == 0x9C ? kCyrillic.name[64] : c == 0xBC ? kCyrillic.name[65] : nullptr;
+    }
+    int letters = 0;
+    for (int l = 'a'; l <= 'z'; l++) letters += has_width(f, l, unknown);
+    return letters >= 3 ? tex_font_glyph(tex_cork_row(), c) : nullptr;
+}
+
 } // namespace
 
 // TeX's OT1 text fonts keep their ligatures (ff, fi, fl, ffi, ffl) at
@@ -135,12 +177,14 @@ bool shows_t1(const lay_font *f, float unknown)
 // that gives no text stands for the glyph of TeX's encoding, in a font
 // that has letters at their ASCII codes too (not a shading pattern's or a
 // picture's): T1's when the font shows a glyph that only T1 has where it
-// stands, else OT1's (CMR10's).  The codes above 127 stay textless: T1
-// has accented Latin letters there, and the Cyrillic encodings that share
-// its codes below 128 (T2A, T2B, T2C) Cyrillic ones.
+// stands, else OT1's (CMR10's).  Above 127, where only the 256-glyph
+// encodings have glyphs, T1 has accented Latin letters and the Cyrillic
+// encodings that share its codes below 128 (T2A) Cyrillic ones.
 const char *lay_type3_tex_glyph(const lay_font *f, uint8_t c, float unknown)
 {
-    if (f->kind != lay_type3 || (c >= 0x20 && c != 0x7F)) return nullptr;
+    if (f->kind != lay_type3) return nullptr;
+    if (c >= 0x80) return high_glyph(f, c, unknown);
+    if (c >= 0x20 && c != 0x7F) return nullptr;
     int letters = 0;
     for (int l = 'a'; l <= 'z'; l++) letters += has_width(f, l, unknown);
     if (letters < 3) return nullptr;

@@ -336,21 +336,26 @@ TEST(Decoding, Type3PicturesAtLowCodes)
 
 // An unnamed Type 3 TeX font has OT1's ligatures, dotless i and accents
 // below 32, unless it shows a glyph only T1 has (here a code above 127):
-// then its codes below 32 are T1's.
+// then its codes below 32 are T1's, and above 127 T1's accented letters;
+// a font with more letters above 191 than ASCII ones is Cyrillic (T2A).
 TEST(Decoding, Type3TexTextSlots)
 {
     struct Case {
         std::vector<int> codes;  // with an advance besides the letters
         const char *shown, *text;
+        bool latin = true;       // the letters a to z and T have advances
     };
     const Case cases[] = {
         {{12, 16, 19}, "[(T) (\\023) 430 (\\020tulo \\014x)]", "T\xC3\xADtulo \xEF\xAC\x81x"},
         {{28, 239}, "[(\\034nal)]", "\xEF\xAC\x81nal"},
+        {{220, 246, 255}, "[(\\334ber die Gr\\366\\377e)]", "\xC3\x9C" "ber die Gr\xC3\xB6\xC3\x9F" "e"},
+        {{0xD2, 0xE5, 0xEE, 0xF0, 0xE8, 0xFF, 0xBC}, "[(\\322\\345\\356\\360\\350\\377 \\274)]",
+         "\xD0\xA2\xD0\xB5\xD0\xBE\xD1\x80\xD0\xB8\xD1\x8F \xD1\x91", false},
     };
     for (const Case &c : cases) {
         std::string widths;
         for (int code = 0; code <= 255; code++) {
-            const bool has = (code >= 'a' && code <= 'z') || code == 'T' ||
+            const bool has = (c.latin && ((code >= 'a' && code <= 'z') || code == 'T')) ||
                              std::find(c.codes.begin(), c.codes.end(), code) != c.codes.end();
             widths += has ? "520 " : "0 ";
         }
