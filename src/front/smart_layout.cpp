@@ -25,6 +25,7 @@ struct block {
     bool junk;      // running header or footer, page number, banner
     bool stamp;     // watermark, stamp, hidden text: no candidate
     bool generic;   // a heading such as "Contents" or "1 Introduction"
+    bool centred;   // a body-size line centred alone between white space
     bool subject;   // the subject line of a letter or memo, or the line
                     // under a manual page's NAME heading
     char text[kNameBufSize];
@@ -214,6 +215,7 @@ struct page_view {
     double height;
     double body;
     double largest;
+    double left, right; // the column of the body-size lines
     const char *body_font;
     bool placed[LAY_MAX_LINES];  // text with finite, positive measures
     bool on[LAY_MAX_LINES];      // placed, and on page 1
@@ -339,6 +341,15 @@ void measure(page_view *v)
             v->body = v->sizes[s];
         }
     }
+    v->left = 0.0;
+    v->right = 0.0;
+    for (int i = 0; i < v->count; i++) {
+        const lay_line &l = lay->lines[i];
+        if (!v->on[i] || !same_size(l.size, v->body)) continue;
+        bool first = v->right <= v->left;
+        v->left = first ? l.x : std::min(v->left, l.x);
+        v->right = first ? l.x + l.width : std::max(v->right, l.x + l.width);
+    }
     v->body_font = "";
     int best_font = 0;
     for (int f = 0; f < nfonts; f++)
@@ -413,6 +424,24 @@ void append_line(char *text, const char *line)
     text[len + add] = '\0';
 }
 
+// Whether a line of body size stands centred on the body's column, and
+// whether white space sets it apart above and below.
+bool centred(const page_view &v, const lay_line &l)
+{
+    const double column = v.right - v.left;
+    return column > 0 && same_size(l.size, v.body) &&
+           std::fabs(l.x + l.width / 2 - (v.left + v.right) / 2) <= 0.04 * column;
+}
+
+bool set_apart(const page_view &v, int idx)
+{
+    const lay_line &l = v.lay->lines[idx];
+    auto apart = [&](int j) {
+        return j < 0 || j >= v.count || !v.on[j] || std::fabs(v.lay->lines[j].y - l.y) >= 1.8 * l.size;
+    };
+    return apart(idx - 1) && apart(idx + 1);
+}
+
 // Lines that may start a merged block: text set larger than the body, the
 // page's largest text when a few lines at most share it, or a heading font
 // of body size (a bold title in a journal's two columns).  Body lines that
@@ -429,6 +458,7 @@ int build_blocks(page_view *v, block *blocks)
 {
     const lay_text *lay = v->lay;
     int n = 0;
+    bool centred_seen = false;
     for (int i = 0; i < v->count && n < kMaxBlocks;) {
         const lay_line &l = lay->lines[i];
         if (!v->on[i]) {
@@ -473,6 +503,18 @@ int build_blocks(page_view *v, block *blocks)
         const char *subject = b.lines == 1 ? subject_of(b.text) : nullptr;
         b.subject = subject != nullptr || (n >= 2 && is_name_heading(blocks[n - 2].text));
         if (subject) memmove(b.text, subject, strlen(subject) + 1);
+        // A page that sets everything in one size: the first line centred
+        // on the column, well short of it and set apart from the lines
+        // around it is its title ("ПРАВИЛА ПЕРЕНОСУ" over its paragraphs).
+        // A title page that centres all its lines starts with its title,
+        // short (a title over two lines) or set apart (the widest line).
+        b.centred = false;
+        if (!centred_seen && b.lines == 1 && !b.junk && centred(*v, l)) {
+            const bool apart = set_apart(*v, b.first);
+            const bool short_line = l.width <= 0.75 * (v->right - v->left);
+            centred_seen = apart || short_line;
+            b.centred = apart && short_line;
+        }
     }
     return n;
 }
@@ -642,7 +684,9 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     for (int i = 0; i < n; i++) order[i] = i;
     std::stable_sort(order, order + n, [&](int a, int b) {
         if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
-        if (ranks[a] == 2 || ranks[a] == 3) return false; // body text: reading order
+        // Body text: reading order, a line centred alone in the upper part first.
+        if (ranks[a] == 2) return blocks[a].centred && !blocks[b].centred;
+        if (ranks[a] == 3) return false;
         if (blocks[a].subject != blocks[b].subject) return blocks[a].subject;
         if (!same_size(blocks[a].size, blocks[b].size)) return blocks[a].size > blocks[b].size;
         return blocks[a].y < blocks[b].y;
