@@ -649,15 +649,29 @@ constexpr double kPartSize = 0.6;
 // A logo or a short form of the title set larger than the title itself
 // ("symptote" over "Asymptote: the Vector Graphics Language", "Prawn"
 // over "Prawn by example"): the larger text is one word, part of the
-// other.
-bool part_of(const block &big, const block &other)
+// other.  Where offsets are given, the word must stand that many letters
+// into the other (a logo whose first letters are drawn as a picture).
+bool part_of(const block &big, const block &other, size_t from = 0, size_t within = kNameBufSize)
 {
     if (strchr(big.text, ' ')) return false;
     thread_local char a[kNameBufSize], b[kNameBufSize];
     fold_letters(big.text, sizeof big.text, a, 0, sizeof a);
     fold_letters(other.text, sizeof other.text, b, 0, sizeof b);
     size_t na = strlen(a), nb = strlen(b);
-    return na >= 3 && nb > na && strlen(other.text) <= kTitleLength && strstr(b, a) != nullptr;
+    if (na < 3 || nb <= na || strlen(other.text) > kTitleLength) return false;
+    const char *at = strstr(b, a);
+    return at != nullptr && static_cast<size_t>(at - b) >= from && static_cast<size_t>(at - b) <= within;
+}
+
+// A logo's title set in the size of most of a sparse page's lines ranks
+// as body text: it counts when the logo's word stands one or two letters
+// into it (the letters a picture drew) and it is no sentence.
+constexpr size_t kLogoDrawn = 2;
+
+bool body_title_of(const block &big, const block &other)
+{
+    size_t len = strlen(other.text);
+    return other.lines <= 3 && len > 0 && other.text[len - 1] != '.' && part_of(big, other, 1, kLogoDrawn);
 }
 
 } // namespace
@@ -692,9 +706,10 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
         return blocks[a].y < blocks[b].y;
     });
     // The title that a larger logo or short form is part of goes first.
-    for (int i = 1; i < n && ranks[order[i]] == 0; i++) {
+    for (int i = 1; i < n && ranks[order[i]] <= 2; i++) {
         const block &b = blocks[order[i]];
-        if (b.size >= kPartSize * blocks[order[0]].size && part_of(blocks[order[0]], b)) {
+        if (ranks[order[i]] == 1 || b.junk || b.size < kPartSize * blocks[order[0]].size) continue;
+        if (ranks[order[i]] == 0 ? part_of(blocks[order[0]], b) : body_title_of(blocks[order[0]], b)) {
             std::rotate(order, order + i, order + i + 1);
             break;
         }
