@@ -442,6 +442,19 @@ bool set_apart(const page_view &v, int idx)
     return apart(idx - 1) && apart(idx + 1);
 }
 
+// Whether another line of page 1 stands a line's spacing above or below
+// line idx, as the lines of text do (a running head stands apart).
+bool in_text(const page_view &v, int idx)
+{
+    const lay_line &l = v.lay->lines[idx];
+    for (int j = 0; j < v.count; j++) {
+        if (j == idx || !v.on[j]) continue;
+        const double dy = std::fabs(v.lay->lines[j].y - l.y);
+        if (dy > 0.5 * l.size && dy < 1.4 * l.size) return true;
+    }
+    return false;
+}
+
 // Lines that may start a merged block: text set larger than the body, the
 // page's largest text when a few lines at most share it, or a heading font
 // of body size (a bold title in a journal's two columns).  Body lines that
@@ -496,8 +509,10 @@ int build_blocks(page_view *v, block *blocks)
             b.last_y = b.y;
         }
         // A lone small line in the top or bottom margin is a running head
-        // or foot even when no later page repeats it.
-        bool margin = b.y < kMarginPart * v->height || b.y > (1.0 - kMarginPart) * v->height;
+        // or foot even when no later page repeats it; not when a line
+        // follows it at the spacing of text (a sheet printed to its edges).
+        bool margin = (b.y < kMarginPart * v->height || b.y > (1.0 - kMarginPart) * v->height) &&
+                      !in_text(*v, b.first);
         b.junk = junk || (margin && b.lines == 1 && b.size <= v->body * kBannerLarger);
         b.generic = is_generic_heading(b.text);
         const char *subject = b.lines == 1 ? subject_of(b.text) : nullptr;
