@@ -146,15 +146,19 @@ bool on_page(const lay_line &l, int page)
     return l.page == page && placed(l);
 }
 
-// The first page that shows text: the layout reading goes on to the next
-// pages when the first holds none (a blank or scanned cover).
+// The first page that shows words, else the first that shows text: the
+// layout reading goes on to the next pages when the first holds none (a
+// blank or scanned cover, a page with only its number).
 int first_page(const lay_text *lay)
 {
-    int first = INT32_MAX;
+    int first = INT32_MAX, words = INT32_MAX;
     int count = std::min(lay->line_count, LAY_MAX_LINES);
-    for (int i = 0; i < count; i++)
-        if (placed(lay->lines[i])) first = std::min(first, static_cast<int>(lay->lines[i].page));
-    return first == INT32_MAX ? 0 : first;
+    for (int i = 0; i < count; i++) {
+        if (!placed(lay->lines[i])) continue;
+        first = std::min(first, static_cast<int>(lay->lines[i].page));
+        if (!few_letters(lay->lines[i].text)) words = std::min(words, static_cast<int>(lay->lines[i].page));
+    }
+    return words != INT32_MAX ? words : first == INT32_MAX ? 0 : first;
 }
 
 // The height of page p, or of a US Letter page when it gave none.

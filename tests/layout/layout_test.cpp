@@ -434,27 +434,36 @@ TEST(Placement, FormXObject)
 
 // ------------------------------------------------------------------ pages
 
-// Page 1 without text is followed by page 2; reading stops at the first
-// page with text.
-TEST(Pages, FirstPageWithTextEndsTheReading)
+// Page 1 without words (no text, or only a mark or a page number) is
+// followed by page 2; reading stops at the first page with words.
+TEST(Pages, FirstPageWithWordsEndsTheReading)
 {
-    PdfBuilder b;
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.set(2, "<< /Type /Pages /Kids [3 0 R 6 0 R 8 0 R] /Resources << /Font << /F1 5 0 R >> >> "
-             "/MediaBox [0 0 500 400] >>");
-    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
-    b.set(4, stream_obj("0 0 m 10 10 l S"));
-    b.set(5, test_font());
-    b.set(6, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
-    b.set(7, stream_obj("BT /F1 10 Tf 50 300 Td (Second page) Tj ET"));
-    b.set(8, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>");
-    b.set(9, stream_obj("BT /F1 10 Tf 50 300 Td (Third page) Tj ET"));
-    b.trailer_extra = "/Root 1 0 R";
-    Layout l = read(b);
-    EXPECT_EQ(l.texts(), std::vector<std::string>{"Second page"});
-    EXPECT_EQ(l.t->page_count, 2);
-    EXPECT_EQ(l.line(0).page, 1);
-    EXPECT_DOUBLE_EQ(l.line(0).y, 100);
+    const struct {
+        const char *first;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"0 0 m 10 10 l S", {"Second page"}},
+        {"BT /F1 10 Tf 50 300 Td ([3]) Tj 200 -250 Td (1) Tj ET", {"[3]", "1", "Second page"}},
+    };
+    for (const auto &c : cases) {
+        PdfBuilder b;
+        b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.set(2, "<< /Type /Pages /Kids [3 0 R 6 0 R 8 0 R] /Resources << /Font << /F1 5 0 R >> >> "
+                 "/MediaBox [0 0 500 400] >>");
+        b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+        b.set(4, stream_obj(c.first));
+        b.set(5, test_font());
+        b.set(6, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
+        b.set(7, stream_obj("BT /F1 10 Tf 50 300 Td (Second page) Tj ET"));
+        b.set(8, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>");
+        b.set(9, stream_obj("BT /F1 10 Tf 50 300 Td (Third page) Tj ET"));
+        b.trailer_extra = "/Root 1 0 R";
+        Layout l = read(b);
+        EXPECT_EQ(l.texts(), c.texts) << c.first;
+        EXPECT_EQ(l.t->page_count, 2);
+        EXPECT_EQ(l.line(l.t->line_count - 1).page, 1);
+        EXPECT_DOUBLE_EQ(l.line(l.t->line_count - 1).y, 100);
+    }
 }
 
 // The streams of one page form one content: a matrix set in the first
