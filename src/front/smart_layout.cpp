@@ -693,6 +693,21 @@ bool body_title_of(const block &big, const block &other)
     return other.lines <= 3 && len > 0 && other.text[len - 1] != '.' && part_of(big, other, 1, kLogoDrawn);
 }
 
+// A specimen's title: a line that names its own font's family
+// ("Playfair Display" set in PlayfairDisplay-Regular), however large the
+// samples under it are set.
+constexpr size_t kFamilyLetters = 4;
+
+bool names_own_font(const block &b, const page_view &v)
+{
+    const char *font = v.lay->lines[b.first].font;
+    size_t n = strcspn(font, "-,");
+    thread_local char a[kNameBufSize], f[kNameBufSize];
+    size_t na = fold_letters(b.text, sizeof b.text, a, 0, sizeof a);
+    size_t nf = fold_letters(font, n, f, 0, sizeof f);
+    return b.lines == 1 && na >= kFamilyLetters && na == nf && strcmp(a, f) == 0;
+}
+
 } // namespace
 
 int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int max,
@@ -733,6 +748,11 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
             break;
         }
     }
+    for (int i = 1; i < n && ranks[order[i]] <= 1; i++)
+        if (names_own_font(blocks[order[i]], v)) {
+            std::rotate(order, order + i, order + i + 1);
+            break;
+        }
     int k = 0;
     // The title block first with its subtitle or its issue's number, then
     // the candidates alone.
