@@ -204,6 +204,27 @@ bool is_generic_heading(const char *s)
     return false;
 }
 
+// A generic heading glued to the end of a line's text, where a producer
+// drew two lines without moving between them ("Reference
+// DocumentationTable of Contents..."): the text is cut before it.  Only
+// headings of some length count, after a small letter and in capitals.
+constexpr size_t kGluedHeading = 8;
+
+void cut_glued_heading(char *text)
+{
+    for (size_t i = 1; text[i]; i++) {
+        if (!ascii_lower(static_cast<uint8_t>(text[i - 1])) || text[i] < 'A' || text[i] > 'Z') continue;
+        for (std::string_view h : kGenericHeadings) {
+            if (h.size() < kGluedHeading || !starts_folded(text + i, h)) continue;
+            const uint8_t after = static_cast<uint8_t>(text[i + h.size()]);
+            if (after != 0 && ascii_lower(after)) continue;
+            while (i > 0 && text[i - 1] == ' ') i--;
+            text[i] = '\0';
+            return;
+        }
+    }
+}
+
 bool same_size(double a, double b)
 {
     return std::fabs(a - b) <= std::max(0.5, 0.06 * std::max(a, b));
@@ -518,6 +539,7 @@ int build_blocks(page_view *v, block *blocks)
         bool margin = (b.y < kMarginPart * v->height || b.y > (1.0 - kMarginPart) * v->height) &&
                       !in_text(*v, b.first);
         b.junk = junk || (margin && b.lines == 1 && b.size <= v->body * kBannerLarger);
+        cut_glued_heading(b.text);
         b.generic = is_generic_heading(b.text);
         const char *subject = b.lines == 1 ? subject_of(b.text) : nullptr;
         b.subject = subject != nullptr || (n >= 2 && is_name_heading(blocks[n - 2].text));
