@@ -72,7 +72,8 @@ constexpr uint32_t banner_first_letters()
 constexpr uint32_t kBannerFirst = banner_first_letters();
 
 // Headings that many documents share: they name a part of the document,
-// not the document.  Compared without case, trailing digits or dots.
+// not the document.  Compared without case, trailing digits, dots or
+// exclamation marks.
 constexpr std::string_view kGenericHeadings[] = {
     "contents", "table of contents", "introduction", "abstract", "preface", "foreword", "index",
     "summary", "overview", "acknowledgements", "acknowledgments", "references", "bibliography",
@@ -84,6 +85,9 @@ constexpr std::string_view kGenericHeadings[] = {
     "Предисловие",
     // the section headings of manual pages
     "name", "synopsis", "description", "options",
+    // the wish that closes an exam sheet, set large under its last task
+    "good luck", "viel erfolg", "viel glück", "bonne chance", "buena suerte", "buona fortuna",
+    "boa sorte", "veel succes", "powodzenia", "Удачи",
 };
 
 bool has_digit(const char *s)
@@ -196,7 +200,7 @@ bool is_generic_heading(const char *s)
     // Leading section numbers ("1 Introduction", "2.") and trailing dots.
     while (*s && (ch_digit(static_cast<uint8_t>(*s)) || *s == '.' || *s == ' ')) s++;
     size_t n = strlen(s);
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '.' || s[n - 1] == ':' ||
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '.' || s[n - 1] == ':' || s[n - 1] == '!' ||
                      ch_digit(static_cast<uint8_t>(s[n - 1]))))
         n--;
     for (std::string_view h : kGenericHeadings)
@@ -416,6 +420,15 @@ bool ends_in_file_name(const char *s)
 // (no more than about two line heights below), overlaps the block
 // horizontally, and is set like it: in the block's size, or in the same
 // font in another size when both are large capitals (a slide title).
+// The label of a form's field, one word and a colon ("Name:", "Klasse:"):
+// it follows a sheet's heading without continuing it.
+bool is_field_label(const char *s)
+{
+    size_t n = strlen(s);
+    while (n > 0 && s[n - 1] == ' ') n--;
+    return n >= 2 && s[n - 1] == ':' && memchr(s, ' ', n) == nullptr;
+}
+
 bool continues(const page_view &v, const lay_line &prev, const lay_line &next, double size)
 {
     if (next.page != prev.page) return false;
@@ -431,7 +444,7 @@ bool continues(const page_view &v, const lay_line &prev, const lay_line &next, d
     if (!(dy > 0.3 * std::min(next.size, prev.size) && dy <= 2.0 * step)) return false;
     double l1 = prev.x, r1 = prev.x + std::max(prev.width, 1.0);
     double l2 = next.x, r2 = next.x + std::max(next.width, 1.0);
-    return l1 < r2 && l2 < r1 && !ends_in_file_name(next.text);
+    return l1 < r2 && l2 < r1 && !ends_in_file_name(next.text) && !is_field_label(next.text);
 }
 
 // Appends a line to a block's text: one space between lines, or none when
