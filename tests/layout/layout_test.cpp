@@ -325,6 +325,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A Type 3 font of pictures (a shading pattern, its glyphs at codes below
 // 32 named by number) is no TeX text font: its codes give no text.
+// A TeX font re-encoded as WinAnsi names code 32 "space" but /Widths
+// leaves it out: its word gap is judged by the estimate for fonts without
+// a space, not by the stand-in advance of unknown codes (half an em, more
+// than TeX's word space).
+TEST(Decoding, SpaceOutsideWidthsIsUnknown)
+{
+    PdfBuilder b = one_page("BT /W 1 Tf 17 0 0 17 72 700 Tm (The) Tj 1.7775 0 Td (The) Tj ET");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /W 10 0 R >> >> >>");
+    b.set(10, "<< /Type /Font /Subtype /Type1 /BaseFont /AAPMLJ+CMR17 /FirstChar 84 /LastChar 104 "
+              "/Widths [668 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 406 0 0 511] /Encoding /WinAnsiEncoding >>");
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"The The"});
+}
+
 TEST(Decoding, Type3PicturesAtLowCodes)
 {
     PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (Shaded) Tj ET BT /T3 1 Tf 0.1 0 0 -0.1 72 690 Tm (\\015\\014) Tj ET");
