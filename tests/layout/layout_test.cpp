@@ -168,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"accent_raised_over_capital",
                  "BT /F1 10 Tf 72 700 Td (Etude) Tj ET BT /F1 10 Tf 72.5 703 Td (\\302) Tj ET", {"\xC3\x89tude"}},
         TextCase{"accent_apart", "BT /F1 10 Tf 72 700 Td [(a) (\302) (e)] TJ ET", {"a´e"}},
+        // An accent at the end of a string, the letter kerned back under
+        // it in the next (TeX's \" in a font re-encoded by a distiller).
+        TextCase{"accent_ending_a_string", "BT /F1 10 Tf 72 700 Td [(Schr\310) 500 (oder)] TJ ET", {"Schröder"}},
+        TextCase{"accent_ending_a_string_apart", "BT /F1 10 Tf 72 700 Td [(Schr\310) (oder)] TJ ET", {"Schr¨oder"}},
         TextCase{"subtitle_apart",
                  "BT /F1 24 Tf 72 700 Td (Title) Tj ET BT /F1 10 Tf 72 685 Td (Subtitle) Tj ET", {"Title", "Subtitle"}},
         // Tops that tie between lines of other sizes, and one text drawn
@@ -538,6 +542,18 @@ TEST(Decoding, Type0WidthsFromW)
     // "ab" is 5 units wide, so the Td of 5 places "c" right after it.
     ASSERT_EQ(l.texts(), std::vector<std::string>{"abc"});
     EXPECT_NEAR(l.line(0).width, 8, 1e-4);
+}
+
+// The stretch of a justified Chinese line, wider than a word space, puts
+// no space between ideographs; one between an ideograph and a Latin word
+// stays, and Hangul keeps its word spaces.
+TEST(Decoding, NoWordSpaceBetweenIdeographs)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td <0001> Tj 13 0 Td <0002> Tj 13 0 Td <0003> Tj 13 0 Td <0004> Tj "
+                            "13 0 Td <0005> Tj ET");
+    set_type0_font(b, 5, 11, 10, "CIDSong", "/W [1 5 1000]",
+                   "5 beginbfchar <0001> <4E2D> <0002> <6587> <0003> <0041> <0004> <D55C> <0005> <AE00> endbfchar");
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"\xE4\xB8\xAD\xE6\x96\x87 A \xED\x95\x9C \xEA\xB8\x80"});
 }
 
 // Two Type0 fonts give the same codes different texts and advances, and
