@@ -134,6 +134,13 @@ bool title_on_page(const char *title, const lay_text *lay);
 // Lines that stamp a page: a watermark's or stamp's word alone on its
 // line ("DRAFT", "Confidential"), a page stamp ("Page 8 of 11"), a printed
 // timestamp (a clock time and a year in a short line).
+// smart_letter.cpp: the subject line of a letter or memo, labelled
+// ("Subject: Office move" gives "Office move"; where the subject starts,
+// or nullptr) or not (the line above the salutation); the salutation.
+const char *subject_of(const char *s);
+bool is_salutation(const char *s);
+bool is_unlabelled_subject(const char *s);
+
 bool is_stamp_word(const char *s);
 bool is_page_stamp(const char *s);
 bool is_timestamp(const char *s);

@@ -48,6 +48,8 @@ constexpr double kClearLarger = 1.25;
 // Text this much larger than all of the upper part is a cover's title.
 constexpr double kCoverLarger = 1.3;
 constexpr double kDefaultHeight = 792.0; // US Letter, when the page gave none
+// A letter's subject stands at most this many lines above its salutation.
+constexpr double kSubjectLines = 5.0;
 
 // Words of journal banners and running heads: "TUGboat, Volume 30 (2009),
 // No. 1", "Proc. of ...", "pp. 1-12", "ISSN ...", "Computing Surveys, Vol
@@ -170,21 +172,6 @@ double page_height(const lay_text *lay, int p)
 {
     double h = p >= 0 && p < lay->page_count && p < LAY_MAX_PAGES ? lay->pages[p].height : 0.0;
     return h > 1.0 && std::isfinite(h) ? h : kDefaultHeight;
-}
-
-// The subject line of a letter or memo names it: "Subject: Office move"
-// gives "Office move".  Returns where the subject starts, or nullptr.
-const char *subject_of(const char *s)
-{
-    static constexpr std::string_view kLabels[] = {"subject:", "re:", "betreff:", "objet:",
-                                                   "asunto:", "oggetto:", "onderwerp:", "ref.:"};
-    for (std::string_view label : kLabels) {
-        if (!starts_folded(s, label)) continue;
-        s += label.size();
-        while (*s == ' ') s++;
-        return *s ? s : nullptr;
-    }
-    return nullptr;
 }
 
 // The heading of a manual page's first section, under which its one-line
@@ -557,6 +544,14 @@ int build_blocks(page_view *v, block *blocks)
         const char *subject = b.lines == 1 ? subject_of(b.text) : nullptr;
         b.subject = subject != nullptr || (n >= 2 && is_name_heading(blocks[n - 2].text));
         if (subject) memmove(b.text, subject, strlen(subject) + 1);
+        // A letter's subject without a label: the line right above the
+        // salutation, on the date's baseline or under it.
+        if (n >= 2 && is_salutation(b.text) && b.lines == 1) {
+            block &above = blocks[n - 2];
+            if (above.lines == 1 && !above.junk && b.y - above.y <= kSubjectLines * b.size &&
+                is_unlabelled_subject(above.text))
+                above.subject = true;
+        }
         // A page that sets everything in one size: the first line centred
         // on the column, well short of it and set apart from the lines
         // around it is its title ("ПРАВИЛА ПЕРЕНОСУ" over its paragraphs).
