@@ -80,6 +80,11 @@ size_t smart_clean(const char *text, char out[kNameBufSize]);
 // Why a cleaned candidate is refused: nullptr when it is meaningful.
 const char *smart_refusal(const char *cleaned);
 
+// Whether most letters of a are in another alphabet than most of b's
+// (Cyrillic and Latin, Greek and Latin).  Han, kana and Hangul mix with
+// Latin words within one title, and count as no other script.
+bool in_other_scripts(const char *a, const char *b);
+
 // Why cleaned text does not read as words in its script (a font's codes
 // shown as letters, placeholder text): nullptr when it does.
 const char *smart_garbled(const char *cleaned);

@@ -416,6 +416,23 @@ bool is_field_label(const char *s)
     return n >= 2 && s[n - 1] == ':' && memchr(s, ' ', n) == nullptr;
 }
 
+// A title and its translation in another script under it ("Примеры
+// начертаний шрифта ..." over "The examples of font ..."): two lines of
+// some words each, mostly in different scripts, are two titles.
+constexpr int kTranslationWords = 3;
+
+int word_count(const char *s)
+{
+    int words = 0;
+    for (const char *p = s; *p; p++) words += *p != ' ' && (p == s || p[-1] == ' ');
+    return words;
+}
+
+bool translated(const char *a, const char *b)
+{
+    return word_count(a) >= kTranslationWords && word_count(b) >= kTranslationWords && in_other_scripts(a, b);
+}
+
 bool continues(const page_view &v, const lay_line &prev, const lay_line &next, double size)
 {
     if (next.page != prev.page) return false;
@@ -431,7 +448,8 @@ bool continues(const page_view &v, const lay_line &prev, const lay_line &next, d
     if (!(dy > 0.3 * std::min(next.size, prev.size) && dy <= 2.0 * step)) return false;
     double l1 = prev.x, r1 = prev.x + std::max(prev.width, 1.0);
     double l2 = next.x, r2 = next.x + std::max(next.width, 1.0);
-    return l1 < r2 && l2 < r1 && !ends_in_file_name(next.text) && !is_field_label(next.text);
+    return l1 < r2 && l2 < r1 && !ends_in_file_name(next.text) && !is_field_label(next.text) &&
+           !translated(prev.text, next.text);
 }
 
 // Appends a line to a block's text: one space between lines, or none when
