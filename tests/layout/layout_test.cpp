@@ -327,8 +327,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Type3Case{"usual_matrix", "[0.01 0 0 0.01 0 0]", "[0 -20 90 80]", "12 Tf 72 700 Td", 12}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A Type 3 font of pictures (a shading pattern, its glyphs at codes below
-// 32 named by number) is no TeX text font: its codes give no text.
 // A TeX font re-encoded as WinAnsi names code 32 "space" but /Widths
 // leaves it out: its word gap is judged by the estimate for fonts without
 // a space, not by the stand-in advance of unknown codes (half an em, more
@@ -342,6 +340,8 @@ TEST(Decoding, SpaceOutsideWidthsIsUnknown)
     EXPECT_EQ(read(b).texts(), std::vector<std::string>{"The The"});
 }
 
+// A Type 3 font of pictures (a shading pattern, its glyphs at codes below
+// 32 named by number) is no TeX text font: its codes give no text.
 TEST(Decoding, Type3PicturesAtLowCodes)
 {
     PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td (Shaded) Tj ET BT /T3 1 Tf 0.1 0 0 -0.1 72 690 Tm (\\015\\014) Tj ET");
