@@ -80,6 +80,11 @@ size_t smart_clean(const char *text, char out[kNameBufSize]);
 // Why a cleaned candidate is refused: nullptr when it is meaningful.
 const char *smart_refusal(const char *cleaned);
 
+// Whether most letters of a are in another alphabet than most of b's
+// (Cyrillic and Latin, Greek and Latin).  Han, kana and Hangul mix with
+// Latin words within one title, and count as no other script.
+bool in_other_scripts(const char *a, const char *b);
+
 // Why cleaned text does not read as words in its script (a font's codes
 // shown as letters, placeholder text): nullptr when it does.
 const char *smart_garbled(const char *cleaned);
@@ -134,6 +139,13 @@ bool title_on_page(const char *title, const lay_text *lay);
 // Lines that stamp a page: a watermark's or stamp's word alone on its
 // line ("DRAFT", "Confidential"), a page stamp ("Page 8 of 11"), a printed
 // timestamp (a clock time and a year in a short line).
+// smart_letter.cpp: the subject line of a letter or memo, labelled
+// ("Subject: Office move" gives "Office move"; where the subject starts,
+// or nullptr) or not (the line above the salutation); the salutation.
+const char *subject_of(const char *s);
+bool is_salutation(const char *s);
+bool is_unlabelled_subject(const char *s);
+
 bool is_stamp_word(const char *s);
 bool is_page_stamp(const char *s);
 bool is_timestamp(const char *s);

@@ -25,6 +25,7 @@ struct block {
     bool junk;      // running header or footer, page number, banner
     bool stamp;     // watermark, stamp, hidden text: no candidate
     bool generic;   // a heading such as "Contents" or "1 Introduction"
+    bool centred;   // a body-size line centred alone between white space
     bool subject;   // the subject line of a letter or memo, or the line
                     // under a manual page's NAME heading
     char text[kNameBufSize];
@@ -47,6 +48,8 @@ constexpr double kClearLarger = 1.25;
 // Text this much larger than all of the upper part is a cover's title.
 constexpr double kCoverLarger = 1.3;
 constexpr double kDefaultHeight = 792.0; // US Letter, when the page gave none
+// A letter's subject stands at most this many lines above its salutation.
+constexpr double kSubjectLines = 5.0;
 
 // Words of journal banners and running heads: "TUGboat, Volume 30 (2009),
 // No. 1", "Proc. of ...", "pp. 1-12", "ISSN ...", "Computing Surveys, Vol
@@ -71,7 +74,8 @@ constexpr uint32_t banner_first_letters()
 constexpr uint32_t kBannerFirst = banner_first_letters();
 
 // Headings that many documents share: they name a part of the document,
-// not the document.  Compared without case, trailing digits or dots.
+// not the document.  Compared without case, trailing digits, dots or
+// exclamation marks.
 constexpr std::string_view kGenericHeadings[] = {
     "contents", "table of contents", "introduction", "abstract", "preface", "foreword", "index",
     "summary", "overview", "acknowledgements", "acknowledgments", "references", "bibliography",
@@ -83,6 +87,9 @@ constexpr std::string_view kGenericHeadings[] = {
     "Предисловие",
     // the section headings of manual pages
     "name", "synopsis", "description", "options",
+    // the wish that closes an exam sheet, set large under its last task
+    "good luck", "viel erfolg", "viel glück", "bonne chance", "buena suerte", "buona fortuna",
+    "boa sorte", "veel succes", "powodzenia", "Удачи",
 };
 
 bool has_digit(const char *s)
@@ -145,15 +152,19 @@ bool on_page(const lay_line &l, int page)
     return l.page == page && placed(l);
 }
 
-// The first page that shows text: the layout reading goes on to the next
-// pages when the first holds none (a blank or scanned cover).
+// The first page that shows words, else the first that shows text: the
+// layout reading goes on to the next pages when the first holds none (a
+// blank or scanned cover, a page with only its number).
 int first_page(const lay_text *lay)
 {
-    int first = INT32_MAX;
+    int first = INT32_MAX, words = INT32_MAX;
     int count = std::min(lay->line_count, LAY_MAX_LINES);
-    for (int i = 0; i < count; i++)
-        if (placed(lay->lines[i])) first = std::min(first, static_cast<int>(lay->lines[i].page));
-    return first == INT32_MAX ? 0 : first;
+    for (int i = 0; i < count; i++) {
+        if (!placed(lay->lines[i])) continue;
+        first = std::min(first, static_cast<int>(lay->lines[i].page));
+        if (!few_letters(lay->lines[i].text)) words = std::min(words, static_cast<int>(lay->lines[i].page));
+    }
+    return words != INT32_MAX ? words : first == INT32_MAX ? 0 : first;
 }
 
 // The height of page p, or of a US Letter page when it gave none.
@@ -161,21 +172,6 @@ double page_height(const lay_text *lay, int p)
 {
     double h = p >= 0 && p < lay->page_count && p < LAY_MAX_PAGES ? lay->pages[p].height : 0.0;
     return h > 1.0 && std::isfinite(h) ? h : kDefaultHeight;
-}
-
-// The subject line of a letter or memo names it: "Subject: Office move"
-// gives "Office move".  Returns where the subject starts, or nullptr.
-const char *subject_of(const char *s)
-{
-    static constexpr std::string_view kLabels[] = {"subject:", "re:", "betreff:", "objet:",
-                                                   "asunto:", "oggetto:", "onderwerp:", "ref.:"};
-    for (std::string_view label : kLabels) {
-        if (!starts_folded(s, label)) continue;
-        s += label.size();
-        while (*s == ' ') s++;
-        return *s ? s : nullptr;
-    }
-    return nullptr;
 }
 
 // The heading of a manual page's first section, under which its one-line
@@ -191,12 +187,33 @@ bool is_generic_heading(const char *s)
     // Leading section numbers ("1 Introduction", "2.") and trailing dots.
     while (*s && (ch_digit(static_cast<uint8_t>(*s)) || *s == '.' || *s == ' ')) s++;
     size_t n = strlen(s);
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '.' || s[n - 1] == ':' ||
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '.' || s[n - 1] == ':' || s[n - 1] == '!' ||
                      ch_digit(static_cast<uint8_t>(s[n - 1]))))
         n--;
     for (std::string_view h : kGenericHeadings)
         if (h.size() == n && starts_folded(s, h)) return true;
     return false;
+}
+
+// A generic heading glued to the end of a line's text, where a producer
+// drew two lines without moving between them ("Reference
+// DocumentationTable of Contents..."): the text is cut before it.  Only
+// headings of some length count, after a small letter and in capitals.
+constexpr size_t kGluedHeading = 8;
+
+void cut_glued_heading(char *text)
+{
+    for (size_t i = 1; text[i]; i++) {
+        if (!ascii_lower(static_cast<uint8_t>(text[i - 1])) || text[i] < 'A' || text[i] > 'Z') continue;
+        for (std::string_view h : kGenericHeadings) {
+            if (h.size() < kGluedHeading || !starts_folded(text + i, h)) continue;
+            const uint8_t after = static_cast<uint8_t>(text[i + h.size()]);
+            if (after != 0 && ascii_lower(after)) continue;
+            while (i > 0 && text[i - 1] == ' ') i--;
+            text[i] = '\0';
+            return;
+        }
+    }
 }
 
 bool same_size(double a, double b)
@@ -214,6 +231,7 @@ struct page_view {
     double height;
     double body;
     double largest;
+    double left, right; // the column of the body-size lines
     const char *body_font;
     bool placed[LAY_MAX_LINES];  // text with finite, positive measures
     bool on[LAY_MAX_LINES];      // placed, and on page 1
@@ -339,6 +357,15 @@ void measure(page_view *v)
             v->body = v->sizes[s];
         }
     }
+    v->left = 0.0;
+    v->right = 0.0;
+    for (int i = 0; i < v->count; i++) {
+        const lay_line &l = lay->lines[i];
+        if (!v->on[i] || !same_size(l.size, v->body)) continue;
+        bool first = v->right <= v->left;
+        v->left = first ? l.x : std::min(v->left, l.x);
+        v->right = first ? l.x + l.width : std::max(v->right, l.x + l.width);
+    }
     v->body_font = "";
     int best_font = 0;
     for (int f = 0; f < nfonts; f++)
@@ -380,6 +407,32 @@ bool ends_in_file_name(const char *s)
 // (no more than about two line heights below), overlaps the block
 // horizontally, and is set like it: in the block's size, or in the same
 // font in another size when both are large capitals (a slide title).
+// The label of a form's field, one word and a colon ("Name:", "Klasse:"):
+// it follows a sheet's heading without continuing it.
+bool is_field_label(const char *s)
+{
+    size_t n = strlen(s);
+    while (n > 0 && s[n - 1] == ' ') n--;
+    return n >= 2 && s[n - 1] == ':' && memchr(s, ' ', n) == nullptr;
+}
+
+// A title and its translation in another script under it ("Примеры
+// начертаний шрифта ..." over "The examples of font ..."): two lines of
+// some words each, mostly in different scripts, are two titles.
+constexpr int kTranslationWords = 3;
+
+int word_count(const char *s)
+{
+    int words = 0;
+    for (const char *p = s; *p; p++) words += *p != ' ' && (p == s || p[-1] == ' ');
+    return words;
+}
+
+bool translated(const char *a, const char *b)
+{
+    return word_count(a) >= kTranslationWords && word_count(b) >= kTranslationWords && in_other_scripts(a, b);
+}
+
 bool continues(const page_view &v, const lay_line &prev, const lay_line &next, double size)
 {
     if (next.page != prev.page) return false;
@@ -395,7 +448,8 @@ bool continues(const page_view &v, const lay_line &prev, const lay_line &next, d
     if (!(dy > 0.3 * std::min(next.size, prev.size) && dy <= 2.0 * step)) return false;
     double l1 = prev.x, r1 = prev.x + std::max(prev.width, 1.0);
     double l2 = next.x, r2 = next.x + std::max(next.width, 1.0);
-    return l1 < r2 && l2 < r1 && !ends_in_file_name(next.text);
+    return l1 < r2 && l2 < r1 && !ends_in_file_name(next.text) && !is_field_label(next.text) &&
+           !translated(prev.text, next.text);
 }
 
 // Appends a line to a block's text: one space between lines, or none when
@@ -411,6 +465,37 @@ void append_line(char *text, const char *line)
     add = utf8_fit(line, add, kNameBufSize - 1 - len);
     memcpy(text + len, line, add);
     text[len + add] = '\0';
+}
+
+// Whether a line of body size stands centred on the body's column, and
+// whether white space sets it apart above and below.
+bool centred(const page_view &v, const lay_line &l)
+{
+    const double column = v.right - v.left;
+    return column > 0 && same_size(l.size, v.body) &&
+           std::fabs(l.x + l.width / 2 - (v.left + v.right) / 2) <= 0.04 * column;
+}
+
+bool set_apart(const page_view &v, int idx)
+{
+    const lay_line &l = v.lay->lines[idx];
+    auto apart = [&](int j) {
+        return j < 0 || j >= v.count || !v.on[j] || std::fabs(v.lay->lines[j].y - l.y) >= 1.8 * l.size;
+    };
+    return apart(idx - 1) && apart(idx + 1);
+}
+
+// Whether another line of page 1 stands a line's spacing above or below
+// line idx, as the lines of text do (a running head stands apart).
+bool in_text(const page_view &v, int idx)
+{
+    const lay_line &l = v.lay->lines[idx];
+    for (int j = 0; j < v.count; j++) {
+        if (j == idx || !v.on[j]) continue;
+        const double dy = std::fabs(v.lay->lines[j].y - l.y);
+        if (dy > 0.5 * l.size && dy < 1.4 * l.size) return true;
+    }
+    return false;
 }
 
 // Lines that may start a merged block: text set larger than the body, the
@@ -429,6 +514,7 @@ int build_blocks(page_view *v, block *blocks)
 {
     const lay_text *lay = v->lay;
     int n = 0;
+    bool centred_seen = false;
     for (int i = 0; i < v->count && n < kMaxBlocks;) {
         const lay_line &l = lay->lines[i];
         if (!v->on[i]) {
@@ -466,13 +552,36 @@ int build_blocks(page_view *v, block *blocks)
             b.last_y = b.y;
         }
         // A lone small line in the top or bottom margin is a running head
-        // or foot even when no later page repeats it.
-        bool margin = b.y < kMarginPart * v->height || b.y > (1.0 - kMarginPart) * v->height;
+        // or foot even when no later page repeats it; not when a line
+        // follows it at the spacing of text (a sheet printed to its edges).
+        bool margin = (b.y < kMarginPart * v->height || b.y > (1.0 - kMarginPart) * v->height) &&
+                      !in_text(*v, b.first);
         b.junk = junk || (margin && b.lines == 1 && b.size <= v->body * kBannerLarger);
+        cut_glued_heading(b.text);
         b.generic = is_generic_heading(b.text);
         const char *subject = b.lines == 1 ? subject_of(b.text) : nullptr;
         b.subject = subject != nullptr || (n >= 2 && is_name_heading(blocks[n - 2].text));
         if (subject) memmove(b.text, subject, strlen(subject) + 1);
+        // A letter's subject without a label: the line right above the
+        // salutation, on the date's baseline or under it.
+        if (n >= 2 && is_salutation(b.text) && b.lines == 1) {
+            block &above = blocks[n - 2];
+            if (above.lines == 1 && !above.junk && b.y - above.y <= kSubjectLines * b.size &&
+                is_unlabelled_subject(above.text))
+                above.subject = true;
+        }
+        // A page that sets everything in one size: the first line centred
+        // on the column, well short of it and set apart from the lines
+        // around it is its title ("ПРАВИЛА ПЕРЕНОСУ" over its paragraphs).
+        // A title page that centres all its lines starts with its title,
+        // short (a title over two lines) or set apart (the widest line).
+        b.centred = false;
+        if (!centred_seen && b.lines == 1 && !b.junk && centred(*v, l)) {
+            const bool apart = set_apart(*v, b.first);
+            const bool short_line = l.width <= 0.75 * (v->right - v->left);
+            centred_seen = apart || short_line;
+            b.centred = apart && short_line;
+        }
     }
     return n;
 }
@@ -607,15 +716,44 @@ constexpr double kPartSize = 0.6;
 // A logo or a short form of the title set larger than the title itself
 // ("symptote" over "Asymptote: the Vector Graphics Language", "Prawn"
 // over "Prawn by example"): the larger text is one word, part of the
-// other.
-bool part_of(const block &big, const block &other)
+// other.  Where offsets are given, the word must stand that many letters
+// into the other (a logo whose first letters are drawn as a picture).
+bool part_of(const block &big, const block &other, size_t from = 0, size_t within = kNameBufSize)
 {
     if (strchr(big.text, ' ')) return false;
     thread_local char a[kNameBufSize], b[kNameBufSize];
     fold_letters(big.text, sizeof big.text, a, 0, sizeof a);
     fold_letters(other.text, sizeof other.text, b, 0, sizeof b);
     size_t na = strlen(a), nb = strlen(b);
-    return na >= 3 && nb > na && strlen(other.text) <= kTitleLength && strstr(b, a) != nullptr;
+    if (na < 3 || nb <= na || strlen(other.text) > kTitleLength) return false;
+    const char *at = strstr(b, a);
+    return at != nullptr && static_cast<size_t>(at - b) >= from && static_cast<size_t>(at - b) <= within;
+}
+
+// A logo's title set in the size of most of a sparse page's lines ranks
+// as body text: it counts when the logo's word stands one or two letters
+// into it (the letters a picture drew) and it is no sentence.
+constexpr size_t kLogoDrawn = 2;
+
+bool body_title_of(const block &big, const block &other)
+{
+    size_t len = strlen(other.text);
+    return other.lines <= 3 && len > 0 && other.text[len - 1] != '.' && part_of(big, other, 1, kLogoDrawn);
+}
+
+// A specimen's title: a line that names its own font's family
+// ("Playfair Display" set in PlayfairDisplay-Regular), however large the
+// samples under it are set.
+constexpr size_t kFamilyLetters = 4;
+
+bool names_own_font(const block &b, const page_view &v)
+{
+    const char *font = v.lay->lines[b.first].font;
+    size_t n = strcspn(font, "-,");
+    thread_local char a[kNameBufSize], f[kNameBufSize];
+    size_t na = fold_letters(b.text, sizeof b.text, a, 0, sizeof a);
+    size_t nf = fold_letters(font, n, f, 0, sizeof f);
+    return b.lines == 1 && na >= kFamilyLetters && na == nf && strcmp(a, f) == 0;
 }
 
 } // namespace
@@ -642,19 +780,27 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     for (int i = 0; i < n; i++) order[i] = i;
     std::stable_sort(order, order + n, [&](int a, int b) {
         if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
-        if (ranks[a] == 2 || ranks[a] == 3) return false; // body text: reading order
+        // Body text: reading order, a line centred alone in the upper part first.
+        if (ranks[a] == 2) return blocks[a].centred && !blocks[b].centred;
+        if (ranks[a] == 3) return false;
         if (blocks[a].subject != blocks[b].subject) return blocks[a].subject;
         if (!same_size(blocks[a].size, blocks[b].size)) return blocks[a].size > blocks[b].size;
         return blocks[a].y < blocks[b].y;
     });
     // The title that a larger logo or short form is part of goes first.
-    for (int i = 1; i < n && ranks[order[i]] == 0; i++) {
+    for (int i = 1; i < n && ranks[order[i]] <= 2; i++) {
         const block &b = blocks[order[i]];
-        if (b.size >= kPartSize * blocks[order[0]].size && part_of(blocks[order[0]], b)) {
+        if (ranks[order[i]] == 1 || b.junk || b.size < kPartSize * blocks[order[0]].size) continue;
+        if (ranks[order[i]] == 0 ? part_of(blocks[order[0]], b) : body_title_of(blocks[order[0]], b)) {
             std::rotate(order, order + i, order + i + 1);
             break;
         }
     }
+    for (int i = 1; i < n && ranks[order[i]] <= 1; i++)
+        if (names_own_font(blocks[order[i]], v)) {
+            std::rotate(order, order + i, order + i + 1);
+            break;
+        }
     int k = 0;
     // The title block first with its subtitle or its issue's number, then
     // the candidates alone.

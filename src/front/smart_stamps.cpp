@@ -10,11 +10,14 @@
 namespace {
 
 // Words that a watermark or a stamp shows across a page, alone on their
-// line ("DRAFT"); compared without ASCII case.
+// line ("DRAFT"), or a placeholder figure ("Image"); compared without
+// ASCII case.
 constexpr std::string_view kStampWords[] = {
     "draft", "draft copy", "draft version", "confidential", "preliminary", "preprint",
     "do not distribute", "not for distribution", "for review only", "entwurf", "vertraulich",
     "brouillon", "confidentiel", "borrador", "bozza", "concept", "utkast",
+    // the placeholder figures that templates and their samples include
+    "image", "image a", "image b", "image c",
 };
 
 // The labels of an issue of a series: "Issue 32, June 2020", "No 123 —

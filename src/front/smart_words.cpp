@@ -218,6 +218,12 @@ bool is_filler(const char *s)
 
 } // namespace
 
+bool in_other_scripts(const char *a, const char *b)
+{
+    const uint32_t sa = main_script(a), sb = main_script(b);
+    return sa != s_none && sb != s_none && sa != sb && sa != kIdeographic && sb != kIdeographic;
+}
+
 const char *smart_garbled(const char *cleaned)
 {
     if (is_filler(cleaned)) return "placeholder text";

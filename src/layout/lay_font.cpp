@@ -459,18 +459,21 @@ void simple_widths(lay_reader *rd, lay_font *f, const simple_dicts &d, int std14
 
 // The space advance: the code that ToUnicode or the encoding calls a
 // space, else the standard font's space, else a quarter em (TeX fonts
-// have no space glyph).  Never a reason to read the font program.
+// have no space glyph).  Never a reason to read the font program.  A
+// code that /Widths leaves out has the stand-in advance, no space's: a
+// TeX font re-encoded as WinAnsi names code 32 "space" without one.
 float simple_space(const lay_reader *rd, const lay_font *f, int std14)
 {
+    auto known = [f](int c) { return f->widths[c] > 0.05f && f->widths[c] != kUnknownWidth; };
     char t[16];
-    if (tounicode_text(rd, f, 32, t) == 1 && t[0] == ' ' && f->widths[32] > 0.05f) return f->widths[32];
+    if (tounicode_text(rd, f, 32, t) == 1 && t[0] == ' ' && known(32)) return f->widths[32];
     // The codes named "space" from 32 on, then those below 32.
     const uint64_t *sp = f->names->space;
     const uint64_t rounds[5] = {sp[0] & ~uint64_t{0xFFFFFFFF}, sp[1], sp[2], sp[3], sp[0] & 0xFFFFFFFF};
     for (int r = 0; r < 5; r++)
         for (uint64_t m = rounds[r]; m; m &= m - 1) {
             const int c = (r & 3) * 64 + std::countr_zero(m);
-            if (f->widths[c] > 0.05f) return f->widths[c];
+            if (known(c)) return f->widths[c];
         }
     int w = std14 >= 0 ? std14_width(std14, "space") : -1;
     return w > 0 ? static_cast<float>(w / 1000.0) : kUnknownSpace;

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -556,6 +557,9 @@ size_t char_len(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead 
 // own).  The glyphs inside a piece are not known: a glyph is taken to be
 // at most one and a half accents wide.
 enum accent_place { over_none, over_next, over_prev_first, over_prev_last };
+// A piece drawn back this far (of its size) under the end of the one
+// before overlaps it: a letter set under an accent.
+constexpr double kAccentOverlap = 0.15;
 
 accent_place accent_side(const piece &a, const piece *before, const piece *after)
 {
@@ -568,6 +572,21 @@ accent_place accent_side(const piece &a, const piece *before, const piece *after
     const double into_last = before->u1 - a.u0;
     return into_last >= 0.3 * aw && into_last <= 1.5 * aw ? over_prev_last : over_none;
 }
+
+// Whether the three UTF-8 bytes at t are a character of the scripts that
+// set no spaces between words: CJK punctuation, kana and ideographs, and
+// fullwidth forms (Hangul, which spaces its words, stands apart).  The
+// stretch of a justified Chinese or Japanese line is no word gap.
+bool unspaced_script(const char *t, size_t len)
+{
+    if (len < 3 || (static_cast<uint8_t>(t[0]) & 0xF0) != 0xE0) return false;
+    const uint32_t cp = (static_cast<uint32_t>(t[0]) & 0x0F) << 12 | (static_cast<uint32_t>(t[1]) & 0x3F) << 6 |
+                        (static_cast<uint32_t>(t[2]) & 0x3F);
+    return (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
+}
+
+// Whether the last character of buf (n bytes) is one of those.
+bool ends_unspaced(const char *buf, size_t n) { return n >= 3 && unspaced_script(buf + n - 3, 3); }
 
 // Composes the character of buf (n bytes) that starts at at with an
 // accent's text; false, with buf left alone, when they do not compose.
@@ -624,13 +643,35 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
             if (side == over_prev_first) at = prev_at;
             if (side != over_none && compose_at(buf, &n, at, t, len)) continue;
         }
+        size_t start = SIZE_MAX;  // where a composed letter starts this piece's text
         if (prev) {
             double gap = p.u0 - end;
+            // TeX's accent inside a string: the piece before ends in a
+            // spacing accent and this one is drawn back under it (the
+            // accent, a kern back, the letter): they compose.
+            if (!accent && gap < -kAccentOverlap * p.size && gap > -p.size && n > prev_at) {
+                size_t at = n - 1;
+                while (at > prev_at && (static_cast<uint8_t>(buf[at]) & 0xC0) == 0x80) at--;
+                const size_t first = std::min<size_t>(char_len(static_cast<uint8_t>(t[0])), len);
+                char c[4];
+                const uint32_t k = lay_is_accent(buf + at, static_cast<uint32_t>(n - at))
+                                       ? lay_compose_text(t, static_cast<uint32_t>(first), buf + at,
+                                                          static_cast<uint32_t>(n - at), c)
+                                       : 0;
+                if (k > 0) {
+                    n = at;
+                    start = at;
+                    put(buf, &n, c, k, 0);
+                    t += first;
+                    skip += first;
+                }
+            }
             if (n > 0 && buf[n - 1] != ' ' && t[0] != ' ' &&
-                lay_is_word_gap(gap, std::min(p.space, prev->space), std::max(p.size, prev->size)))
+                lay_is_word_gap(gap, std::min(p.space, prev->space), std::max(p.size, prev->size)) &&
+                !(ends_unspaced(buf, n) && unspaced_script(t, p.len - skip)))
                 put(buf, &n, " ", 1, 0);
         }
-        prev_at = n;
+        prev_at = start != SIZE_MAX ? start : n;
         if (accent) {
             const char *at = b->rd->pool + accent->text;
             const size_t first = std::min<size_t>(char_len(static_cast<uint8_t>(t[0])), len);

@@ -425,8 +425,29 @@ bool lay_resource(lay_reader *rd, size_t res_pos, const char *category, const ch
     return true;
 }
 
-// Page 1, then the following pages while no line has been found, at
-// most LAY_MAX_PAGES of them.
+namespace {
+
+// Whether page p gave a line with three letters at least (a byte that
+// starts a character beyond ASCII counting as one): a page that shows
+// only a page number or a citation mark ("[3]") names nothing.
+bool page_has_words(const lay_text *out, int p)
+{
+    for (int i = 0; i < out->line_count; i++) {
+        if (out->lines[i].page != p) continue;
+        int letters = 0;
+        for (const char *c = out->lines[i].text; *c && letters < 3; c++) {
+            const unsigned char b = static_cast<unsigned char>(*c);
+            letters += (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0xC0;
+        }
+        if (letters >= 3) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Page 1, then the following pages while no line with words has been
+// found, at most LAY_MAX_PAGES of them.
 int layout_read(ppdf_ctx *ctx, lay_text *out)
 {
     // The record is some 450 KB: only its counts and pages are reset here,
@@ -484,7 +505,7 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
             read_page(&rd, pl.pages[i]);
             out->pages[i] = lay_page{rd.page_w, rd.page_h};
             out->page_count = i + 1;
-            if (lay_build_lines(&rd, out, i) > 0) break;
+            if (lay_build_lines(&rd, out, i) > 0 && page_has_words(out, i)) break;
         }
     }
     lay_fonts_free(&rd);

@@ -168,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"accent_raised_over_capital",
                  "BT /F1 10 Tf 72 700 Td (Etude) Tj ET BT /F1 10 Tf 72.5 703 Td (\\302) Tj ET", {"\xC3\x89tude"}},
         TextCase{"accent_apart", "BT /F1 10 Tf 72 700 Td [(a) (\302) (e)] TJ ET", {"a´e"}},
+        // An accent at the end of a string, the letter kerned back under
+        // it in the next (TeX's \" in a font re-encoded by a distiller).
+        TextCase{"accent_ending_a_string", "BT /F1 10 Tf 72 700 Td [(Schr\310) 500 (oder)] TJ ET", {"Schröder"}},
+        TextCase{"accent_ending_a_string_apart", "BT /F1 10 Tf 72 700 Td [(Schr\310) (oder)] TJ ET", {"Schr¨oder"}},
         TextCase{"subtitle_apart",
                  "BT /F1 24 Tf 72 700 Td (Title) Tj ET BT /F1 10 Tf 72 685 Td (Subtitle) Tj ET", {"Title", "Subtitle"}},
         // Tops that tie between lines of other sizes, and one text drawn
@@ -323,6 +327,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Type3Case{"usual_matrix", "[0.01 0 0 0.01 0 0]", "[0 -20 90 80]", "12 Tf 72 700 Td", 12}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A TeX font re-encoded as WinAnsi names code 32 "space" but /Widths
+// leaves it out: its word gap is judged by the estimate for fonts without
+// a space, not by the stand-in advance of unknown codes (half an em, more
+// than TeX's word space).
+TEST(Decoding, SpaceOutsideWidthsIsUnknown)
+{
+    PdfBuilder b = one_page("BT /W 1 Tf 17 0 0 17 72 700 Tm (The) Tj 1.7775 0 Td (The) Tj ET");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /W 10 0 R >> >> >>");
+    b.set(10, "<< /Type /Font /Subtype /Type1 /BaseFont /AAPMLJ+CMR17 /FirstChar 84 /LastChar 104 "
+              "/Widths [668 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 406 0 0 511] /Encoding /WinAnsiEncoding >>");
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"The The"});
+}
+
 // A Type 3 font of pictures (a shading pattern, its glyphs at codes below
 // 32 named by number) is no TeX text font: its codes give no text.
 TEST(Decoding, Type3PicturesAtLowCodes)
@@ -336,21 +353,26 @@ TEST(Decoding, Type3PicturesAtLowCodes)
 
 // An unnamed Type 3 TeX font has OT1's ligatures, dotless i and accents
 // below 32, unless it shows a glyph only T1 has (here a code above 127):
-// then its codes below 32 are T1's.
+// then its codes below 32 are T1's, and above 127 T1's accented letters;
+// a font with more letters above 191 than ASCII ones is Cyrillic (T2A).
 TEST(Decoding, Type3TexTextSlots)
 {
     struct Case {
         std::vector<int> codes;  // with an advance besides the letters
         const char *shown, *text;
+        bool latin = true;       // the letters a to z and T have advances
     };
     const Case cases[] = {
         {{12, 16, 19}, "[(T) (\\023) 430 (\\020tulo \\014x)]", "T\xC3\xADtulo \xEF\xAC\x81x"},
         {{28, 239}, "[(\\034nal)]", "\xEF\xAC\x81nal"},
+        {{220, 246, 255}, "[(\\334ber die Gr\\366\\377e)]", "\xC3\x9C" "ber die Gr\xC3\xB6\xC3\x9F" "e"},
+        {{0xD2, 0xE5, 0xEE, 0xF0, 0xE8, 0xFF, 0xBC}, "[(\\322\\345\\356\\360\\350\\377 \\274)]",
+         "\xD0\xA2\xD0\xB5\xD0\xBE\xD1\x80\xD0\xB8\xD1\x8F \xD1\x91", false},
     };
     for (const Case &c : cases) {
         std::string widths;
         for (int code = 0; code <= 255; code++) {
-            const bool has = (code >= 'a' && code <= 'z') || code == 'T' ||
+            const bool has = (c.latin && ((code >= 'a' && code <= 'z') || code == 'T')) ||
                              std::find(c.codes.begin(), c.codes.end(), code) != c.codes.end();
             widths += has ? "520 " : "0 ";
         }
@@ -429,27 +451,36 @@ TEST(Placement, FormXObject)
 
 // ------------------------------------------------------------------ pages
 
-// Page 1 without text is followed by page 2; reading stops at the first
-// page with text.
-TEST(Pages, FirstPageWithTextEndsTheReading)
+// Page 1 without words (no text, or only a mark or a page number) is
+// followed by page 2; reading stops at the first page with words.
+TEST(Pages, FirstPageWithWordsEndsTheReading)
 {
-    PdfBuilder b;
-    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.set(2, "<< /Type /Pages /Kids [3 0 R 6 0 R 8 0 R] /Resources << /Font << /F1 5 0 R >> >> "
-             "/MediaBox [0 0 500 400] >>");
-    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
-    b.set(4, stream_obj("0 0 m 10 10 l S"));
-    b.set(5, test_font());
-    b.set(6, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
-    b.set(7, stream_obj("BT /F1 10 Tf 50 300 Td (Second page) Tj ET"));
-    b.set(8, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>");
-    b.set(9, stream_obj("BT /F1 10 Tf 50 300 Td (Third page) Tj ET"));
-    b.trailer_extra = "/Root 1 0 R";
-    Layout l = read(b);
-    EXPECT_EQ(l.texts(), std::vector<std::string>{"Second page"});
-    EXPECT_EQ(l.t->page_count, 2);
-    EXPECT_EQ(l.line(0).page, 1);
-    EXPECT_DOUBLE_EQ(l.line(0).y, 100);
+    const struct {
+        const char *first;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"0 0 m 10 10 l S", {"Second page"}},
+        {"BT /F1 10 Tf 50 300 Td ([3]) Tj 200 -250 Td (1) Tj ET", {"[3]", "1", "Second page"}},
+    };
+    for (const auto &c : cases) {
+        PdfBuilder b;
+        b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.set(2, "<< /Type /Pages /Kids [3 0 R 6 0 R 8 0 R] /Resources << /Font << /F1 5 0 R >> >> "
+                 "/MediaBox [0 0 500 400] >>");
+        b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+        b.set(4, stream_obj(c.first));
+        b.set(5, test_font());
+        b.set(6, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
+        b.set(7, stream_obj("BT /F1 10 Tf 50 300 Td (Second page) Tj ET"));
+        b.set(8, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>");
+        b.set(9, stream_obj("BT /F1 10 Tf 50 300 Td (Third page) Tj ET"));
+        b.trailer_extra = "/Root 1 0 R";
+        Layout l = read(b);
+        EXPECT_EQ(l.texts(), c.texts) << c.first;
+        EXPECT_EQ(l.t->page_count, 2);
+        EXPECT_EQ(l.line(l.t->line_count - 1).page, 1);
+        EXPECT_DOUBLE_EQ(l.line(l.t->line_count - 1).y, 100);
+    }
 }
 
 // The streams of one page form one content: a matrix set in the first
@@ -511,6 +542,18 @@ TEST(Decoding, Type0WidthsFromW)
     // "ab" is 5 units wide, so the Td of 5 places "c" right after it.
     ASSERT_EQ(l.texts(), std::vector<std::string>{"abc"});
     EXPECT_NEAR(l.line(0).width, 8, 1e-4);
+}
+
+// The stretch of a justified Chinese line, wider than a word space, puts
+// no space between ideographs; one between an ideograph and a Latin word
+// stays, and Hangul keeps its word spaces.
+TEST(Decoding, NoWordSpaceBetweenIdeographs)
+{
+    PdfBuilder b = one_page("BT /F1 10 Tf 72 700 Td <0001> Tj 13 0 Td <0002> Tj 13 0 Td <0003> Tj 13 0 Td <0004> Tj "
+                            "13 0 Td <0005> Tj ET");
+    set_type0_font(b, 5, 11, 10, "CIDSong", "/W [1 5 1000]",
+                   "5 beginbfchar <0001> <4E2D> <0002> <6587> <0003> <0041> <0004> <D55C> <0005> <AE00> endbfchar");
+    EXPECT_EQ(read(b).texts(), std::vector<std::string>{"\xE4\xB8\xAD\xE6\x96\x87 A \xED\x95\x9C \xEA\xB8\x80"});
 }
 
 // Two Type0 fonts give the same codes different texts and advances, and
