@@ -132,6 +132,7 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
     l.width = (x1 - x0) * pt;
     l.page = 0;
     l.angle = 0;
+    l.look = 0;  // recognised ink is drawn, upright and dark
     out->line_count++;
 }
 
