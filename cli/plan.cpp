@@ -148,13 +148,6 @@ bool fs_view::exists(const std::string &path) const
     return lstat(path, st) == 0;
 }
 
-bool fs_view::same_file(const std::string &a, const std::string &b) const
-{
-    struct stat sa, sb;
-    if (stat(a, sa) == 0 && stat(b, sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return a == b;
-}
-
 void fs_view::pretend_move(const std::string &src, const std::string &dest)
 {
     entry moved;
@@ -262,8 +255,8 @@ plan planner::choose(const std::string &dir, const std::string &name, const std:
     p.src_known = fs.stat(src, src_st) == 0;
     if (p.src_known) p.src = file_id{src_st.st_dev, src_st.st_ino};
     // A name is taken when anything stands there (a dangling link too);
-    // it is the file itself when both lead to one file, or, when either
-    // leads nowhere, when the path texts are the same (same_file's rule).
+    // it is the file itself when both lead to one file (device and inode),
+    // or, when either leads nowhere, when the path texts are the same.
     auto probe = [&](int k) {
         probe_seen seen;
         std::string c = candidate(dir, stem, k);
@@ -276,8 +269,10 @@ plan planner::choose(const std::string &dir, const std::string &name, const std:
                                              : c == src;
             seen.what = same ? PROBE_SOURCE : PROBE_TAKEN;
             seen.steady = found && !S_ISLNK(lst.st_mode);
-            seen.dev = st.st_dev;
-            seen.ino = st.st_ino;
+            if (found) {
+                seen.dev = st.st_dev;
+                seen.ino = st.st_ino;
+            }
         }
         return seen;
     };

@@ -37,9 +37,6 @@ struct fs_view {
     int lstat(const std::string &path, struct stat &st) const;
     int stat(const std::string &path, struct stat &st, std::string *real = nullptr) const;
     bool exists(const std::string &path) const;
-    // Both paths lead to one file (device and inode), or, when either
-    // leads nowhere, are the same text.
-    bool same_file(const std::string &a, const std::string &b) const;
     // Dry run only: records the move of the entry src to dest, as the real
     // move would make it (a rename that takes the entry itself along, or
     // across file systems a new file with the contents src leads to).
