@@ -9,12 +9,17 @@
 #   --files N    PDFs in the folder (20000)
 #   --titles T   distinct titles among them (40: 500 files per title)
 #   --dir D      where the folders are made (a fresh temporary folder)
+#   --command    the builds named are folionym commands, not libraries:
+#                each runs "folionym batch -q --plain FOLDER" (with its undo
+#                journal in a temporary state folder); the times are the
+#                command's
 import argparse
 import ctypes
 import hashlib
 import os
 import resource
 import shutil
+import subprocess
 import tempfile
 import time
 
@@ -72,12 +77,27 @@ def run(lib_path, folder):
     return count, lib.folionym_last_error().decode(), cpu, t1 - t0
 
 
+def run_command(binary, folder):
+    state = tempfile.mkdtemp(prefix="batch-collisions-state-")
+    env = dict(os.environ, XDG_STATE_HOME=state, XDG_CONFIG_HOME=state)
+    r0, t0 = resource.getrusage(resource.RUSAGE_CHILDREN), time.perf_counter()
+    p = subprocess.run([binary, "batch", "-q", "--plain", folder], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    r1, t1 = resource.getrusage(resource.RUSAGE_CHILDREN), time.perf_counter()
+    shutil.rmtree(state)
+    cpu = (r1.ru_utime - r0.ru_utime) + (r1.ru_stime - r0.ru_stime)
+    moved = sum(1 for n in os.listdir(folder) if not n.startswith("scan"))
+    failed = p.stderr.count(b"\n")
+    return moved, "status %d, %d failed" % (p.returncode, failed), cpu, t1 - t0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("libs", nargs="+")
     ap.add_argument("--files", type=int, default=20000)
     ap.add_argument("--titles", type=int, default=40)
     ap.add_argument("--dir")
+    ap.add_argument("--command", action="store_true")
     a = ap.parse_args()
     base = a.dir or tempfile.mkdtemp(prefix="batch-collisions-")
     template = os.path.join(base, "template")
@@ -88,7 +108,7 @@ def main():
         folder = os.path.join(base, "run%d" % k)
         shutil.rmtree(folder, ignore_errors=True)
         shutil.copytree(template, folder)
-        count, status, cpu, wall = run(lib, folder)
+        count, status, cpu, wall = (run_command if a.command else run)(lib, folder)
         results.append(names(folder))
         print("%s: %d renamed (%s), cpu %.2f s, elapsed %.2f s, names %s" % (
             lib, count, status, cpu, wall, results[-1][:12]))

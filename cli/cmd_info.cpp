@@ -75,7 +75,7 @@ int cmd_info(int argc, char **argv)
     for (const char *path : o.args) {
         int read = o.plain ? ppdf_parse(path, r) : ppdf_parse_smart(path, r);
         if (!read) {
-            err_line(std::string("failed: ") + path + ": " + failure_reason(path, strategy, "not a PDF file"));
+            err_line(std::string("failed: ") + path + ": " + failure_reason(path, strategy, ""));
             status = 1;
             continue;
         }

@@ -248,7 +248,7 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
         // done a moment later.
         for (int tries = 0; p.kind == PLAN_MOVE; tries++) {
             if (o.dry_run) {
-                plans.fs.pretend_move(s.path, p.dest);
+                plans.moved(s.path, p);
                 return ok = report(cmd, o, s, OUT_RENAMED, p.dest, "", n);
             }
             if (!journal.intent(absolute_path(s.path), absolute_path(p.dest), s.st)) {
@@ -257,8 +257,10 @@ int run_moves(const char *cmd, const std::vector<std::string> &paths, const opti
                 n.failed++;
                 return ok = false;
             }
-            if (folionym_move(s.path.c_str(), p.dest.c_str()))
+            if (folionym_move(s.path.c_str(), p.dest.c_str())) {
+                plans.moved(s.path, p);
                 return ok = report(cmd, o, s, OUT_RENAMED, p.dest, "", n);
+            }
             int err = errno;
             journal.failed();
             if (err != EEXIST || tries == 999) {

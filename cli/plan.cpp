@@ -15,6 +15,9 @@ namespace {
 // The longest source or destination path the library's rename accepts.
 constexpr size_t kDestMax = 4599;
 
+// The last numeric suffix a destination may get (Name-999.pdf).
+constexpr int kLastSuffix = 999;
+
 // Symbolic links followed before giving up, as the kernel does (ELOOP).
 constexpr int kMaxLinks = 40;
 
@@ -29,17 +32,12 @@ std::string name_of(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The key of the directory entry path names: the identity (device, inode)
-// of its directory and its name; for a directory that does not exist yet
-// (a dry run's output directory), the directory's absolute path.  "" for
-// paths that name no entry a move makes ("x/", "x/..").
-std::string entry_key(const std::string &path)
+// The identity of a directory: its device and inode; for one that does
+// not exist yet (a dry run's output directory), its absolute path.
+std::string dir_key(const std::string &dir)
 {
-    std::string name = name_of(path);
-    if (name.empty() || name == "." || name == "..") return "";
-    std::string dir = source_dir(path);
-    // Appended piece by piece, as below: g++ 12 at -O3 reports a false
-    // -Wrestrict overlap for operator+ on a temporary string.
+    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict
+    // overlap for operator+ on a temporary string.
     std::string key;
     struct stat st;
     if (::stat(dir.c_str(), &st) == 0) {
@@ -50,6 +48,16 @@ std::string entry_key(const std::string &path)
         key = '@';
         key += absolute_path(dir);
     }
+    return key;
+}
+
+// The key of the directory entry path names: its directory's identity and
+// its name.  "" for paths that name no entry a move makes ("x/", "x/..").
+std::string entry_key(const std::string &path)
+{
+    std::string name = name_of(path);
+    if (name.empty() || name == "." || name == "..") return "";
+    std::string key = dir_key(source_dir(path));
     key += '/';
     key += name;
     return key;
@@ -140,13 +148,6 @@ bool fs_view::exists(const std::string &path) const
     return lstat(path, st) == 0;
 }
 
-bool fs_view::same_file(const std::string &a, const std::string &b) const
-{
-    struct stat sa, sb;
-    if (stat(a, sa) == 0 && stat(b, sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return a == b;
-}
-
 void fs_view::pretend_move(const std::string &src, const std::string &dest)
 {
     entry moved;
@@ -224,43 +225,76 @@ std::string absolute_path(const std::string &path)
     return std::string(cwd) + (cwd[1] ? "/" : "") + p;
 }
 
-plan planner::choose(const std::string &dir, const std::string &name, const std::string &src) const
+namespace {
+
+// Candidate k (1 for the plain name) of stem in dir.
+std::string candidate(const std::string &dir, const std::string &stem, int k)
+{
+    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict
+    // overlap for operator+ on a temporary string.
+    std::string c = dir;
+    c += '/';
+    c += stem;
+    if (k > 1) {
+        c += '-';
+        c += std::to_string(k);
+    }
+    c += ".pdf";
+    return c;
+}
+
+} // namespace
+
+plan planner::choose(const std::string &dir, const std::string &name, const std::string &src)
 {
     plan p;
     std::string stem = name;
     if (stem.size() >= 4 && !strcasecmp(stem.c_str() + stem.size() - 4, ".pdf"))
         stem.resize(stem.size() - 4);
-    for (int counter = 1; counter < 1000; counter++) {
-        // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict
-        // overlap for operator+ on a temporary string.
-        std::string c = dir;
-        c += '/';
-        c += stem;
-        if (counter > 1) {
-            c += '-';
-            c += std::to_string(counter);
+    struct stat src_st;
+    p.src_known = fs.stat(src, src_st) == 0;
+    if (p.src_known) p.src = file_id{src_st.st_dev, src_st.st_ino};
+    // A name is taken when anything stands there (a dangling link too);
+    // it is the file itself when both lead to one file (device and inode),
+    // or, when either leads nowhere, when the path texts are the same.
+    auto probe = [&](int k) {
+        probe_seen seen;
+        std::string c = candidate(dir, stem, k);
+        struct stat lst, st;
+        if (c.size() > kDestMax) seen.what = PROBE_TOO_LONG;
+        else if (fs.lstat(c, lst) != 0) seen.what = PROBE_FREE;
+        else {
+            bool found = fs.stat(c, st) == 0;
+            bool same = found && p.src_known ? st.st_dev == src_st.st_dev && st.st_ino == src_st.st_ino
+                                             : c == src;
+            seen.what = same ? PROBE_SOURCE : PROBE_TAKEN;
+            seen.steady = found && !S_ISLNK(lst.st_mode);
+            if (found) {
+                seen.dev = st.st_dev;
+                seen.ino = st.st_ino;
+            }
         }
-        c += ".pdf";
-        if (c.size() > kDestMax) {
-            p.reason = "path too long: " + c;
-            return p;
-        }
-        if (!fs.exists(c)) {
-            p.kind = PLAN_MOVE;
-            p.dest = c;
-            break;
-        }
-        if (fs.same_file(c, src)) {
-            p.kind = PLAN_UNCHANGED;
-            p.dest = c;
-            return p;
-        }
-    }
-    if (p.kind != PLAN_MOVE) {
-        p.reason = "no free name for " + stem + ".pdf in " + dir +
-                   ": it and the suffixes -2 to -999 are taken";
+        return seen;
+    };
+    std::string key = dir_key(dir);
+    key += '/';
+    key += stem;
+    name_memo::pick pick = taken.first(key, kLastSuffix, p.src_known ? &p.src : nullptr, probe);
+    if (pick.what == PROBE_TOO_LONG) {
+        p.reason = "path too long: " + candidate(dir, stem, pick.k);
         return p;
     }
+    if (pick.what == PROBE_TAKEN) {
+        p.reason = "no free name for " + stem + ".pdf in " + dir + ": it and the suffixes -2 to -" +
+                   std::to_string(kLastSuffix) + " are taken";
+        return p;
+    }
+    p.dest = candidate(dir, stem, pick.k);
+    if (pick.what == PROBE_SOURCE) {
+        p.kind = PLAN_UNCHANGED;
+        return p;
+    }
+    p.kind = PLAN_MOVE;
     // Moving adds an entry to dir and removes one from the source's
     // directory: both must be writable.  A dry run has checked already
     // that a missing dir could be created (make_dir).
@@ -278,4 +312,10 @@ plan planner::choose(const std::string &dir, const std::string &name, const std:
         p.reason = "cannot move out of " + from + ": " + problem;
     }
     return p;
+}
+
+void planner::moved(const std::string &src, const plan &p)
+{
+    if (p.src_known) taken.left(p.src);
+    if (fs.dry) fs.pretend_move(src, p.dest);
 }

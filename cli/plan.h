@@ -8,12 +8,16 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "name_memo.h"
+
 enum plan_kind { PLAN_MOVE, PLAN_UNCHANGED, PLAN_FAIL };
 
 struct plan {
     plan_kind kind = PLAN_FAIL;
     std::string dest;   // the destination path (also for PLAN_UNCHANGED)
     std::string reason; // why not, for PLAN_FAIL
+    bool src_known = false; // the source could be examined: its identity
+    file_id src{};
 };
 
 // The file system as the run sees it.  In a real run that is the file
@@ -33,9 +37,6 @@ struct fs_view {
     int lstat(const std::string &path, struct stat &st) const;
     int stat(const std::string &path, struct stat &st, std::string *real = nullptr) const;
     bool exists(const std::string &path) const;
-    // Both paths lead to one file (device and inode), or, when either
-    // leads nowhere, are the same text.
-    bool same_file(const std::string &a, const std::string &b) const;
     // Dry run only: records the move of the entry src to dest, as the real
     // move would make it (a rename that takes the entry itself along, or
     // across file systems a new file with the contents src leads to).
@@ -59,12 +60,21 @@ struct fs_view {
     const entry *find(const std::string &path) const;
 };
 
+// The destinations of one run.  Each file's search gives the name that
+// looking at Name.pdf, Name-2.pdf .. one at a time would give, in constant
+// time per file over the run: the names seen taken are remembered, and
+// every move of the run is told to moved.
 struct planner {
     fs_view fs;
 
     // The destination of src, which the library suggested to call name,
     // in dir.  Also checks that the move can write both directories.
-    plan choose(const std::string &dir, const std::string &name, const std::string &src) const;
+    plan choose(const std::string &dir, const std::string &name, const std::string &src);
+    // The planned move p of src has been made (or, in a dry run, is
+    // pretended now).
+    void moved(const std::string &src, const plan &p);
+
+    name_memo taken;
 };
 
 // The directory a rename puts src in when no output directory is given:

@@ -20,9 +20,22 @@
 
 namespace {
 
+// The library's reason for a file over the size its reading takes
+// ("failed to parse PDF: PATH (too large: N bytes; the limit is L bytes)")
+// as "too large: N bytes; the limit is L bytes"; "" for any other message.
+std::string too_large(const std::string &path, const std::string &message)
+{
+    const std::string head = "failed to parse PDF: " + path + " (";
+    const std::string word = "too large: ";
+    if (message.compare(0, head.size() + word.size(), head + word) != 0 || message.back() != ')') return "";
+    return message.substr(head.size(), message.size() - head.size() - 1);
+}
+
 // Reads the file once more, only after a failed suggestion, to tell a file
 // that is no PDF from an encrypted one; the reader of the mode decides, so
-// a file that the smart reader accepts is never called "not a PDF".
+// a file that the smart reader accepts is never called "not a PDF".  The
+// reader refuses a file too large for it as it refuses one that is no PDF:
+// the library's message (asked for when none is given) tells them apart.
 std::string parse_reason(const std::string &path, int strategy, const std::string &message)
 {
     auto *r = static_cast<ppdf_result *>(malloc(sizeof(ppdf_result)));
@@ -34,9 +47,15 @@ std::string parse_reason(const std::string &path, int strategy, const std::strin
     bool locked = r->encrypted && !(smart && r->encrypted == 2);
     // The smart reader has tried the empty password: this one needs a real one.
     const char *why = smart ? "encrypted (needs a password)" : "encrypted";
-    std::string reason = !read ? "not a PDF file" : locked ? why : message;
     free(r);
-    return reason;
+    if (read) return locked ? why : message.empty() ? "not a PDF file" : message;
+    std::string said = message;
+    if (said.empty()) {
+        folionym_suggest(path.c_str(), strategy);
+        said = folionym_last_error();
+    }
+    std::string big = too_large(path, said);
+    return big.empty() ? "not a PDF file" : big;
 }
 
 } // namespace

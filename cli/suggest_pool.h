@@ -37,5 +37,6 @@ void suggest_one(const std::string &path, const naming &n, suggestion &s);
 
 // Why the file at path cannot be named: the system's reason when it cannot
 // be examined or opened, "is a directory", "not a regular file", "not a
-// PDF file", "encrypted", or otherwise the library's message.
+// PDF file", "too large: N bytes; the limit is L bytes", "encrypted", or
+// otherwise the library's message (asked for when message is empty).
 std::string failure_reason(const std::string &path, int strategy, const std::string &message);

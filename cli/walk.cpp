@@ -82,15 +82,14 @@ std::string walk_dir(const std::string &dir, bool recursive, const walk_filter &
                      const std::string &skip, walk_result &out)
 {
     if (!recursive) {
-        // As the library's batch takes names: not reported as a folder by
-        // the listing; the first 4,096 in listing order.
+        // As the library's batch takes names: every one that the listing
+        // does not report as a folder, however many.
         DIR *d = opendir(dir.c_str());
         if (!d) return strerror(errno);
         std::vector<std::string> names;
         errno = 0;
         while (struct dirent *e = readdir(d)) {
             if (e->d_type == DT_DIR || !walk_takes_file(e->d_name, f)) continue;
-            if (names.size() == 4096) break;
             names.push_back(e->d_name);
         }
         int err = errno;

@@ -20,9 +20,9 @@ struct walk_result {
     std::vector<std::string> problems; // "FOLDER: reason" for folders that could not be read
 };
 
-// The PDFs of dir.  Without recursion: the first 4,096 qualifying names in
-// listing order, sorted in byte order, as the library's batch takes them,
-// and "" or the reason dir cannot be read.  With recursion, every PDF of
+// The PDFs of dir.  Without recursion: every qualifying name, however
+// many, sorted in byte order, as the library's batch takes them, and ""
+// or the reason dir cannot be read.  With recursion, every PDF of
 // the tree in byte order of the path below dir; folders reached through a
 // symbolic link are never entered (a link to a file is taken like any
 // file), nor a folder met twice (a bind mount of an ancestor), nor the one
