@@ -7,6 +7,8 @@
 #include <array>
 #include <cstring>
 
+#include "common/utf8.h"
+
 namespace {
 
 // Where the decoding of a collection's table can start: the digit offset
@@ -188,14 +190,14 @@ int cid_next_code(const cid_decoding &d, const uint8_t *s, size_t n, uint32_t *c
     if (d.utf16) {
         if (n < 2) return 1;
         const uint32_t u = static_cast<uint32_t>(s[0]) << 8 | s[1];
-        if (u >= 0xD800 && u < 0xDC00 && n >= 4) {
+        if (utf16_high(u) && n >= 4) {
             const uint32_t l = static_cast<uint32_t>(s[2]) << 8 | s[3];
-            if (l >= 0xDC00 && l < 0xE000) {
+            if (utf16_low(l)) {
                 *cp = 0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00);
                 return 4;
             }
         }
-        if (u < 0xD800 || u >= 0xE000) *cp = u;
+        if (!utf16_high(u) && !utf16_low(u)) *cp = u;
         return 2;
     }
     if (!d.cmap) {

@@ -20,10 +20,7 @@ constexpr uint64_t ceiling_units = 256ull << 20;
 
 uint64_t allowance(size_t file_size)
 {
-    uint64_t n = per_file_byte * static_cast<uint64_t>(file_size);
-    if (n < floor_units) n = floor_units;
-    if (n > ceiling_units) n = ceiling_units;
-    return n;
+    return budget_for(file_size, per_file_byte, floor_units, ceiling_units);
 }
 
 // The marks, or null when object num has no slot and none can be made.
@@ -69,7 +66,7 @@ void content_budget_renew(content_budget *b, size_t file_size) { b->limit = b->s
 
 bool content_charge(content_budget *b, uint64_t n, int32_t reading)
 {
-    b->spent = b->spent > UINT64_MAX - n ? UINT64_MAX : b->spent + n;
+    b->spent = saturating_add(b->spent, n);
     if (b->spent < b->limit) return true;
     b->cut |= reading;
     return false;

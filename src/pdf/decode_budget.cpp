@@ -22,8 +22,6 @@ constexpr uint64_t work_per_out = 2;
 constexpr size_t first_slots = 64;
 constexpr size_t max_slots = size_t{1} << 18;
 
-uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
 } // namespace
 
 // One failed stream: its key (dict_pos + 1 in pos, so that 0 marks an
@@ -89,9 +87,7 @@ bool grow(failed_streams **table)
 
 void budget_init(decode_budget *b, size_t file_size)
 {
-    uint64_t out = out_per_file_byte * static_cast<uint64_t>(file_size);
-    if (out < out_floor) out = out_floor;
-    if (out > out_ceiling) out = out_ceiling;
+    const uint64_t out = budget_for(file_size, out_per_file_byte, out_floor, out_ceiling);
     *b = {};
     b->out_limit = out;
     b->work_limit = work_per_out * out;

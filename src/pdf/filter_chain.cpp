@@ -19,7 +19,6 @@ uint8_t *copy_bytes(const uint8_t *p, size_t n, size_t *out_len)
     return out;
 }
 
-uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 size_t to_size(uint64_t v) { return v < SIZE_MAX ? static_cast<size_t>(v) : SIZE_MAX; }
 

@@ -401,4 +401,3 @@ uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t rea
     return found;
 }
 
-void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum) { content_mark_add(ctx, objnum, read_content(ctx, objnum)); }

@@ -12,6 +12,20 @@
 #include "cmap.h"
 #include "pdf_parse.h"
 
+// ---------------------------------------------------------------- budgets' arithmetic
+
+// a + b, held at UINT64_MAX instead of wrapping (budgets count work that a
+// hostile file may make as large as it likes).
+inline uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// A budget of per units for each byte of a file of size bytes, kept
+// between floor and ceiling.
+inline uint64_t budget_for(size_t size, uint64_t per, uint64_t floor, uint64_t ceiling)
+{
+    const uint64_t n = per * static_cast<uint64_t>(size);
+    return n < floor ? floor : n > ceiling ? ceiling : n;
+}
+
 // ---------------------------------------------------------------- records
 
 // Counts of the work one parse did (tests check sharing and laziness by
@@ -578,7 +592,6 @@ void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth);
 void pages_cb(const char *key, size_t value_pos, void *user);
 void ctx_do_page(ppdf_ctx *ctx, size_t pos);
 void page_cb(const char *key, size_t value_pos, void *user);
-void ctx_extract_content(ppdf_ctx *ctx, int64_t objnum);
 // Calls cb for each object that a page's /Contents value (at value_pos)
 // names as a content stream, in order: a reference, an array of
 // references, or a reference to such an array.  The elements of a
