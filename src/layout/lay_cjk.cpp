@@ -49,7 +49,6 @@ void lay_cjk_setup(const ppdf_ctx *ctx, lay_font *f, const pf_font *table, const
     cid_decoding dec;
     if (!cid_decoding_for(encoding, ordering, &dec)) return;
     f->cjk = dec;
-    f->has_cjk = 1;
     // Codes of one byte (ASCII in the EUC and Shift-JIS CMaps) and of two
     // mix: the code width stays 2 and each code says how long it is.
     f->code_bytes = 2;

@@ -756,7 +756,7 @@ int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_g
             g->len = static_cast<uint32_t>(pf->has_map ? pf_decode_code(pf, c, g->buf) : pf_decode(pf, s, 1, g->buf, 16));
         return 1;
     }
-    if (f->has_cjk) {
+    if (f->cjk.collection) {
         uint32_t cid;
         const int k = lay_cjk_code(f, s, n, g, &cid);
         g->w = cid_width(f, cid);

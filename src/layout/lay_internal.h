@@ -71,7 +71,7 @@ struct lay_font {
     float space;              // advance of the space glyph, or an estimate
     float vscale;             // rendered size per unit of font size (Type3 matrices)
     cid_decoding cjk;         // Type0 without ToUnicode: its predefined CJK CMap
-    int32_t has_cjk;          // or collection, when it has one (lay_cjk.cpp)
+                              // or collection (collection 0: none; lay_cjk.cpp)
 };
 
 // ---------------------------------------------------------------- runs
@@ -210,7 +210,7 @@ int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_g
 // null) whose /Encoding (encoding, a name) is a predefined CJK CMap, or
 // Identity with the collection that the /CIDSystemInfo of its CID font
 // (the dictionary at desc) names, reads its codes through that CMap and
-// collection: sets f->cjk and f->has_cjk.
+// collection: sets f->cjk.
 void lay_cjk_setup(const ppdf_ctx *ctx, lay_font *f, const pf_font *table, const char *encoding, size_t desc);
 // The next code of such a font, as lay_next_code gives it (but for the
 // advance), and its CID.

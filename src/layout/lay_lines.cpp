@@ -223,11 +223,11 @@ bool accent_line(const builder *b, const line_rec &p)
 }
 
 // Whether piece line p touches one of line l's pieces end to start, or
-// an accent p stands over one.  l's pieces are sorted along the line: only
-// the few around where p starts can end at p's start or begin at its end.
-bool adjacent(const builder *b, const line_rec &l, const line_rec &p)
+// an accent p stands over one (over: accent_line of p).  l's pieces are
+// sorted along the line: only the few around where p starts can end at
+// p's start or begin at its end.
+bool adjacent(const builder *b, const line_rec &l, const line_rec &p, bool over)
 {
-    const bool over = accent_line(b, p);
     double reach = 0.5 * l.size;
     const int32_t *first = b->ord + l.first, *last = first + l.count;
     const piece *pc = b->pc;
@@ -287,6 +287,7 @@ bool join_pieces(builder *b, const int32_t *byw, double maxsize, bool watch, int
                                                  byw);
         int32_t best = -1;
         double best_d = 1e300;
+        const bool over = accent_line(b, p);
         int32_t c = s, seen = 0;
         for (; c < b->nl && seen < kMaxCandidates; c++, seen++) {
             const line_rec &l = L[byw[c]];
@@ -294,7 +295,7 @@ bool join_pieces(builder *b, const int32_t *byw, double maxsize, bool watch, int
             if (byw[c] == pi || l.into >= 0 || l.size < p.size || (l.size == p.size && l.len <= p.len)) continue;
             double dw = p.w - l.w;  // > 0: p lies below l's baseline
             if (dw > kLowerMax * l.size || -dw > kRaiseMax * l.size) continue;
-            if (p.u0 < l.u0 - 0.6 * l.size || p.u1 > l.u1 + 0.8 * l.size || !adjacent(b, l, p)) continue;
+            if (p.u0 < l.u0 - 0.6 * l.size || p.u1 > l.u1 + 0.8 * l.size || !adjacent(b, l, p, over)) continue;
             if (watch && std::fabs(dw) == best_d) return false;
             if (std::fabs(dw) < best_d) {
                 best_d = std::fabs(dw);
@@ -654,10 +655,9 @@ size_t line_text(const builder *b, const line_rec &l, char *buf)
                 while (at > prev_at && (static_cast<uint8_t>(buf[at]) & 0xC0) == 0x80) at--;
                 const size_t first = std::min<size_t>(char_len(static_cast<uint8_t>(t[0])), len);
                 char c[4];
-                const uint32_t k = lay_is_accent(buf + at, static_cast<uint32_t>(n - at))
-                                       ? lay_compose_text(t, static_cast<uint32_t>(first), buf + at,
-                                                          static_cast<uint32_t>(n - at), c)
-                                       : 0;
+                // (0 unless the character before is one spacing accent)
+                const uint32_t k =
+                    lay_compose_text(t, static_cast<uint32_t>(first), buf + at, static_cast<uint32_t>(n - at), c);
                 if (k > 0) {
                     n = at;
                     start = at;
