@@ -375,8 +375,6 @@ void measure(page_view *v)
         }
 }
 
-// Journal banners are small: a large line with "Issue 3" in it is the
-// title of that issue.
 // Watermarks, stamps and hidden text: a reader sees no text of the
 // document in them, so they are no candidates at all.
 bool stamp_line(const page_view &v, int idx)
@@ -386,10 +384,13 @@ bool stamp_line(const page_view &v, int idx)
            starts_folded(l.text, "arxiv:");
 }
 
+// A line that starts no title block: a running head, too few letters, or
+// a journal banner (stamps are told by stamp_line).  Journal banners are
+// small: a large line with "Issue 3" in it is the title of that issue.
 bool junk_line(const page_view &v, int idx)
 {
     const lay_line &l = v.lay->lines[idx];
-    if (v.running[idx] || few_letters(l.text) || stamp_line(v, idx)) return true;
+    if (v.running[idx] || few_letters(l.text)) return true;
     return l.size <= v.body * kBannerLarger && is_banner(l.text);
 }
 
@@ -528,8 +529,8 @@ int build_blocks(page_view *v, block *blocks)
         b.y = l.y;
         b.text[0] = '\0';
         append_line(b.text, l.text);
-        bool junk = junk_line(*v, i);
         b.stamp = stamp_line(*v, i);
+        bool junk = b.stamp || junk_line(*v, i);
         int last = i++;
         bool merge = !junk && may_merge(*v, b.first);
         // A line of another page, or one that cannot be placed, ends the block.

@@ -103,13 +103,20 @@ int smart_title(const ppdf_result *r, const lay_text *lay,
         junk = kJunkOneWord;
         snprintf(rest, kNameBufSize, "%s", title);
     }
+    // The page's title candidates are found when the choice needs them: a
+    // usable Info title that page 1 shows settles it without them.
     candidates c{0, g_cands};
     int distinct = 0, clear = 0;
-    c.count = lay ? layout_title_candidates(lay, g_cands, kMaxCandidates, &distinct, &clear) : 0;
+    bool listed = false;
+    auto list = [&] {
+        if (!listed) c.count = lay ? layout_title_candidates(lay, g_cands, kMaxCandidates, &distinct, &clear) : 0;
+        listed = true;
+    };
     bool templ = junk == kJunkTemplate;
     if (!junk || templ) {
         bool shown = title_on_page(title, lay);
         junk = nullptr;
+        if (!shown) list();
         if (!shown && first_meaningful(&c, 0, templ ? distinct : clear, true, out)) {
             junk = templ ? kJunkTemplate : "not on the first page";
             snprintf(rest, kNameBufSize, "%s", title);
@@ -118,6 +125,7 @@ int smart_title(const ppdf_result *r, const lay_text *lay,
     *why_info = title[0] ? junk : nullptr;
     // An invoice or a quote whose Info title the page does not bear out.
     char business[kNameBufSize];
+    if (junk) list();
     if (junk && business_name(lay, g_cands, c.count, business)) {
         g_name_source = "page";
         smart_clean(business, out);
@@ -129,6 +137,7 @@ int smart_title(const ppdf_result *r, const lay_text *lay,
         if (!smart_refusal(out)) return 1;
         *why_info = "not a meaningful name";
     }
+    list();
     // A path or a word that the page shows as its title is the title the
     // author gave ("CTAN:macros/latex/contrib/oberdiek/", "Babel").
     if ((junk == kJunkFileName || junk == kJunkOneWord) && distinct > 0 && same_words(c.text[0], title)) {
