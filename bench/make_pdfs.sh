@@ -33,6 +33,7 @@ done
 # fifth also rewritten by cairo (another producer's objects and fonts).
 find /usr/share/man/man1 /usr/share/man/man8 -name '*.gz' 2>/dev/null | sort | head -n "$man" |
     awk '{ print NR " " $0 }' |
+    # shellcheck disable=SC2016 # expanded by the inner shell
     xargs -P "$jobs" -n 2 sh -c '
         out=$0/groff/$(basename "$2" .gz)
         zcat "$2" | groff -man -Tps 2>/dev/null |

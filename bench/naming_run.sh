@@ -9,7 +9,8 @@
 # and system time (the least user + system), the peak memory over the
 # rounds and how many files got a name.
 #
-# DIR: any folder of PDFs, e.g. one filled by bench/make_pdfs.sh.
+# DIR: any folder of PDFs, e.g. one filled by bench/make_pdfs.sh; its
+# paths go on one command line, so some 20,000 files at most.
 # FOLIONYM: the command (default build/rel/cli/folionym beside this
 # folder); ROUNDS: default 3.  Needs GNU time (/usr/bin/time) and
 # poppler-utils.
