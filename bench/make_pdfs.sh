@@ -31,9 +31,9 @@ done
 
 # Manual pages: groff's PostScript through Ghostscript's pdfwrite; every
 # fifth also rewritten by cairo (another producer's objects and fonts).
+# shellcheck disable=SC2016 # the inner shell expands them
 find /usr/share/man/man1 /usr/share/man/man8 -name '*.gz' 2>/dev/null | sort | head -n "$man" |
     awk '{ print NR " " $0 }' |
-    # shellcheck disable=SC2016 # expanded by the inner shell
     xargs -P "$jobs" -n 2 sh -c '
         out=$0/groff/$(basename "$2" .gz)
         zcat "$2" | groff -man -Tps 2>/dev/null |
