@@ -82,6 +82,10 @@ TEST(Recursive, TakesTheTreeAndNothingBeyond)
          {"D/sub/deeper/deep.pdf -> D/skip/Deep Paper.pdf", "D/sub/inner.pdf -> D/skip/Inner Notes.pdf",
           "D/top.pdf -> D/skip/Top Report.pdf", "dry run: would have renamed 3, unchanged 0, failed 0"},
          true},
+        // Folders as completion writes them, with a trailing slash.
+        {{"rename", "-n", "-r", "-o", "D/skip/", "D/sub/deeper/"},
+         {"D/sub/deeper/deep.pdf -> D/skip/Deep Paper.pdf", "dry run: would have renamed 1, unchanged 0, failed 0"},
+         false},
     };
     forest f;
     if (!f.usable) GTEST_SKIP() << "cannot run the command as a user that permissions stop";
