@@ -103,7 +103,7 @@ struct watcher {
         std::vector<std::string> ready;
         for (auto it = pending.begin(); it != pending.end();) {
             struct stat st;
-            std::string path = dir + "/" + it->first;
+            std::string path = join_path(dir, it->first);
             if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
                 // Gone again, renamed away, or no file to name.
                 it = pending.erase(it);

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "walk.h"
+
 namespace {
 
 // The longest source or destination path the library's rename accepts.
@@ -230,11 +232,7 @@ namespace {
 // Candidate k (1 for the plain name) of stem in dir.
 std::string candidate(const std::string &dir, const std::string &stem, int k)
 {
-    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict
-    // overlap for operator+ on a temporary string.
-    std::string c = dir;
-    c += '/';
-    c += stem;
+    std::string c = join_path(dir, stem);
     if (k > 1) {
         c += '-';
         c += std::to_string(k);

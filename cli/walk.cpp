@@ -61,7 +61,7 @@ struct walker {
         int err = errno;
         closedir(d);
         for (const std::string &name : dirs) {
-            std::string sub = path + "/" + name;
+            std::string sub = join_path(path, name);
             std::string problem = read(sub, rel + name + "/");
             if (!problem.empty()) out.problems.push_back(sub + ": " + problem);
         }
@@ -70,6 +70,18 @@ struct walker {
 };
 
 } // namespace
+
+std::string join_path(const std::string &dir, const std::string &name)
+{
+    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict
+    // overlap for operator+ on a temporary string.
+    size_t end = dir.size();
+    while (end > 1 && dir[end - 1] == '/') end--;
+    std::string p = dir.substr(0, end);
+    if (p != "/") p += '/';
+    p += name;
+    return p;
+}
 
 bool walk_takes_file(const std::string &name, const walk_filter &f)
 {
@@ -96,7 +108,7 @@ std::string walk_dir(const std::string &dir, bool recursive, const walk_filter &
         closedir(d);
         if (err) return strerror(err);
         std::sort(names.begin(), names.end());
-        for (const std::string &n : names) out.paths.push_back(dir + "/" + n);
+        for (const std::string &n : names) out.paths.push_back(join_path(dir, n));
         return "";
     }
     walker w{f, {}, out, {}};
@@ -110,6 +122,6 @@ std::string walk_dir(const std::string &dir, bool recursive, const walk_filter &
     std::string problem = w.read(dir, "");
     if (!problem.empty()) return problem;
     std::sort(w.below.begin(), w.below.end());
-    for (const std::string &b : w.below) out.paths.push_back(dir + "/" + b);
+    for (const std::string &b : w.below) out.paths.push_back(join_path(dir, b));
     return "";
 }

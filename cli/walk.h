@@ -15,6 +15,10 @@ struct walk_filter {
 // one byte before ".pdf", any case) and passes the filter.
 bool walk_takes_file(const std::string &name, const walk_filter &f);
 
+// dir + "/" + name with one slash between them, however many dir ends in
+// (a folder given as "Scans/", as completion writes it, or "/").
+std::string join_path(const std::string &dir, const std::string &name);
+
 struct walk_result {
     std::vector<std::string> paths;    // dir + "/" + the path below it
     std::vector<std::string> problems; // "FOLDER: reason" for folders that could not be read

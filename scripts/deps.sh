@@ -2,7 +2,7 @@
 # Installs, with apt-get, whatever a Debian machine lacks for one job:
 #   scripts/deps.sh build   the library and the folionym command
 #   scripts/deps.sh test    also the test tools (GoogleTest, zlib, pytest,
-#                           the locale sources)
+#                           the locale sources, zsh and bash-completion)
 #   scripts/deps.sh ci      also the fuzzer runtime and Google Benchmark
 #   scripts/deps.sh venv    only what the README's Python section needs:
 #                           python3 -m venv, pip, setuptools and wheel
@@ -71,6 +71,10 @@ if [ "$job" = test ] || [ "$job" = ci ]; then
     [ -f /usr/include/gtest/gtest.h ] || want libgtest-dev
     # The locale test builds a decimal-comma locale from its source.
     [ -f /usr/share/i18n/locales/de_DE ] || want locales
+    # The completion tests type into bash, with and without the
+    # bash-completion package that loads installed completions, and zsh.
+    has zsh || want zsh
+    [ -f /usr/share/bash-completion/bash_completion ] || want bash-completion
     if ! test_python >/dev/null; then
         /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || want python3-pytest
         /usr/bin/python3 -c 'import setuptools, wheel, pip' >/dev/null 2>&1 || want python3-pip

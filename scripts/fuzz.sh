@@ -8,7 +8,7 @@ other_secs=${FUZZ_OTHER_SECONDS:-20}
 jobs=$(nproc 2>/dev/null || echo 2)
 dir=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DFOLIONYM_FUZZ=ON -DFOLIONYM_TESTS=OFF >/dev/null
+    -DFOLIONYM_FUZZ=ON -DFOLIONYM_TESTS=OFF -DFOLIONYM_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$jobs"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for bin in "$dir"/fuzz/fuzz_*; do

@@ -6,7 +6,8 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFOLIONYM_TESTS=OFF >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFOLIONYM_TESTS=OFF \
+    -DFOLIONYM_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
 ./build/release/cli/folionym info examples/*.pdf
 ./build/release/cli/folionym suggest examples/*.pdf

@@ -17,12 +17,13 @@ for kind in plain sanitize; do
     [ "$kind" = sanitize ] && san=ON
     bench=OFF
     [ "$kind" = plain ] && [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIONYM_SANITIZE=$san -DFOLIONYM_BENCH=$bench >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIONYM_SANITIZE=$san -DFOLIONYM_BENCH=$bench \
+        -DFOLIONYM_WERROR=ON >/dev/null
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs")
 done
 dir=build/test-thread
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIONYM_TSAN=ON >/dev/null
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIONYM_TSAN=ON -DFOLIONYM_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$jobs" --target thread_tests
 TSAN_OPTIONS=halt_on_error=1:abort_on_error=1 "$dir/tests/thread_tests"
 FOLIONYM_LIBRARY=$PWD/build/test-plain/libfolionym.so \

@@ -136,19 +136,31 @@ struct completion_dir {
     }
 };
 
+// The script sourced by hand, and as a system with the bash-completion
+// package loads it: by the command's name, on the first Tab, from a
+// completions folder where it lies as the install names it.
 TEST(Completion, Bash)
 {
     if (!have("bash")) GTEST_SKIP() << "no bash";
     completion_dir d;
     std::string dump = d.rc.path + "/line";
-    d.rc.write("bashrc", "PS1='READY> '\nHISTFILE=/dev/null\nbind 'set bell-style none'\n"
-                         ". '" + completions_dir() + "/folionym.bash'\n"
-                         "bind -x '\"\\C-t\": printf %s \"$READLINE_LINE\" > " + dump + "'\n");
-    for (const completion_case &c : kCases)
-        EXPECT_EQ(complete({"bash", "--noprofile", "--rcfile", d.rc.path + "/bashrc", "-i"}, d.files.path,
-                           c.typed, dump, ""),
-                  c.bash)
-            << c.typed;
+    const std::string common = "PS1='READY> '\nHISTFILE=/dev/null\nbind 'set bell-style none'\n";
+    const std::string keys = "bind -x '\"\\C-t\": printf %s \"$READLINE_LINE\" > " + dump + "'\n";
+    d.rc.write("bashrc", common + ". '" + completions_dir() + "/folionym.bash'\n" + keys);
+    std::vector<std::string> rcs = {"bashrc"};
+    const std::string loader = "/usr/share/bash-completion/bash_completion";
+    if (pdftest::exists(loader)) {
+        mkdir((d.rc.path + "/completions").c_str(), 0755);
+        EXPECT_EQ(symlink((completions_dir() + "/folionym.bash").c_str(), (d.rc.path + "/completions/folionym").c_str()), 0);
+        d.rc.write("loaderrc", common + "BASH_COMPLETION_USER_DIR='" + d.rc.path + "'\n. " + loader + "\n" + keys);
+        rcs.push_back("loaderrc");
+    }
+    for (const std::string &rc : rcs)
+        for (const completion_case &c : kCases)
+            EXPECT_EQ(complete({"bash", "--noprofile", "--rcfile", d.rc.path + "/" + rc, "-i"}, d.files.path,
+                               c.typed, dump, ""),
+                      c.bash)
+                << rc << ": " << c.typed;
 }
 
 TEST(Completion, Zsh)

@@ -77,6 +77,53 @@ TEST(Format, FieldsAndCuts)
 }
 
 // A format renames and reports as the strategies do; JSON names it.
+// Titles that hold what a template or a file name must not take as it
+// is: braces, slashes, line breaks and tabs, leading dashes and dots,
+// trailing dots, ".pdf", four-byte UTF-8, more than a name may hold.  With
+// --plain the fields are the Info title as the file gives it; the page
+// shows the title too, so that the best-name mode keeps it.
+TEST(Format, OddTitles)
+{
+    std::string sixty;
+    for (int i = 0; i < 60; i++) sixty += "Word ";
+    std::string thirty_nine = "2024";
+    for (int i = 0; i < 39; i++) thirty_nine += " Word";
+    const struct {
+        const char *title; // a PDF literal string's body, or <hex> for UTF-16
+        std::vector<std::string> options;
+        std::string name;
+    } cases[] = {
+        {"{year} {title} Notes", {"--plain", "--format", "{title} ({year})"}, "{year} {title} Notes (2024).pdf"},
+        {"Report/2024 Budget", {"--format", "{year} {title}"}, "2024 Report-2024 Budget.pdf"},
+        {"First line\\nSecond line", {"--plain", "--format", "{title} ({year})"}, "First line Second line (2024).pdf"},
+        {"Tab\\tSeparated Title", {"--plain", "--format", "{title} ({year})"}, "Tab Separated Title (2024).pdf"},
+        {"-rf Removal Guide", {"--plain", "--format", "{title}"}, "rf Removal Guide.pdf"},
+        {"-rf Removal Guide", {"--format", "{title} {year}"}, "rf Removal Guide 2024.pdf"},
+        {"Summary of Results...", {"--plain", "--format", "{year} {title}"}, "2024 Summary of Results.pdf"},
+        {"Summary of Results...", {"--format", "{title}"}, "Summary of Results.pdf"},
+        {"Annual Paper.pdf", {"--plain", "--format", "{title} ({year})"}, "Annual Paper (2024).pdf"},
+        {"..", {"--plain", "--format", "{stem} {title}"}, "odd.pdf"},
+        {"<FEFF005000610072007400790020D83CDF8900200050006C0061006E006E0069006E0067>",
+         {"--plain", "--format", "{title}", "--max-length", "10"}, "Party \xF0\x9F\x8E\x89.pdf"},
+        {"<FEFF005000610072007400790020D83CDF8900200050006C0061006E006E0069006E0067>",
+         {"--plain", "--format", "{title}", "--max-length", "9"}, "Party.pdf"},
+        {sixty.c_str(), {"--plain", "--format", "{year} {title}"}, thirty_nine + ".pdf"},
+    };
+    for (const auto &c : cases) {
+        clitest::tree t;
+        std::string title = c.title;
+        std::string info = title[0] == '<' ? "/Title " + title : "/Title (" + title + ")";
+        std::string shown = title[0] == '<' ? "Party Planning" : title;
+        std::string f = t.files.write("odd.pdf", pdftest::simple_pdf("BT /F1 12 Tf 72 700 Td (" + shown + ") Tj ET",
+                                                                   info + " /CreationDate (D:20240102)"));
+        std::vector<std::string> args = {"suggest", "--tsv"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(f);
+        clitest::result r = t.run(args);
+        EXPECT_EQ(r.out, f + "\t" + c.name + "\n") << c.title << " " << c.options.back() << "\n" << r.err;
+    }
+}
+
 TEST(Format, RenamesAndRecords)
 {
     clitest::tree t;

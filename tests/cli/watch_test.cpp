@@ -110,6 +110,56 @@ TEST(Watch, RenamesWhatArrivesOnceItSettles)
     EXPECT_TRUE(pdftest::exists(t.at("before.pdf")));
 }
 
+// A file that grows for longer than the settle time, in pieces that come
+// sooner than it, is named once, whole; files renamed within the folder,
+// moved in from elsewhere or moved out, and one removed half written, are
+// followed by the names they end with.  The folder is given with a
+// trailing slash, as completion writes it.
+TEST(Watch, FollowsFilesThatGrowAndMove)
+{
+    clitest::tree t;
+    pdftest::TempDir elsewhere;
+    const std::string d = t.files.path;
+    watch_process w(t, {"--settle", "2", d + "/"});
+    for (int i = 0; i < 1000 && pdftest::read_file(w.err).find("watching") == std::string::npos; i++)
+        std::this_thread::sleep_for(10ms);
+
+    t.files.write("draft.pdf", clitest::titled("Final Paper"));
+    ASSERT_EQ(rename(t.at("draft.pdf").c_str(), t.at("final.pdf").c_str()), 0);
+    std::string in = elsewhere.write("in.pdf", clitest::titled("Moved In"));
+    ASSERT_EQ(rename(in.c_str(), t.at("in.pdf").c_str()), 0);
+    t.files.write("out.pdf", clitest::titled("Moved Out"));
+    ASSERT_EQ(rename(t.at("out.pdf").c_str(), (elsewhere.path + "/out.pdf").c_str()), 0);
+    // Six pieces 0.4 s apart: 2.4 s of growth, each pause well under the
+    // settle time.  Beside it a file that grows as slowly and is removed
+    // half written.
+    std::string slow = clitest::titled("Slow Growth"), half = clitest::titled("Half Written");
+    const size_t piece = slow.size() / 6 + 1;
+    for (size_t at = 0; at < slow.size(); at += piece) {
+        append(t.at("slow.pdf"), slow.substr(at, piece));
+        append(t.at("half.pdf"), half.substr(at / 2, piece / 2));
+        std::this_thread::sleep_for(400ms);
+    }
+    unlink(t.at("half.pdf").c_str());
+
+    EXPECT_TRUE(w.wait_for(d + "/slow.pdf -> " + d + "/Slow Growth.pdf")) << pdftest::read_file(w.out);
+    EXPECT_TRUE(w.wait_for(d + "/final.pdf -> " + d + "/Final Paper.pdf")) << pdftest::read_file(w.out);
+    EXPECT_TRUE(w.wait_for(d + "/in.pdf -> " + d + "/Moved In.pdf")) << pdftest::read_file(w.out);
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(w.stop(), 0) << pdftest::read_file(w.err);
+    std::string out = pdftest::read_file(w.out);
+    for (const char *never : {"draft", "out.pdf", "half", "//", "unchanged:"})
+        EXPECT_EQ(out.find(never), std::string::npos) << never << " in\n" << out;
+    EXPECT_EQ(pdftest::read_file(w.err).find("failed"), std::string::npos) << pdftest::read_file(w.err);
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"Final Paper.pdf", clitest::titled("Final Paper")},
+        {"Moved In.pdf", clitest::titled("Moved In")},
+        {"Slow Growth.pdf", slow},
+    };
+    EXPECT_EQ(clitest::listing(d), want);
+    EXPECT_TRUE(pdftest::exists(elsewhere.path + "/out.pdf"));
+}
+
 TEST(Watch, UsageErrors)
 {
     clitest::tree t;
