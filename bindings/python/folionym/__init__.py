@@ -272,21 +272,14 @@ class Document:
         with _lock:
             return func(self._handle(), *args)
 
-    @property
-    def title(self) -> str:
-        return _text(self._get(_c.folionym_doc_title) or b"")
+    def _text(self, func, *args) -> str:
+        return _text(self._get(func, *args) or b"")
 
-    @property
-    def creation_date(self) -> str:
-        return _text(self._get(_c.folionym_doc_creation_date) or b"")
-
-    @property
-    def mod_date(self) -> str:
-        return _text(self._get(_c.folionym_doc_mod_date) or b"")
-
-    @property
-    def version(self) -> str:
-        return _text(self._get(_c.folionym_doc_version) or b"")
+    title = property(lambda self: self._text(_c.folionym_doc_title), doc="The Info title, or \"\".")
+    creation_date = property(lambda self: self._text(_c.folionym_doc_creation_date),
+                             doc="The Info /CreationDate as written.")
+    mod_date = property(lambda self: self._text(_c.folionym_doc_mod_date), doc="The Info /ModDate as written.")
+    version = property(lambda self: self._text(_c.folionym_doc_version), doc="The PDF version, \"1.7\".")
 
     @property
     def page_count(self) -> int:
@@ -338,14 +331,14 @@ class Document:
 
     def source(self, strategy: Union[str, int, Strategy, None] = None) -> str:
         """Where that name came from ("info", "page", "date+page" ...)."""
-        return _text(self._get(_c.folionym_doc_source, self._strategy(strategy)) or b"")
+        return self._text(_c.folionym_doc_source, self._strategy(strategy))
 
     def fact(self, which: str) -> str:
         """What page 1 tells: "printed-date", "date", "author", "kind",
         "number" or "number-mark"; "" when it tells nothing."""
         if which not in _FACTS:
             raise ValueError("unknown fact %r (%s)" % (which, ", ".join(_FACTS)))
-        return _text(self._get(_c.folionym_doc_fact, _FACTS[which]) or b"")
+        return self._text(_c.folionym_doc_fact, _FACTS[which])
 
 
 def open(path: PathArg, strategy: Union[str, int, Strategy] = "title", smart: bool = True,
