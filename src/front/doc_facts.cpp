@@ -149,11 +149,14 @@ void printed_date_in(const char *line, token *work, int max, char out[kDateSize]
     auto past = [&](size_t i, const char *text) { return l.is(i, text) ? i + 1 : i; };
     auto year_at = [&](size_t i) { return i < n ? year_of(l, i) : -1; };
     auto touching = [&](size_t a, size_t b) { return work[a].end == work[b].start; };
-    auto put = [&](size_t year, int m, int d) {
-        const int y = year_of(l, year);
-        if (d > 0) snprintf(out, kDateSize, "%04d-%02d-%02d", y, m, d);
-        else if (m > 0) snprintf(out, kDateSize, "%04d-%02d", y, m);
-        else snprintf(out, kDateSize, "%04d", y);
+    // The values were checked (1900-2099, 1-12, 1-31); the unsigned
+    // remainders tell the compiler how short they print.
+    auto put = [&](size_t year, int month, int day) {
+        const unsigned y = static_cast<unsigned>(year_of(l, year)) % 10000, m = static_cast<unsigned>(month) % 100,
+                       d = static_cast<unsigned>(day) % 100;
+        if (d > 0) snprintf(out, kDateSize, "%04u-%02u-%02u", y, m, d);
+        else if (m > 0) snprintf(out, kDateSize, "%04u-%02u", y, m);
+        else snprintf(out, kDateSize, "%04u", y);
     };
     for (size_t i = 0; i + 4 < n; i++) {
         int y = year_of(l, i), m = value_of(l, i + 2, 2, 2, 1, 12), d = value_of(l, i + 4, 2, 2, 1, 31);
