@@ -24,9 +24,6 @@ constexpr const char *kNumberWords[] = {"issue", "no.", "no", "nr.", "number", "
 // it near the title, at the top.
 constexpr int kNumberLines = 12;
 
-// A longer run of digits is no issue number.
-constexpr size_t kMaxMark = 40;
-
 bool word_start(const char *s, size_t i)
 {
     return i == 0 || !isalnum(static_cast<unsigned char>(s[i - 1]));
