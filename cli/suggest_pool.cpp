@@ -1,19 +1,17 @@
-// suggest_pool.cpp - runs folionym_suggest in a pool of threads.  The
-// library keeps its result buffers per thread, so each worker reads its
-// own suggestion; the caller gets the results in input order.
+// suggest_pool.cpp - names files in a pool of threads, one document
+// handle per file: the name, the reason of a failure (from the library's
+// status) and the marks that tell same-named files apart all come from
+// that one reading.  The caller gets the results in input order.
 #include "suggest_pool.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include "folionym.h"
 
