@@ -36,7 +36,10 @@ std::string failure_reason(folionym_status status, const std::string &path, bool
     switch (status) {
     case FOLIONYM_NOT_FOUND:
     case FOLIONYM_UNREADABLE: return strerror(err);
-    case FOLIONYM_NOT_REGULAR: return "not a regular file";
+    case FOLIONYM_NOT_REGULAR: {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+    }
     case FOLIONYM_NOT_PDF: return "not a PDF file";
     case FOLIONYM_DAMAGED: return "damaged beyond reading";
     case FOLIONYM_NEEDS_PASSWORD: return smart ? "encrypted (needs a password)" : "encrypted";

@@ -42,7 +42,7 @@ void suggest_one(const std::string &path, const naming &n, suggestion &s);
 
 // Why a file cannot be named, from the library's status (with errno as
 // the library left it): the system's reason when it cannot be examined or
-// opened, "not a regular file", "not a PDF file", "damaged beyond
+// opened, "is a directory", "not a regular file", "not a PDF file", "damaged beyond
 // reading", "too large: N bytes; the limit is L bytes", "encrypted"
 // ("encrypted (needs a password)" when smart), or otherwise the library's
 // message.
