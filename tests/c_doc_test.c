@@ -2,13 +2,14 @@
    handles and status codes, run from threads whose stack is small: the
    stack size comes from the first argument in KiB, or is 64 KiB.  Each
    thread writes a PDF of its own, opens it, reads every field, asks for
-   the names and facts, and closes it; then a missing file and a text
-   file fail with their codes. */
+   the names and facts, and closes it; a missing file and a text file
+   fail with their codes; then the file is renamed and a folder batched. */
 #define _POSIX_C_SOURCE 200809L
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "folionym_doc.h"
@@ -92,6 +93,17 @@ static void *run(void *arg)
     CHECK(20, write_file(path, "just some text, no PDF at all\n"));
     CHECK(21, !folionym_open(path, flags, &st) && st == FOLIONYM_NOT_PDF);
     CHECK(22, !*folionym_suggest(path, (int)flags) && folionym_last_status() == FOLIONYM_NOT_PDF);
+
+    /* The old exports on the same small stack: a rename, and a batch of
+       a folder of its own. */
+    snprintf(path, sizeof path, "%s/doc%d.pdf", j->dir, j->id);
+    CHECK(23, folionym_rename(path, (int)flags, NULL) == 1 && strstr(folionym_last_result_path(), "Quarterly"));
+    char folder[96];
+    snprintf(folder, sizeof folder, "%s/in%d", j->dir, j->id);
+    CHECK(24, mkdir(folder, 0755) == 0);
+    snprintf(path, sizeof path, "%s/scan.pdf", folder);
+    CHECK(25, write_file(path, kPdf));
+    CHECK(26, folionym_batch(folder, NULL, (int)flags) == 1 && folionym_last_status() == FOLIONYM_OK);
     return NULL;
 }
 

@@ -90,17 +90,13 @@ file_outcome rename_one(const char *input_dir, const char *name, const char *tar
     if (stat(src, &st) != 0) return FILE_SKIPPED; // vanished since the listing
     if (!S_ISREG(st.st_mode)) return FILE_FAILED;
 
+    // The name folionym_suggest gives, from a handle (its records on the
+    // heap); the thread's last source stays as it was.
     char clean[kNameBufSize];
-    if (strategy_smart(strategy)) {
-        if (!smart_suggest(src, strategy & kStrategyMask, clean)) return FILE_FAILED;
-    } else {
-        ppdf_result result;
-        if (!ppdf_parse(src, &result) || result.encrypted) return FILE_FAILED;
-        const char *stem = suggest_stem(&result, strategy);
-        if (!*stem) return FILE_FAILED;
-        snprintf(clean, sizeof clean, "%s", sanitize_name(stem));
-        if (!*clean) return FILE_FAILED;
-    }
+    folionym_doc *doc = folionym_open(src, static_cast<unsigned>(strategy), nullptr);
+    snprintf(clean, sizeof clean, "%s", doc ? folionym_doc_name(doc, strategy) : "");
+    folionym_close(doc);
+    if (!*clean) return FILE_FAILED;
     if (ends_in_pdf(clean)) clean[strlen(clean) - 4] = '\0';
 
     char dest[kDestSize];
