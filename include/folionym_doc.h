@@ -11,11 +11,12 @@
  * until folionym_close.  One handle is read by one thread at a time;
  * different handles may be used by different threads at once.
  *
- * Every exported function of the library that fails sets the calling
- * thread's status (folionym_last_status) beside its message
- * (folionym_last_error, whose texts are as they always were); a call that
- * succeeds sets FOLIONYM_OK, except the accessors of an open handle, which
- * leave both as they are. */
+ * Every folionym_ function that fails sets the calling thread's status
+ * (folionym_last_status) beside its message (folionym_last_error, whose
+ * texts are as they always were); a call that succeeds sets FOLIONYM_OK,
+ * except the accessors of an open handle, which leave both as they are.
+ * The reader's and decoder's own exports (ppdf_*, fm_*, pf_*, sx_inflate)
+ * write neither, as before. */
 #ifndef FOLIONYM_DOC_H
 #define FOLIONYM_DOC_H
 
