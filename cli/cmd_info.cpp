@@ -70,12 +70,14 @@ int cmd_info(int argc, char **argv)
         fputs("folionym info: out of memory\n", stderr);
         return 1;
     }
-    int strategy = library_strategy(o);
     int status = 0;
     for (const char *path : o.args) {
         int read = o.plain ? ppdf_parse(path, r) : ppdf_parse_smart(path, r);
         if (!read) {
-            err_line(std::string("failed: ") + path + ": " + failure_reason(path, strategy, ""));
+            // The handle's opening says why the reader refused the file.
+            folionym_status why = FOLIONYM_OK;
+            folionym_close(folionym_open(path, o.plain ? 0 : FOLIONYM_SMART, &why));
+            err_line(std::string("failed: ") + path + ": " + failure_reason(why, path, !o.plain));
             status = 1;
             continue;
         }

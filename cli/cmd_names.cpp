@@ -175,7 +175,7 @@ void in_order(const std::vector<std::string> &paths, const options &o, const nam
     suggest_all(paths, how, jobs, [&](size_t i, suggestion &s) { all[i] = std::move(s); return true; }, wait);
     std::vector<std::string> dirs;
     for (const suggestion &s : all) dirs.push_back(dir_of(s));
-    distinguish(all, dirs, how.strategy);
+    distinguish(all, dirs);
     for (size_t i = 0; i < all.size(); i++)
         if (!take(i, all[i])) return;
 }

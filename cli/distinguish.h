@@ -15,6 +15,7 @@
 // mark that tells at least two of them apart - the number printed beside
 // the title ("Issue 7", "No. 12", "Version 2.1"), then the date printed
 // there ("2021-03-05", "2021-06", "2018"), then the document's year, or
-// its date when that tells more of them apart - and appends " (mark)" before ".pdf" to each member that has one.
-// strategy gives the mode (FOLIONYM_SMART or not) the marks are read in.
-void distinguish(std::vector<suggestion> &all, const std::vector<std::string> &dirs, int strategy);
+// its date when that tells more of them apart - and appends " (mark)"
+// before ".pdf" to each member that has one.  The marks are those the
+// suggestions carry, read with their names.
+void distinguish(std::vector<suggestion> &all, const std::vector<std::string> &dirs);

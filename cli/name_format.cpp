@@ -1,5 +1,6 @@
-// name_format.cpp - fills --format templates with the fields that the
-// library's strategies give, one call per strategy the template needs.
+// name_format.cpp - fills --format templates with the fields of one
+// document handle: the names its strategies give and the facts of its
+// first page.
 #include "name_format.h"
 
 #include <cctype>
@@ -8,23 +9,23 @@
 #include <vector>
 
 #include "folionym.h"
+#include "folionym_doc.h"
 #include "suggest_pool.h"
 
 namespace {
 
-enum field_kind { F_TITLE, F_FIRST_LINE, F_DATE, F_YEAR, F_STEM, F_COUNT };
+// The fields from the document come before {stem}.
+enum field_kind { F_TITLE, F_FIRST_LINE, F_DATE, F_YEAR, F_AUTHOR, F_NUMBER, F_KIND, F_STEM, F_COUNT };
 
 constexpr struct {
     const char *name;
     field_kind kind;
 } kFields[] = {
-    {"title", F_TITLE}, {"first-line", F_FIRST_LINE}, {"date", F_DATE}, {"year", F_YEAR}, {"stem", F_STEM},
+    {"title", F_TITLE},   {"first-line", F_FIRST_LINE}, {"date", F_DATE}, {"year", F_YEAR},
+    {"author", F_AUTHOR}, {"number", F_NUMBER},         {"kind", F_KIND}, {"stem", F_STEM},
 };
 
-// Fields that users know from other naming tools but that the library's
-// interface does not give: a byline or Info author, the document's kind
-// and an issue or invoice number.
-constexpr const char *kUnavailable[] = {"author", "kind", "number"};
+constexpr const char kFieldList[] = "title, first-line, date, year, author, number, kind, stem";
 
 // Literal text, or a field.
 struct part {
@@ -62,11 +63,7 @@ std::string split(const std::string &tmpl, std::vector<part> &parts)
                 p.kind = f.kind;
                 known = true;
             }
-        if (!known) {
-            for (const char *u : kUnavailable)
-                if (name == u) return "{" + name + "} is not available: the reader gives no " + name;
-            return "unknown field {" + name + "} (title, first-line, date, year, stem)";
-        }
+        if (!known) return "unknown field {" + name + "} (" + kFieldList + ")";
         if (!lit.empty()) parts.push_back({false, F_TITLE, lit});
         lit.clear();
         parts.push_back(p);
@@ -74,7 +71,7 @@ std::string split(const std::string &tmpl, std::vector<part> &parts)
         i = close;
     }
     if (!lit.empty()) parts.push_back({false, F_TITLE, lit});
-    if (!fields) return "no field (title, first-line, date, year, stem)";
+    if (!fields) return std::string("no field (") + kFieldList + ")";
     return "";
 }
 
@@ -85,25 +82,42 @@ std::string without_pdf(const std::string &name)
 }
 
 // The name of one strategy without ".pdf" into out ("" when the document
-// gives none) and its source; false with s.reason when the file itself
-// fails (unreadable, no PDF, encrypted).
-bool library_field(const std::string &path, int strategy, std::string &out, std::string &source, suggestion &s)
+// gives none) and its source; false with s.reason when the document
+// itself fails (encrypted).
+bool library_field(folionym_doc *doc, int strategy, std::string &out, std::string &source, suggestion &s)
 {
-    const char *name = folionym_suggest(path.c_str(), strategy);
-    if (*name) {
-        out = without_pdf(name);
-        source = folionym_last_source();
-        return true;
-    }
-    std::string message = folionym_last_error();
-    std::string reason = failure_reason(path, strategy, message);
-    if (reason != message) {
-        s.reason = reason;
+    const char *name = folionym_doc_name(doc, strategy);
+    out = without_pdf(name);
+    source = folionym_doc_source(doc, strategy);
+    const folionym_status status = *name ? FOLIONYM_OK : folionym_last_status();
+    if (status == FOLIONYM_NEEDS_PASSWORD || status == FOLIONYM_OUT_OF_MEMORY) {
+        s.reason = failure_reason(status, s.path, (strategy & FOLIONYM_SMART) != 0);
         return false;
     }
-    out.clear();
-    source.clear();
     return true;
+}
+
+// The fields the template of n needs.
+void needed(const naming &n, bool need[F_COUNT])
+{
+    std::vector<part> parts;
+    split(n.format, parts);
+    for (const part &p : parts)
+        if (p.field) need[p.kind] = true;
+}
+
+// A fact of the page as text for a name: "/" and "\\" become "-", the
+// characters that file systems or shells refuse and control characters
+// go, as the library's names have them.
+std::string clean_fact(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '/' || c == '\\') out += '-';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) out += ' ';
+        else if (!strchr("\"*:<>?|", c)) out += c;
+    }
+    return out;
 }
 
 // One space for each run of spaces; no space, dot or dash to begin with
@@ -161,7 +175,19 @@ std::string cut_name(const std::string &name, size_t max)
     return cut.empty() ? name.substr(0, k) : cut;
 }
 
-void format_suggest(const std::string &path, const naming &n, suggestion &s)
+unsigned open_flags(const naming &n)
+{
+    const unsigned mode = static_cast<unsigned>(n.strategy) & FOLIONYM_SMART;
+    if (n.format.empty()) return static_cast<unsigned>(n.strategy);
+    bool need[F_COUNT] = {};
+    needed(n, need);
+    const unsigned first = need[F_TITLE] ? FOLIONYM_TITLE : need[F_FIRST_LINE] ? FOLIONYM_FIRST_LINE
+                           : need[F_DATE] || need[F_YEAR] ? FOLIONYM_DATE_TITLE : FOLIONYM_TITLE;
+    const bool layout = !mode && (need[F_AUTHOR] || need[F_KIND] || need[F_NUMBER]);
+    return mode | first | (layout ? FOLIONYM_OPEN_LAYOUT : 0);
+}
+
+void format_suggest(folionym_doc *doc, const naming &n, suggestion &s)
 {
     std::vector<part> parts;
     s.reason = split(n.format, parts);
@@ -171,23 +197,36 @@ void format_suggest(const std::string &path, const naming &n, suggestion &s)
         if (p.field) need[p.kind] = true;
     int mode = n.strategy & FOLIONYM_SMART;
     std::string value[F_COUNT], source;
-    // A template of {stem} alone still names PDFs only.
-    if (need[F_TITLE] || !(need[F_FIRST_LINE] || need[F_DATE] || need[F_YEAR]))
-        if (!library_field(path, mode | FOLIONYM_TITLE, value[F_TITLE], source, s)) return;
-    if (need[F_FIRST_LINE] && !library_field(path, mode | FOLIONYM_FIRST_LINE, value[F_FIRST_LINE], source, s))
+    // An encrypted document fails as the strategies do, whatever the
+    // fields.
+    if (folionym_doc_encrypted(doc) == 1) {
+        s.reason = failure_reason(FOLIONYM_NEEDS_PASSWORD, s.path, mode != 0);
+        return;
+    }
+    if (need[F_TITLE] && !library_field(doc, mode | FOLIONYM_TITLE, value[F_TITLE], source, s)) return;
+    if (need[F_FIRST_LINE] && !library_field(doc, mode | FOLIONYM_FIRST_LINE, value[F_FIRST_LINE], source, s))
         return;
     if (need[F_DATE] || need[F_YEAR]) {
         std::string dated;
-        if (!library_field(path, mode | FOLIONYM_DATE_TITLE, dated, source, s)) return;
+        if (!library_field(doc, mode | FOLIONYM_DATE_TITLE, dated, source, s)) return;
         value[F_DATE] = date_in(dated, source);
         value[F_YEAR] = value[F_DATE].substr(0, 4);
     }
+    // The facts are cleaned as a name is (no "/", no control characters).
+    auto fact = [&](folionym_fact f) { return tidy(clean_fact(folionym_doc_fact(doc, f))); };
+    if (need[F_AUTHOR]) value[F_AUTHOR] = fact(FOLIONYM_FACT_AUTHOR);
+    if (need[F_NUMBER]) value[F_NUMBER] = fact(FOLIONYM_FACT_NUMBER);
+    if (need[F_KIND]) value[F_KIND] = fact(FOLIONYM_FACT_KIND);
+    const std::string path = s.path;
     size_t slash = path.rfind('/');
     value[F_STEM] = without_pdf(slash == std::string::npos ? path : path.substr(slash + 1));
 
-    bool any = false;
-    for (int k = 0; k < F_STEM; k++) any |= need[k] && !value[k].empty();
-    if (!any && (need[F_TITLE] || need[F_FIRST_LINE] || need[F_DATE] || need[F_YEAR])) {
+    bool any = false, asked = false;
+    for (int k = 0; k < F_STEM; k++) {
+        any |= need[k] && !value[k].empty();
+        asked |= need[k];
+    }
+    if (!any && asked) {
         s.reason = "no meaningful name: the format's fields are empty";
         return;
     }

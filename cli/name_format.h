@@ -1,12 +1,13 @@
 // name_format.h - names made by a --format template from the fields the
-// library gives ({title}, {first-line}, {date}, {year}) and the file's own
-// {stem}, and the --max-length cut.
+// library gives ({title}, {first-line}, {date}, {year}, {author},
+// {number}, {kind}) and the file's own {stem}, and the --max-length cut.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 struct suggestion;
+struct folionym_doc;
 
 // How a run names its files.
 struct naming {
@@ -34,8 +35,13 @@ std::string cut_name(const std::string &name, size_t max);
 // (folionym_last_source) says it has a date, else "".
 std::string date_in(const std::string &name, const std::string &source);
 
-// Names the file at path (a regular file) by n into s: s.name is the
-// template filled with the file's fields and cleaned, plus ".pdf".  Fails
-// as the strategies do when the file cannot be read, is no PDF or is
-// encrypted, and when every field that comes from the document is empty.
-void format_suggest(const std::string &path, const naming &n, suggestion &s);
+// The flags to open a file with for n: its mode, the strategy whose name
+// comes first (a scanned page is read with OCR for it), and in the plain
+// mode the layout reading when the format asks for what needs it.
+unsigned open_flags(const naming &n);
+
+// Names the document doc by the format of n into s: s.name is the
+// template filled with the document's fields and cleaned, plus ".pdf".
+// Fails as the strategies do when the document is encrypted, and when
+// every field that comes from the document is empty.
+void format_suggest(folionym_doc *doc, const naming &n, suggestion &s);

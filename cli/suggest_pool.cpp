@@ -1,22 +1,19 @@
-// suggest_pool.cpp - runs folionym_suggest in a pool of threads.  The
-// library keeps its result buffers per thread, so each worker reads its
-// own suggestion; the caller gets the results in input order.
+// suggest_pool.cpp - names files in a pool of threads, one document
+// handle per file: the name, the reason of a failure (from the library's
+// status) and the marks that tell same-named files apart all come from
+// that one reading.  The caller gets the results in input order.
 #include "suggest_pool.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include "folionym.h"
-#include "pdf_parse.h"
 
 namespace {
 
@@ -31,75 +28,73 @@ std::string too_large(const std::string &path, const std::string &message)
     return message.substr(head.size(), message.size() - head.size() - 1);
 }
 
-// Reads the file once more, only after a failed suggestion, to tell a file
-// that is no PDF from an encrypted one; the reader of the mode decides, so
-// a file that the smart reader accepts is never called "not a PDF".  The
-// reader refuses a file too large for it as it refuses one that is no PDF:
-// the library's message (asked for when none is given) tells them apart.
-std::string parse_reason(const std::string &path, int strategy, const std::string &message)
-{
-    auto *r = static_cast<ppdf_result *>(malloc(sizeof(ppdf_result)));
-    if (!r) return message;
-    bool smart = (strategy & FOLIONYM_SMART) != 0;
-    int read = smart ? ppdf_parse_smart(path.c_str(), r) : ppdf_parse(path.c_str(), r);
-    // The smart reader opens files that need no password (flag 2): those
-    // failed for another reason, which the library's message gives.
-    bool locked = r->encrypted && !(smart && r->encrypted == 2);
-    // The smart reader has tried the empty password: this one needs a real one.
-    const char *why = smart ? "encrypted (needs a password)" : "encrypted";
-    free(r);
-    if (read) return locked ? why : message.empty() ? "not a PDF file" : message;
-    std::string said = message;
-    if (said.empty()) {
-        folionym_suggest(path.c_str(), strategy);
-        said = folionym_last_error();
-    }
-    std::string big = too_large(path, said);
-    return big.empty() ? "not a PDF file" : big;
-}
-
 } // namespace
 
-std::string failure_reason(const std::string &path, int strategy, const std::string &message)
+std::string failure_reason(folionym_status status, const std::string &path, bool smart)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "is a directory";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return strerror(errno);
-    close(fd);
-    return parse_reason(path, strategy, message);
+    const int err = errno;
+    switch (status) {
+    case FOLIONYM_NOT_FOUND:
+    case FOLIONYM_UNREADABLE: return strerror(err);
+    case FOLIONYM_NOT_REGULAR: {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+    }
+    case FOLIONYM_NOT_PDF: return "not a PDF file";
+    case FOLIONYM_DAMAGED: return "damaged beyond reading";
+    case FOLIONYM_NEEDS_PASSWORD: return smart ? "encrypted (needs a password)" : "encrypted";
+    case FOLIONYM_TOO_LARGE: {
+        std::string big = too_large(path, folionym_last_error());
+        if (!big.empty()) return big;
+        break;
+    }
+    default: break;
+    }
+    return folionym_last_error();
 }
 
 void suggest_one(const std::string &path, const naming &n, suggestion &s)
 {
-    int strategy = n.strategy;
     s = suggestion{};
     s.path = path;
     s.have_stat = stat(path.c_str(), &s.st) == 0;
     // Only a regular file reaches the library, so a directory or a FIFO
     // gets its own reason without being opened.
-    if (!s.have_stat || !S_ISREG(s.st.st_mode)) {
-        s.reason = failure_reason(path, strategy, "");
+    if (!s.have_stat) {
+        s.reason = strerror(errno);
+        return;
+    }
+    if (!S_ISREG(s.st.st_mode)) {
+        s.reason = S_ISDIR(s.st.st_mode) ? "is a directory" : "not a regular file";
+        return;
+    }
+    const bool smart = (n.strategy & FOLIONYM_SMART) != 0;
+    folionym_status status = FOLIONYM_OK;
+    // One reading per file, for the name and for what tells it apart.
+    folionym_doc *doc = folionym_open(path.c_str(), open_flags(n), &status);
+    if (!doc) {
+        s.reason = failure_reason(status, path, smart);
         return;
     }
     if (!n.format.empty()) {
-        format_suggest(path, n, s);
-        return;
-    }
-    const char *name = folionym_suggest(path.c_str(), strategy);
-    if (*name) {
+        format_suggest(doc, n, s);
+    } else if (const char *name = folionym_doc_name(doc, n.strategy); *name) {
         s.ok = true;
         s.name = name;
-        s.source = folionym_last_source();
+        s.source = folionym_doc_source(doc, n.strategy);
         // The library's name ends in ".pdf" (in any case, from an Info
         // title); the limit counts the bytes before it.
         if (n.max_length && s.name.size() > n.max_length + 4)
             s.name = cut_name(s.name.substr(0, s.name.size() - 4), n.max_length) + s.name.substr(s.name.size() - 4);
-        return;
+    } else {
+        s.reason = failure_reason(folionym_last_status(), path, smart);
     }
-    s.reason = failure_reason(path, strategy, folionym_last_error());
+    if (s.ok && smart) {
+        s.number_mark = folionym_doc_fact(doc, FOLIONYM_FACT_NUMBER_MARK);
+        s.printed_date = folionym_doc_fact(doc, FOLIONYM_FACT_PRINTED_DATE);
+        s.date = folionym_doc_fact(doc, FOLIONYM_FACT_DATE);
+    }
+    folionym_close(doc);
 }
 
 int job_count(int requested, size_t files)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "folionym_doc.h"
 #include "name_format.h"
 
 // What the library said about one file, and why it failed.
@@ -18,6 +19,10 @@ struct suggestion {
     std::string reason; // why not, when !ok
     bool have_stat = false;
     struct stat st {};  // the file as it was examined (following links)
+    // What tells documents of one title apart (the best-name mode only):
+    // the number beside the title ("Issue 7"), the date printed at the top
+    // of page 1, the document's own date (YYYY-MM-DD).
+    std::string number_mark, printed_date, date;
 };
 
 // The threads to use for -j N (0: one per core), never more than files.
@@ -35,8 +40,10 @@ void suggest_all(const std::vector<std::string> &paths, const naming &n, int job
 // format's, cut to n.max_length.
 void suggest_one(const std::string &path, const naming &n, suggestion &s);
 
-// Why the file at path cannot be named: the system's reason when it cannot
-// be examined or opened, "is a directory", "not a regular file", "not a
-// PDF file", "too large: N bytes; the limit is L bytes", "encrypted", or
-// otherwise the library's message (asked for when message is empty).
-std::string failure_reason(const std::string &path, int strategy, const std::string &message);
+// Why a file cannot be named, from the library's status (with errno as
+// the library left it): the system's reason when it cannot be examined or
+// opened, "is a directory", "not a regular file", "not a PDF file", "damaged beyond
+// reading", "too large: N bytes; the limit is L bytes", "encrypted"
+// ("encrypted (needs a password)" when smart), or otherwise the library's
+// message.
+std::string failure_reason(folionym_status status, const std::string &path, bool smart);

@@ -11,8 +11,11 @@
  * threads into one directory may choose the same free name at once: the
  * later move then fails (nothing is ever replaced), so a host that renames
  * in parallel should suggest in parallel and move from one thread, as the
- * folionym command does.  Each calling thread needs a stack of comfortably
- * more than 200 KB.
+ * folionym command does.  The reading's records and work buffers live on
+ * the heap: a thread with a 64 KB stack can call every function.
+ *
+ * Why a call failed is also given as a code (folionym_last_status, in
+ * folionym_doc.h, which also has the document handles).
  *
  * Naming strategies: FOLIONYM_TITLE (0), FOLIONYM_FIRST_LINE (1) and
  * FOLIONYM_DATE_TITLE (2), optionally OR-ed with FOLIONYM_SMART. */

@@ -14,18 +14,21 @@ if command -v pkg-config >/dev/null 2>&1; then
 else
     flags="-I$prefix/include/folionym -L$(dirname "$pcdir") -lfolionym"
 fi
-for f in folionym.h pdf_parse.h cmap.h flate.h; do
+for f in folionym.h folionym_doc.h pdf_parse.h cmap.h flate.h; do
     [ -f "$prefix/include/folionym/$f" ] || { echo "missing header $f"; exit 1; }
 done
 [ -x "$prefix/bin/folionym" ] || { echo "missing command"; exit 1; }
 cat > "$prefix/t.c" <<'C'
-#include <folionym.h>
+#include <folionym_doc.h>
 #include <stdio.h>
 int main(int argc, char **argv)
 {
     const char *name = folionym_suggest(argc > 1 ? argv[1] : "", 0);
     puts(name);
-    return *name ? 0 : 1;
+    folionym_doc *doc = folionym_open(argc > 1 ? argv[1] : "", 0, NULL);
+    int same = doc && folionym_last_status() == FOLIONYM_OK;
+    folionym_close(doc);
+    return *name && same ? 0 : 1;
 }
 C
 $cc "$prefix/t.c" $flags -o "$prefix/t"

@@ -51,7 +51,7 @@ _folionym_value()
         -j|--jobs) _folionym_reply -W "1 2 4 8 16" -- "$2" ;;
         --include|--exclude|--max-length) COMPREPLY=() ;;
         --settle) _folionym_reply -W "1 2 5 10" -- "$2" ;;
-        --format) _folionym_reply -W "{title} {first-line} {date} {year} {stem}" -- "$2" ;;
+        --format) _folionym_reply -W "{title} {first-line} {date} {year} {author} {number} {kind} {stem}" -- "$2" ;;
         *) return 1 ;;
     esac
 }

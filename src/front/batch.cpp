@@ -90,17 +90,13 @@ file_outcome rename_one(const char *input_dir, const char *name, const char *tar
     if (stat(src, &st) != 0) return FILE_SKIPPED; // vanished since the listing
     if (!S_ISREG(st.st_mode)) return FILE_FAILED;
 
+    // The name folionym_suggest gives, from a handle (its records on the
+    // heap); the thread's last source stays as it was.
     char clean[kNameBufSize];
-    if (strategy_smart(strategy)) {
-        if (!smart_suggest(src, strategy & kStrategyMask, clean)) return FILE_FAILED;
-    } else {
-        ppdf_result result;
-        if (!ppdf_parse(src, &result) || result.encrypted) return FILE_FAILED;
-        const char *stem = suggest_stem(&result, strategy);
-        if (!*stem) return FILE_FAILED;
-        snprintf(clean, sizeof clean, "%s", sanitize_name(stem));
-        if (!*clean) return FILE_FAILED;
-    }
+    folionym_doc *doc = folionym_open(src, static_cast<unsigned>(strategy), nullptr);
+    snprintf(clean, sizeof clean, "%s", doc ? folionym_doc_name(doc, strategy) : "");
+    folionym_close(doc);
+    if (!*clean) return FILE_FAILED;
     if (ends_in_pdf(clean)) clean[strlen(clean) - 4] = '\0';
 
     char dest[kDestSize];
@@ -132,20 +128,20 @@ int folionym_batch(const char *input_dir, const char *output_dir, int strategy)
 {
     reset_error();
     if (!input_dir || !*input_dir) {
-        set_error("input_dir is NULL or empty");
+        fail(FOLIONYM_BAD_ARGUMENT, "input_dir is NULL or empty");
         return 0;
     }
     if (!strategy_valid(strategy)) {
-        set_error("invalid strategy %d", strategy);
+        fail(FOLIONYM_BAD_ARGUMENT, "invalid strategy %d", strategy);
         return 0;
     }
     const char *target = output_dir && *output_dir ? output_dir : input_dir;
     if (strlen(target) >= kDirSize) {
-        set_error("path too long: %s", target);
+        fail(FOLIONYM_BAD_ARGUMENT, "path too long: %s", target);
         return 0;
     }
     if (mkdir_p(target) != 0) {
-        set_error("cannot create output directory");
+        fail(FOLIONYM_WRITE_FAILED, "cannot create output directory");
         return 0;
     }
     tidy_dir(target);
@@ -153,10 +149,10 @@ int folionym_batch(const char *input_dir, const char *output_dir, int strategy)
     const list_result listed = list_pdfs(input_dir, &list);
     const char **names = listed == LIST_OK && list.count ? sorted_names(&list) : nullptr;
     if (!names) {
-        if (listed == LIST_CANNOT_OPEN) set_error("cannot open directory: %s", input_dir);
-        else if (listed == LIST_TOO_MANY) set_error("too many PDF files in %s: more than %d", input_dir, INT_MAX);
-        else if (listed == LIST_NO_MEMORY || list.count) set_error("out of memory");
-        else set_error("no PDF files found in %s", input_dir);
+        if (listed == LIST_CANNOT_OPEN) fail(FOLIONYM_NOT_LISTED, "cannot open directory: %s", input_dir);
+        else if (listed == LIST_TOO_MANY) fail(FOLIONYM_OUT_OF_MEMORY, "too many PDF files in %s: more than %d", input_dir, INT_MAX);
+        else if (listed == LIST_NO_MEMORY || list.count) fail(FOLIONYM_OUT_OF_MEMORY, "out of memory");
+        else fail(FOLIONYM_NOT_LISTED, "no PDF files found in %s", input_dir);
         list_free(&list);
         return 0;
     }
@@ -174,8 +170,10 @@ int folionym_batch(const char *input_dir, const char *output_dir, int strategy)
     free(names);
     list_free(&list);
 
-    if (renamed == 0) set_error("no PDFs could be renamed in %s", input_dir);
-    else if (failed > 0) set_error("renamed %d file(s), %d failed", renamed, failed);
-    else set_error("renamed %d file(s)", renamed);
+    // With none renamed, the status is the last failed file's.
+    const folionym_status last = g_last_status;
+    if (renamed == 0) fail(last == FOLIONYM_OK ? FOLIONYM_NO_NAME : last, "no PDFs could be renamed in %s", input_dir);
+    else if (failed > 0) fail(FOLIONYM_OK, "renamed %d file(s), %d failed", renamed, failed);
+    else fail(FOLIONYM_OK, "renamed %d file(s)", renamed);
     return renamed;
 }

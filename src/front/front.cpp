@@ -1,9 +1,13 @@
 // front.cpp - the exported face of the library: the status and result
 // buffers, the error writer and the suggestion pipeline.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "folionym.h"
 #include "front/front_internal.h"
@@ -15,6 +19,7 @@
 constinit thread_local char g_last_error[kErrorSize] = "no error";
 constinit thread_local char g_suggest_buf[kSuggestSize] = "";
 constinit thread_local const char *g_name_source = "";
+constinit thread_local folionym_status g_last_status = FOLIONYM_OK;
 
 // vsnprintf truncates and always terminates, so a message quoting a very
 // long path keeps its first 1,023 bytes.
@@ -26,6 +31,15 @@ void set_error(const char *fmt, ...)
     va_end(ap);
 }
 
+void fail(folionym_status status, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(g_last_error, sizeof g_last_error, fmt, ap);
+    va_end(ap);
+    g_last_status = status;
+}
+
 void note_contents_cut(int32_t contents_cut)
 {
     if (!contents_cut) return;
@@ -34,18 +48,48 @@ void note_contents_cut(int32_t contents_cut)
              " (the file names its page contents too often: they were read only in part)");
 }
 
+namespace {
+
+// Why the reader refused the file at path: it is too large, missing or
+// unopenable, no regular file, or holds no PDF header at its start (a
+// file that has one and still could not be read is damaged).  Only after
+// a refusal, so a file that reads costs no more.
+folionym_status refusal_status(const char *path, uint64_t too_large)
+{
+    if (too_large) return FOLIONYM_TOO_LARGE;
+    struct stat st;
+    if (stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? FOLIONYM_NOT_FOUND : FOLIONYM_UNREADABLE;
+    if (!S_ISREG(st.st_mode)) return FOLIONYM_NOT_REGULAR;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FOLIONYM_UNREADABLE;
+    char head[5];
+    ssize_t n = read(fd, head, sizeof head);
+    int err = errno;
+    close(fd);
+    errno = err;
+    if (n < 0) return FOLIONYM_UNREADABLE;
+    return n == 5 && memcmp(head, "%PDF-", 5) == 0 ? FOLIONYM_DAMAGED : FOLIONYM_NOT_PDF;
+}
+
+} // namespace
+
 void set_read_error(const char *path, uint64_t too_large)
 {
+    const folionym_status status = path ? refusal_status(path, too_large) : FOLIONYM_BAD_ARGUMENT;
+    const int err = errno;
+    g_last_status = status;
     if (too_large)
         set_error("failed to parse PDF: %s (too large: %llu bytes; the limit is %zu bytes)", path,
                   static_cast<unsigned long long>(too_large), PPDF_MAX_FILE);
     else
         set_error("failed to parse PDF: %s (not a PDF or unreadable)", path);
+    errno = err;
 }
 
 void reset_error()
 {
     snprintf(g_last_error, sizeof g_last_error, "%s", "no error");
+    g_last_status = FOLIONYM_OK;
 }
 
 int ends_in_pdf(const char *text)
@@ -98,45 +142,22 @@ const char *suggest_name(const char *input_path, int strategy)
     g_name_source = "";
     reset_error();
     if (!input_path || !*input_path) {
-        set_error("input_path is NULL or empty");
+        fail(FOLIONYM_BAD_ARGUMENT, "input_path is NULL or empty");
         return g_suggest_buf;
     }
     if (!strategy_valid(strategy)) {
-        set_error("invalid strategy %d (0=title, 1=first-line, 2=date+title)", strategy);
+        fail(FOLIONYM_BAD_ARGUMENT, "invalid strategy %d (0=title, 1=first-line, 2=date+title)", strategy);
         return g_suggest_buf;
     }
-    if (strategy_smart(strategy)) {
-        char name[kNameBufSize];
-        if (smart_suggest(input_path, strategy & kStrategyMask, name))
-            snprintf(g_suggest_buf, sizeof g_suggest_buf, "%s", name);
-        return g_suggest_buf;
+    // The reading's record and buffers are the handle's, on the heap.
+    folionym_doc *doc = folionym_open(input_path, static_cast<unsigned>(strategy), nullptr);
+    if (!doc) return g_suggest_buf;
+    const char *name = folionym_doc_name(doc, strategy);
+    if (*name) {
+        snprintf(g_suggest_buf, sizeof g_suggest_buf, "%s", name);
+        g_name_source = folionym_doc_source(doc, strategy);
     }
-    ppdf_result result;
-    pdf_read_stats stats{};
-    uint64_t too_large = 0;
-    pdf_read_opts opts{};
-    opts.stats = &stats;
-    opts.too_large = &too_large;
-    if (!is_regular_file(input_path) || !pdf_read(input_path, &opts, &result, nullptr)) {
-        set_read_error(input_path, too_large);
-        return g_suggest_buf;
-    }
-    if (result.encrypted) {
-        set_error("PDF is encrypted; cannot read content: %s", input_path);
-        return g_suggest_buf;
-    }
-    const char *stem = suggest_stem(&result, strategy);
-    if (!*stem) {
-        note_contents_cut(stats.contents_cut);
-        return g_suggest_buf;
-    }
-    g_name_source = plain_source(&result, strategy);
-    const char *name = sanitize_name(stem);
-    if (!*name) {
-        set_error("suggested name is empty after sanitization");
-        return g_suggest_buf;
-    }
-    snprintf(g_suggest_buf, sizeof g_suggest_buf, ends_in_pdf(name) ? "%s" : "%s.pdf", name);
+    folionym_close(doc);
     return g_suggest_buf;
 }
 

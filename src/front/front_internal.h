@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "folionym_doc.h"
 #include "pdf_parse.h"
 
 // Sizes of the fixed buffers.  Every write into them is bounded.
@@ -20,6 +21,8 @@ extern constinit thread_local char g_last_error[kErrorSize];
 extern constinit thread_local char g_suggest_buf[kSuggestSize];
 // Where the last suggestion's name came from (folionym_last_source).
 extern constinit thread_local const char *g_name_source;
+// Why the last call failed (folionym_last_status).
+extern constinit thread_local folionym_status g_last_status;
 
 // The suggestion pipeline of folionym_suggest (which clears the source
 // after a failure).
@@ -28,13 +31,16 @@ const char *suggest_name(const char *input_path, int strategy);
 // printf-style writer of g_last_error, cut to 1,023 bytes.  Caller texts
 // (paths) go in as %s arguments, never as the format.
 void set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// set_error with the status of the failure.
+void fail(folionym_status status, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // The message of a file the reader refused: too_large is the size of a
 // file refused for its size alone, 0 for any other refusal (no PDF,
-// unreadable).
+// unreadable).  The status says which: the file is looked at once more
+// for it (errno keeps the system's reason of a file it cannot open).
 void set_read_error(const char *path, uint64_t too_large);
 
-// Status of the last operation back to "no error".
+// Status of the last operation back to "no error" (FOLIONYM_OK).
 void reset_error();
 
 // After the message of a failed suggestion: says so when the reader

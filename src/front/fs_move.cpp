@@ -315,13 +315,14 @@ int folionym_move(const char *from, const char *to)
 {
     reset_error();
     if (!from || !*from || !to || !*to) {
-        set_error("path is NULL or empty");
+        fail(FOLIONYM_BAD_ARGUMENT, "path is NULL or empty");
         errno = EINVAL;
         return 0;
     }
     if (move_file(from, to)) return 1;
     int err = errno;
-    set_error("failed to move %s -> %s: %s", from, to, strerror(err));
+    const folionym_status status = err == ENOENT ? FOLIONYM_NOT_FOUND : err == EEXIST ? FOLIONYM_NAME_TAKEN : FOLIONYM_WRITE_FAILED;
+    fail(status, "failed to move %s -> %s: %s", from, to, strerror(err));
     errno = err;
     return 0;
 }
@@ -330,10 +331,10 @@ int folionym_tidy(const char *dir)
 {
     reset_error();
     if (!dir || !*dir) {
-        set_error("dir is NULL or empty");
+        fail(FOLIONYM_BAD_ARGUMENT, "dir is NULL or empty");
         return -1;
     }
     int n = tidy_dir(dir);
-    if (n < 0) set_error("cannot open directory: %s", dir);
+    if (n < 0) fail(FOLIONYM_NOT_LISTED, "cannot open directory: %s", dir);
     return n;
 }

@@ -51,11 +51,11 @@ int folionym_rename(const char *input_path, int strategy, const char *output_dir
 {
     reset_error();
     if (!input_path || !*input_path) {
-        set_error("input_path is NULL or empty");
+        fail(FOLIONYM_BAD_ARGUMENT, "input_path is NULL or empty");
         return 0;
     }
     if (!strategy_valid(strategy)) {
-        set_error("invalid strategy %d", strategy);
+        fail(FOLIONYM_BAD_ARGUMENT, "invalid strategy %d", strategy);
         return 0;
     }
     if (!*folionym_suggest(input_path, strategy)) return 0;
@@ -63,7 +63,7 @@ int folionym_rename(const char *input_path, int strategy, const char *output_dir
     char dir[kDirSize];
     if (output_dir && *output_dir) {
         if (strlen(output_dir) >= sizeof dir) {
-            set_error("path too long: %s", output_dir);
+            fail(FOLIONYM_BAD_ARGUMENT, "path too long: %s", output_dir);
             return 0;
         }
         snprintf(dir, sizeof dir, "%s", output_dir);
@@ -71,7 +71,7 @@ int folionym_rename(const char *input_path, int strategy, const char *output_dir
         const char *slash = strrchr(input_path, '/');
         size_t len = !slash ? 1 : slash == input_path ? 1 : static_cast<size_t>(slash - input_path);
         if (len >= sizeof dir) {
-            set_error("path too long: %.*s", static_cast<int>(len), input_path);
+            fail(FOLIONYM_BAD_ARGUMENT, "path too long: %.*s", static_cast<int>(len), input_path);
             return 0;
         }
         if (!slash) snprintf(dir, sizeof dir, ".");
@@ -79,7 +79,7 @@ int folionym_rename(const char *input_path, int strategy, const char *output_dir
         else snprintf(dir, sizeof dir, "%.*s", static_cast<int>(len), input_path);
     }
     if (mkdir_p(dir) != 0) {
-        set_error("cannot create output directory: %s", dir);
+        fail(FOLIONYM_WRITE_FAILED, "cannot create output directory: %s", dir);
         return 0;
     }
 
@@ -93,11 +93,11 @@ int folionym_rename(const char *input_path, int strategy, const char *output_dir
     char dest[kDestSize];
     place_result placed = move_to_free_name(dir, stem, input_path, dest, nullptr);
     if (placed == PLACE_TOO_LONG) {
-        set_error("path too long: %s/%s.pdf", dir, stem);
+        fail(FOLIONYM_BAD_ARGUMENT, "path too long: %s/%s.pdf", dir, stem);
         return 0;
     }
     if (placed == PLACE_NONE_FREE) {
-        set_error("no free name for %s.pdf in %s: it and the suffixes -2 to -999 are taken", stem,
+        fail(FOLIONYM_NAME_TAKEN, "no free name for %s.pdf in %s: it and the suffixes -2 to -999 are taken", stem,
                   dir);
         return 0;
     }
@@ -107,7 +107,7 @@ int folionym_rename(const char *input_path, int strategy, const char *output_dir
         return 1;
     }
     if (placed == PLACE_FAILED) {
-        set_error("failed to move %s -> %s", input_path, dest);
+        fail(FOLIONYM_WRITE_FAILED, "failed to move %s -> %s", input_path, dest);
         return 0;
     }
     snprintf(g_suggest_buf, sizeof g_suggest_buf, "%s", dest);

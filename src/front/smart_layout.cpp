@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "front/smart_internal.h"
+#include "front/thread_heap.h"
 #include "layout/layout.h"
 
 namespace {
@@ -765,8 +766,14 @@ int layout_title_candidates(const lay_text *lay, char (*out)[kNameBufSize], int 
     *distinct = 0;
     *clear = 0;
     if (!lay || lay->line_count <= 0 || max <= 0) return 0;
-    thread_local block blocks[kMaxBlocks];
-    thread_local page_view v;
+    struct work {
+        block blocks[kMaxBlocks];
+        page_view v;
+    };
+    work *w = thread_heap<work>();
+    if (!w) return 0;
+    block *blocks = w->blocks;
+    page_view &v = w->v;
     v.lay = lay;
     v.count = std::min(lay->line_count, LAY_MAX_LINES);
     place_lines(&v);

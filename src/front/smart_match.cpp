@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "front/smart_internal.h"
+#include "front/thread_heap.h"
 #include "layout/layout.h"
 
 namespace {
@@ -42,7 +43,12 @@ size_t fold_letters(const char *s, size_t n, char *out, size_t len, size_t cap)
 bool title_on_page(const char *title, const lay_text *lay)
 {
     if (!lay || lay->line_count <= 0) return true;
-    thread_local char page[kPageKeep];
+    struct page_text {
+        char text[kPageKeep];
+    };
+    page_text *kept = thread_heap<page_text>();
+    if (!kept) return true;
+    char *page = kept->text;
     size_t len = 0;
     int count = lay->line_count < LAY_MAX_LINES ? lay->line_count : LAY_MAX_LINES;
     int32_t first = lay->lines[0].page;

@@ -7,6 +7,7 @@
 
 #include "folionym.h"
 #include "front/smart_internal.h"
+#include "front/thread_heap.h"
 #include "front/smart_scan.h"
 #include "layout/layout.h"
 #include "pdf/pdf_internal.h"
@@ -17,8 +18,11 @@ namespace {
 constexpr int kMaxCandidates = 12;
 
 // The candidates of one call, best first: per thread, like the front's
-// other work buffers.
-thread_local char g_cands[3 * kMaxCandidates + 2][kNameBufSize];
+// other work buffers, on the heap (see thread_heap.h).
+struct cand_texts {
+    char text[3 * kMaxCandidates + 2][kNameBufSize];
+};
+thread_local char (*g_cands)[kNameBufSize] = nullptr;
 
 struct candidates {
     int count;
@@ -175,6 +179,12 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, int strategy,
 {
     out[0] = '\0';
     const char *why_info = nullptr;
+    cand_texts *texts = thread_heap<cand_texts>();
+    if (!texts) {
+        set_error("out of memory");
+        return 0;
+    }
+    g_cands = texts->text;
     if (strategy == 1) {
         g_name_source = "page";
         candidates c{0, g_cands};

@@ -38,7 +38,7 @@ const config_case kCases[] = {
     {"format = \"{stem} {title}\"\nmax-length = 7\n", {"F"}, 0, "f The.pdf\n", ""},
     {"format = {title} ({stem})\n", {"-s", "title", "F"}, 0, "The Title.pdf\n", ""},
     {"format = {title} ({stem})\n", {"--format", "{stem}", "F"}, 0, "f.pdf\n", ""},
-    {"format = {author}\n", {"F"}, 2, "", "CONFIG:1: bad format '{author}': {author} is not available"},
+    {"format = {titel}\n", {"F"}, 2, "", "CONFIG:1: bad format '{titel}': unknown field {titel}"},
     {"max-length = 500\n", {"F"}, 2, "", "CONFIG:1: max-length needs a number from 1 to 200"},
     {"strategy = fourth\n", {"F"}, 2, "", "CONFIG:1: unknown strategy 'fourth'"},
     {"\n# c\njobs = 0\n", {"F"}, 2, "", "CONFIG:3: jobs needs a number from 1 to 1024, not '0'"},

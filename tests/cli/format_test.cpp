@@ -11,12 +11,26 @@
 namespace {
 
 // The files of the table: a dated issue, an undated note, titles that
-// would make a hidden or option-like name, and a long UTF-8 title.
+// would make a hidden or option-like name, a long UTF-8 title, an invoice,
+// a paper with a byline and one whose Info names an author.
 struct doc {
     const char *file;
     const char *info; // the Info dictionary's entries
-    const char *body; // page 1's line
+    const char *body; // page 1's lines, split at '|': the first set large
 };
+
+std::string page_of(const std::string &body)
+{
+    size_t bar = body.find('|');
+    if (bar == std::string::npos) return "BT /F1 12 Tf 72 700 Td (" + body + ") Tj ET";
+    std::string content = "BT /F1 20 Tf 72 700 Td (" + body.substr(0, bar) + ") Tj /F1 12 Tf";
+    for (size_t from = bar + 1;; from = bar + 1) {
+        bar = body.find('|', from);
+        content += " 0 -30 Td (" + body.substr(from, bar == std::string::npos ? bar : bar - from) + ") Tj";
+        if (bar == std::string::npos) break;
+    }
+    return content + " ET";
+}
 
 constexpr doc kDocs[] = {
     {"scan0001.pdf", "/Title (LaTeX News) /CreationDate (D:19970301120000Z)", "Issue 7, March 1997"},
@@ -24,6 +38,9 @@ constexpr doc kDocs[] = {
     {"dots.pdf", "/Title (...hidden agenda) /CreationDate (D:20240102)", "Second line here"},
     {"long.pdf", "/Title <FEFF00DC0062006500720067007200F600DF00650020005300740072006100DF0065>", "Lange Zeile hier"},
     {"junk.pdf", "", "7"},
+    {"invoice.pdf", "", "INVOICE|Invoice No. 4711|Northwind Traders"},
+    {"paper.pdf", "/Title (A Study of Tides)", "A Study of Tides|by Jane Doe|Abstract"},
+    {"authored.pdf", "/Title (Field Notes) /Author (ACME/Research: Lab <2>)", "Field Notes"},
 };
 
 struct format_case {
@@ -53,6 +70,16 @@ const format_case kCases[] = {
     {"long.pdf", {"--max-length", "3"}, "\xC3\x9C" "b.pdf"},
     {"long.pdf", {"--format", "{title}", "--max-length", "21"}, "\xC3\x9C" "bergr\xC3\xB6\xC3\x9F" "e Stra\xC3\x9F" "e.pdf"},
     {"junk.pdf", {"--format", "{title}"}, "failed: no meaningful name: the format's fields are empty"},
+    // The facts of the page: a kind and its number, a byline, the Info
+    // author cleaned as names are.
+    {"invoice.pdf", {"--format", "{kind} {number}"}, "Invoice 4711.pdf"},
+    {"invoice.pdf", {"--plain", "--format", "{kind} {number}"}, "Invoice 4711.pdf"},
+    {"scan0001.pdf", {"--format", "{title} {number} ({kind})"}, "LaTeX News 7 (newsletter).pdf"},
+    {"paper.pdf", {"--format", "{author} - {title}"}, "Jane Doe - A Study of Tides.pdf"},
+    {"paper.pdf", {"--format", "{kind} {title}"}, "paper A Study of Tides.pdf"},
+    {"authored.pdf", {"--format", "{author}"}, "ACME-Research - Lab 2.pdf"},
+    {"note.PDF", {"--format", "{title} {number}"}, "Meeting Notes.pdf"},
+    {"note.PDF", {"--format", "{author} {kind}"}, "failed: no meaningful name: the format's fields are empty"},
     {"missing.pdf", {"--format", "{title}"}, "failed: No such file or directory"},
     {"text.pdf", {"--format", "{stem}"}, "failed: not a PDF file"},
 };
@@ -61,7 +88,7 @@ TEST(Format, FieldsAndCuts)
 {
     clitest::tree t;
     for (const doc &d : kDocs)
-        t.files.write(d.file, pdftest::simple_pdf(std::string("BT /F1 12 Tf 72 700 Td (") + d.body + ") Tj ET", d.info));
+        t.files.write(d.file, pdftest::simple_pdf(page_of(d.body), d.info));
     t.files.write("text.pdf", "not a PDF");
     for (const format_case &c : kCases) {
         std::vector<std::string> args = {"suggest", "--tsv"};
@@ -140,9 +167,6 @@ TEST(Format, RefusedTemplates)
     clitest::tree t;
     std::string f = t.files.write("a.pdf", clitest::titled("Alpha"));
     const std::pair<const char *, const char *> cases[] = {
-        {"{author} - {title}", "{author} is not available: the reader gives no author"},
-        {"{number} {title}", "{number} is not available"},
-        {"{kind}", "{kind} is not available"},
         {"{titel}", "unknown field {titel}"},
         {"{title", "a '{' without its '}'"},
         {"title}", "a '}' without its '{'"},

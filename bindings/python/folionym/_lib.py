@@ -1,7 +1,7 @@
 """Finds and loads libfolionym.so and declares its C interface for ctypes.
 
-The record layout mirrors include/pdf_parse.h field for field; the size
-check below stops the import when the two ever disagree.
+Documents are read through the library's handles (folionym_doc.h): every
+field comes from an accessor, so no C record's layout is mirrored here.
 """
 
 import ctypes
@@ -13,43 +13,11 @@ _NAMES = ("libfolionym.so.0", "libfolionym.so")
 
 # OR-ed into the strategy: the library's own smart reading.
 SMART = 0x100
+# folionym_open's flag for the layout reading in the plain mode.
+OPEN_LAYOUT = 0x200
 
+# The plain lines a reading keeps at most.
 PPDF_MAX_LINES = 200
-
-
-class PpdfLine(ctypes.Structure):
-    """One text line of the page text and the font size it was shown in."""
-
-    _fields_ = [
-        ("text", ctypes.c_char * 1024),
-        ("font_size", ctypes.c_double),
-    ]
-
-
-class PpdfResult(ctypes.Structure):
-    """Everything one ppdf_parse found (about 200 KB)."""
-
-    _fields_ = [
-        ("title", ctypes.c_char * 512),
-        ("creation_date", ctypes.c_char * 128),
-        ("mod_date", ctypes.c_char * 128),
-        ("lines", PpdfLine * PPDF_MAX_LINES),
-        ("line_count", ctypes.c_int32),
-        ("page_count", ctypes.c_int32),
-        ("encrypted", ctypes.c_int32),
-        ("version", ctypes.c_char * 8),
-    ]
-
-
-# sizeof(ppdf_result) on every Linux ABI with an 8-byte-aligned double:
-# 768 bytes of Info text, 200 lines of 1032 bytes, three int32 and the
-# version, padded to a multiple of 8.
-PPDF_RESULT_SIZE = 207192
-if ctypes.sizeof(PpdfResult) != PPDF_RESULT_SIZE:
-    raise ImportError(
-        "folionym: the ppdf_result mirror is %d bytes, the C record %d"
-        % (ctypes.sizeof(PpdfResult), PPDF_RESULT_SIZE)
-    )
 
 
 def _declare(lib):
@@ -57,6 +25,8 @@ def _declare(lib):
     arguments and results instead of guessing int for everything."""
     c_str = ctypes.c_char_p
     c_int = ctypes.c_int
+    c_dbl = ctypes.c_double
+    doc = ctypes.c_void_p
     table = (
         ("folionym_init", c_int, ()),
         ("folionym_cleanup", None, ()),
@@ -65,8 +35,27 @@ def _declare(lib):
         ("folionym_batch", c_int, (c_str, c_str, c_int)),
         ("folionym_last_error", c_str, ()),
         ("folionym_last_result_path", c_str, ()),
-        ("ppdf_parse", c_int, (c_str, ctypes.POINTER(PpdfResult))),
-        ("ppdf_parse_smart", c_int, (c_str, ctypes.POINTER(PpdfResult))),
+        ("folionym_last_status", c_int, ()),
+        ("folionym_status_text", c_str, (c_int,)),
+        ("folionym_open", doc, (c_str, ctypes.c_uint, ctypes.POINTER(c_int))),
+        ("folionym_close", None, (doc,)),
+        ("folionym_doc_title", c_str, (doc,)),
+        ("folionym_doc_creation_date", c_str, (doc,)),
+        ("folionym_doc_mod_date", c_str, (doc,)),
+        ("folionym_doc_version", c_str, (doc,)),
+        ("folionym_doc_page_count", c_int, (doc,)),
+        ("folionym_doc_encrypted", c_int, (doc,)),
+        ("folionym_doc_line_count", c_int, (doc,)),
+        ("folionym_doc_line_text", c_str, (doc, c_int)),
+        ("folionym_doc_line_size", c_dbl, (doc, c_int)),
+        ("folionym_doc_layout_count", c_int, (doc,)),
+        ("folionym_doc_layout_text", c_str, (doc, c_int)),
+        ("folionym_doc_layout_font", c_str, (doc, c_int)),
+        ("folionym_doc_layout_value", c_dbl, (doc, c_int, c_int)),
+        ("folionym_doc_name", c_str, (doc, c_int)),
+        ("folionym_doc_source", c_str, (doc, c_int)),
+        ("folionym_doc_fact", c_str, (doc, c_int)),
+        ("folionym_doc_fact_source", c_str, (doc, c_int)),
     )
     for name, restype, argtypes in table:
         func = getattr(lib, name)

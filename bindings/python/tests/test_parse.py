@@ -1,7 +1,6 @@
 """parse(): the reader's record read through the ctypes mirror, which must
 match the C layout byte for byte."""
 
-import ctypes
 import dataclasses
 import os
 import shutil
@@ -122,35 +121,27 @@ def _compiler():
     pytest.skip("no C compiler to read the C layout with")
 
 
-def test_ctypes_mirror_matches_the_c_layout(tmp_path):
-    # The C compiler prints the record's size, each field's offset, and the
-    # smart flag's and the strategies' values, straight from the headers.
-    fields = [name for name, _ in _lib.PpdfResult._fields_]
-    line_fields = [name for name, _ in _lib.PpdfLine._fields_]
-    source = ["#include <stddef.h>", "#include <stdio.h>", '#include "folionym.h"',
-              '#include "pdf_parse.h"', "int main(void) {",
-              'printf("%zu\\n", sizeof(ppdf_result));',
-              'printf("%zu\\n", sizeof(ppdf_line));',
-              'printf("%d\\n", PPDF_MAX_LINES);',
-              'printf("%d\\n", FOLIONYM_SMART);',
-              'printf("%d %d %d\\n", FOLIONYM_TITLE, FOLIONYM_FIRST_LINE, FOLIONYM_DATE_TITLE);']
-    source += ['printf("%%zu\\n", offsetof(ppdf_result, %s));' % f for f in fields]
-    source += ['printf("%%zu\\n", offsetof(ppdf_line, %s));' % f for f in line_fields]
+def test_constants_match_the_c_headers(tmp_path):
+    # The C compiler prints the flags, the strategies, the line limit and
+    # every status code straight from the headers.
+    names = ["FOLIONYM_SMART", "FOLIONYM_OPEN_LAYOUT", "PPDF_MAX_LINES", "FOLIONYM_TITLE",
+             "FOLIONYM_FIRST_LINE", "FOLIONYM_DATE_TITLE"]
+    names += ["FOLIONYM_" + s.name for s in folionym.Status]
+    source = ["#include <stdio.h>", '#include "folionym_doc.h"', '#include "pdf_parse.h"',
+              "int main(void) {"]
+    source += ['printf("%%d\\n", (int)%s);' % n for n in names]
     source += ["return 0; }"]
-    (tmp_path / "layout.c").write_text("\n".join(source) + "\n")
-    exe = tmp_path / "layout"
+    (tmp_path / "values.c").write_text("\n".join(source) + "\n")
+    exe = tmp_path / "values"
     subprocess.run(
-        [_compiler(), "-I", os.path.join(REPO, "include"), str(tmp_path / "layout.c"),
+        [_compiler(), "-I", os.path.join(REPO, "include"), str(tmp_path / "values.c"),
          "-o", str(exe)],
         check=True,
     )
     numbers = [int(v) for v in subprocess.run(
         [str(exe)], check=True, capture_output=True, text=True).stdout.split()]
-    want = [ctypes.sizeof(_lib.PpdfResult), ctypes.sizeof(_lib.PpdfLine),
-            _lib.PPDF_MAX_LINES, folionym.SMART]
+    want = [folionym.SMART, _lib.OPEN_LAYOUT, _lib.PPDF_MAX_LINES]
     want += [int(s) for s in (folionym.Strategy.TITLE, folionym.Strategy.FIRST_LINE,
                               folionym.Strategy.DATE_TITLE)]
-    want += [getattr(_lib.PpdfResult, f).offset for f in fields]
-    want += [getattr(_lib.PpdfLine, f).offset for f in line_fields]
+    want += [int(s) for s in folionym.Status]
     assert numbers == want
-    assert _lib.PPDF_RESULT_SIZE == numbers[0]
