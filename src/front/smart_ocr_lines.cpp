@@ -1,0 +1,142 @@
+// smart_ocr_lines.cpp - which recognised lines of a scanned page may name
+// it: lines that read as words, on a page that is not a screenshot or a
+// table.  The recognizer reads the edges of a window's panes and a
+// table's cells as bars and brackets, its icons as short clusters of
+// letters, and program text as words among symbols; none of that is text
+// a person would name the document by.
+#include <cstring>
+
+#include "front/smart_internal.h"
+#include "front/smart_scan.h"
+#include "layout/layout.h"
+
+namespace {
+
+// A line is words when the letters of its word-shaped tokens (two or
+// more letters) make this share of its characters, white space aside.
+constexpr double kWordShare = 0.7;
+// A page is boxes (a screenshot, a table) when this share of its lines,
+// and two at least, show the edges of boxes or program text.
+constexpr double kBoxShare = 0.25;
+
+// The marks a recognizer makes of the rules between panes and cells and
+// the marks of program text: a title shows none of them.
+bool box_mark(uint32_t cp)
+{
+    return cp == '|' || cp == '[' || cp == ']' || cp == '{' || cp == '}' || cp == '\\' || cp == '<' ||
+           cp == '>' || cp == '=' || cp == '_' || cp == '~' || cp == '^' || cp == 0xA6 ||
+           (cp >= 0x2500 && cp < 0x2580);
+}
+
+// Punctuation that stands before a word, and after it (with the marks of
+// a footnote: "package*", "Heldoorn†").
+bool opening(uint32_t cp)
+{
+    return cp == '(' || cp == '"' || cp == '\'' || cp == 0x2018 || cp == 0x201C || cp == 0xAB || cp == 0xBF ||
+           cp == 0xA1;
+}
+
+bool closing(uint32_t cp)
+{
+    return cp == ')' || cp == '"' || cp == '\'' || cp == 0x2019 || cp == 0x201D || cp == 0xBB || cp == '.' ||
+           cp == ',' || cp == ':' || cp == ';' || cp == '!' || cp == '?' || cp == '*' || cp == 0x2020 ||
+           cp == 0x2021 || cp == 0xB9 || cp == 0xB2 || cp == 0xB3;
+}
+
+// Inside a word: "spell-checking", "don't", "U.S.", "l'été".
+bool joiner(uint32_t cp)
+{
+    return cp == '-' || cp == '\'' || cp == 0x2019 || cp == '.' || cp == 0x2010;
+}
+
+struct token_shape {
+    int letters = 0;    // letters of a word, letters and digits of a code
+    bool word = false;  // letters (and joiners) between opening and closing punctuation
+    bool code = false;  // letters and digits: "abntex2", "W-2", "1099-MISC"
+    bool box = false;   // a box edge or program symbol in it
+};
+
+// The shape of one token (no spaces).
+token_shape shape_of(const char *t, size_t n)
+{
+    token_shape s;
+    uint32_t cps[128];
+    size_t k = 0;
+    // The token ends at a space or the line's end, so that the decoder
+    // never reads past it.
+    for (size_t i = 0; i < n && k < 128;) cps[k++] = utf8_next(t, &i);
+    size_t a = 0, b = k;
+    while (a < b && opening(cps[a])) a++;
+    while (b > a && closing(cps[b - 1])) b--;
+    int letters = 0, digits = 0, others = 0;
+    for (size_t i = 0; i < k; i++) s.box = s.box || box_mark(cps[i]);
+    for (size_t i = a; i < b; i++) {
+        if (cp_is_letter(cps[i])) letters++;
+        else if (cp_is_digit(cps[i])) digits++;
+        else if (!joiner(cps[i]) && cps[i] != '/') others++;
+    }
+    // A joiner between letters only: "-x" or "x--y" is no word.
+    bool joined = a < b && cp_is_letter(cps[a]) && cp_is_letter(cps[b - 1]);
+    for (size_t i = a + 1; joined && i < b; i++)
+        if (joiner(cps[i]) && joiner(cps[i - 1])) joined = false;
+    s.word = letters >= 1 && digits == 0 && others == 0 && joined;
+    s.code = letters >= 1 && digits > 0 && others == 0;
+    s.letters = s.word || s.code ? letters + digits : 0;
+    return s;
+}
+
+struct line_shape {
+    bool box = false;       // a box edge or program symbol in the line
+    bool words = false;     // the line reads as words
+};
+
+line_shape shape_line(const char *text)
+{
+    line_shape ls;
+    int chars = 0, word_letters = 0, singles = 0, tokens = 0, long_words = 0;
+    for (const char *p = text; *p;) {
+        while (*p == ' ') p++;
+        const size_t n = strcspn(p, " ");
+        if (!n) break;
+        const token_shape s = shape_of(p, n);
+        for (size_t i = 0; i < n; i++) chars += (static_cast<uint8_t>(p[i]) & 0xC0) != 0x80;
+        tokens++;
+        ls.box = ls.box || s.box;
+        if ((s.word || s.code) && s.letters >= 2) word_letters += s.letters;
+        if (s.word && s.letters >= 3) long_words++;
+        // A letter alone: the recognizer's reading of an icon or a speck,
+        // or a short word ("a", "I", "à").
+        if (s.word && s.letters == 1) singles++;
+        p += n;
+    }
+    ls.words = !ls.box && long_words > 0 && word_letters >= kWordShare * chars &&
+               !(singles >= 2 && 3 * singles >= tokens);
+    return ls;
+}
+
+} // namespace
+
+bool ocr_line_reads(const char *text)
+{
+    if (!shape_line(text).words) return false;
+    char cleaned[kNameBufSize];
+    smart_clean(text, cleaned);
+    return !smart_garbled(cleaned);
+}
+
+int keep_readable_lines(lay_text *lines)
+{
+    int boxes = 0, kept = 0;
+    const int count = lines->line_count;
+    for (int i = 0; i < count; i++) {
+        const line_shape ls = shape_line(lines->lines[i].text);
+        boxes += ls.box;
+        if (!ocr_line_reads(lines->lines[i].text)) continue;
+        if (kept != i) lines->lines[kept] = lines->lines[i];
+        kept++;
+    }
+    // A screenshot or a table: what text it shows is a label in a box.
+    if (boxes >= 2 && boxes >= kBoxShare * count) kept = 0;
+    lines->line_count = kept;
+    return kept;
+}
