@@ -172,9 +172,25 @@ bool year_line(const char *s, char year[5])
     return true;
 }
 
-// A title's words: letters, and text that cleans into a meaningful name.
+// The size a line's text is set in as its width shows it: a line that
+// the layout reading ran together from a note and a large year beside it
+// on one baseline takes the year's size, but is as wide as small print.
+// Letters are about half as wide as the size; wider scripts keep the size.
+double apparent_size(const lay_line &l)
+{
+    size_t chars = 0;
+    for (const char *p = l.text; *p; p++) chars += (static_cast<uint8_t>(*p) & 0xC0) != 0x80;
+    return chars ? std::fmin(l.size, 2.2 * l.width / static_cast<double>(chars)) : l.size;
+}
+
+// A title's words: letters, no sentence, and text that cleans into a
+// meaningful name.
 bool title_words(const char *s)
 {
+    const size_t n = strlen(s);
+    int words = 1;
+    for (const char *p = s; *p; p++) words += *p == ' ';
+    if (n > 0 && s[n - 1] == '.' && words > 6) return false;
     int letters = 0;
     for (const char *p = s; *p; p++) letters += ascii_alpha(static_cast<uint8_t>(*p)) || (*p & 0x80);
     if (letters < 4) return false;
@@ -231,14 +247,22 @@ int form_name(const lay_text *lay, char out[kNameBufSize])
     for (int i = 0; i < count && !title[0]; i++) {
         const lay_line &l = lines[i];
         if (i == id_line || i == label_line || std::fabs(l.y - num.y) > reach) continue;
-        if (year_line(l.text, year) || l.size < kLarger * body || !title_words(l.text)) continue;
+        const double size = apparent_size(l);
+        char head[kNameBufSize], y[5] = "";
+        cut_at_year(l.text, head, sizeof head, y);
+        if (year_line(l.text, year) || size < kLarger * body || !title_words(head)) continue;
         // Of two lines of one size the upper starts the title.
-        if (best < 0 || l.size > lines[best].size + 0.5 ||
-            (std::fabs(l.size - lines[best].size) <= 0.5 && l.y < lines[best].y))
+        const double best_size = best < 0 ? 0 : apparent_size(lines[best]);
+        if (best < 0 || size > best_size + 0.5 || (std::fabs(size - best_size) <= 0.5 && l.y < lines[best].y))
             best = i;
     }
-    for (int i = 0; i < count; i++)
-        if (i != best && std::fabs(lines[i].y - num.y) <= reach) year_line(lines[i].text, year);
+    // The year: a line of its own, or the large end of a line that the
+    // layout reading ran together with small print beside it.
+    for (int i = 0; i < count && !year[0]; i++) {
+        if (i == best || std::fabs(lines[i].y - num.y) > reach || year_line(lines[i].text, year)) continue;
+        const char *last = strrchr(lines[i].text, ' ');
+        if (last && lines[i].size >= kLarger * body) year_line(last, year);
+    }
     if (best >= 0) {
         const lay_line &t = lines[best];
         char head[kNameBufSize], more[kNameBufSize] = "";
