@@ -136,7 +136,7 @@ int keep_readable_lines(lay_text *lines)
         kept++;
     }
     // A screenshot or a table: what text it shows is a label in a box.
-    if (boxes >= 2 && boxes >= kBoxShare * count) kept = 0;
-    lines->line_count = kept;
-    return kept;
+    const bool boxed = boxes >= 2 && boxes >= kBoxShare * count;
+    lines->line_count = boxed ? 0 : kept;
+    return boxed ? -1 : kept;
 }

@@ -52,7 +52,10 @@ bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, int str
         }
         // Only lines that read as words may name the page: what the
         // recognizer makes of a screenshot, a table or a picture may not.
-        if (n > 0 && keep_readable_lines(o) > 0 && smart_stem(r, o, strategy, out) && strcmp(g_name_source, "date") != 0) {
+        // The top of a screenshot or a table shows that the rest is too.
+        const int kept = n > 0 ? keep_readable_lines(o) : 0;
+        if (kept < 0) break;
+        if (kept > 0 && smart_stem(r, o, strategy, out) && strcmp(g_name_source, "date") != 0) {
             g_name_source = ocr_source(g_name_source);
             free(o);
             return true;

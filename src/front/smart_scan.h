@@ -31,7 +31,7 @@ int scan_stem(const scan_job *job, const ppdf_result *r, const lay_text *lay, ch
 // program symbols, and words in their script (smart_garbled).
 bool ocr_line_reads(const char *text);
 
-// Keeps, in order, the recognised lines that read as words; none when the
-// page is a screenshot or a table (many lines show the edges of boxes).
-// Returns the number kept.
+// Keeps, in order, the recognised lines that read as words, and returns
+// their number; keeps none and returns -1 when the page is a screenshot
+// or a table (many lines show the edges of boxes).
 int keep_readable_lines(lay_text *lines);

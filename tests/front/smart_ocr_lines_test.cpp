@@ -72,7 +72,7 @@ TEST(OcrLines, KeepsWordsInOrderAndNoneOfAScreenshot)
     // are labels all the same.
     auto window = page({"Document : Piel", "park label", "Structure | example, bes ||", "\\usepackage }",
                         "Messages / Log File", "File Type Line Message", "| Undefined control sequence."});
-    EXPECT_EQ(keep_readable_lines(window.get()), 0);
+    EXPECT_EQ(keep_readable_lines(window.get()), -1);
     EXPECT_EQ(window->line_count, 0);
 }
 
