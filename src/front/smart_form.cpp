@@ -36,22 +36,20 @@ struct line_ref {
     int index;
 };
 
-// The body text's size: the size most lines of the page are set in
-// (half points), the smaller one of a tie.
+// The body text's size: the size most lines of the page are set in, in
+// half points up to 100 points, the smaller one of a tie.
 double body_size(const lay_line *lines, int count)
 {
-    int best = 0;
-    double size = 0;
+    constexpr int kBins = 200;
+    int bins[kBins] = {};
     for (int i = 0; i < count; i++) {
-        const int key = static_cast<int>(std::lround(lines[i].size * 2));
-        int n = 0;
-        for (int j = 0; j < count; j++) n += std::lround(lines[j].size * 2) == key;
-        if (n > best || (n == best && lines[i].size < size)) {
-            best = n;
-            size = lines[i].size;
-        }
+        const double half = lines[i].size * 2;
+        if (half >= 0.5 && half < kBins - 0.5) bins[static_cast<int>(std::lround(half))]++;
     }
-    return size;
+    int best = 0;
+    for (int b = 1; b < kBins; b++)
+        if (bins[b] > bins[best]) best = b;
+    return best / 2.0;
 }
 
 const char *skip_spaces(const char *s)
@@ -208,22 +206,25 @@ int form_name(const lay_text *lay, char out[kNameBufSize])
     int count = 0;
     while (count < lay->line_count && count < LAY_MAX_LINES && lay->lines[count].page == page) count++;
     const lay_line *lines = lay->lines;
-    const double body = body_size(lines, count);
-    if (!(body > 0)) return 0;
+    // Most pages show no label at the start of a line: the body size is
+    // worked out for those that do.
+    double body = -1;
     char label[16] = "", id[kMaxId] = "", title[kNameBufSize] = "", year[5] = "";
     int id_line = -1, label_line = -1;
     for (int i = 0; i < count && id_line < 0; i++) {
         const char *t = skip_spaces(lines[i].text);
         const size_t k = label_at(t);
-        const char *end = nullptr;
-        if (k) end = form_id(t + k, id);
-        if (k && end) {
+        if (!k) continue;
+        if (body < 0) body = body_size(lines, count);
+        if (body <= 0) return 0;
+        const char *end = form_id(t + k, id);
+        if (end) {
             // "Form W-4 Employee's Withholding Allowance Certificate": the
             // rest of the line is the title.
             if (lines[i].size < kLarger * body) continue;
             cut_at_year(skip_spaces(end), title, sizeof title, year);
             id_line = label_line = i;
-        } else if (k && !*skip_spaces(t + k)) {
+        } else if (!*skip_spaces(t + k)) {
             // The label alone beside or above its number ("Form" small
             // before a large "W-2", "cerfa" over "N° 13750*05").
             const int j = nearest(lines, count, lines[i], [&](const lay_line &l) {
