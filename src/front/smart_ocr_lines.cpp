@@ -16,16 +16,21 @@ namespace {
 // more letters) make this share of its characters, white space aside.
 constexpr double kWordShare = 0.7;
 // A page is boxes (a screenshot, a table) when this share of its lines,
-// and two at least, show the edges of boxes or program text.
+// and two at least, show the edges of boxes.
 constexpr double kBoxShare = 0.25;
 
-// The marks a recognizer makes of the rules between panes and cells and
-// the marks of program text: a title shows none of them.
+// The marks a recognizer makes of the rules between panes and cells.
+bool edge_mark(uint32_t cp)
+{
+    return cp == '|' || cp == 0xA6 || (cp >= 0x2500 && cp < 0x2580);
+}
+
+// The marks of program text and markup, and the edges: a title shows
+// none of them (a manual's text may: "the \Uchar command").
 bool box_mark(uint32_t cp)
 {
-    return cp == '|' || cp == '[' || cp == ']' || cp == '{' || cp == '}' || cp == '\\' || cp == '<' ||
-           cp == '>' || cp == '=' || cp == '_' || cp == '~' || cp == '^' || cp == 0xA6 ||
-           (cp >= 0x2500 && cp < 0x2580);
+    return edge_mark(cp) || cp == '[' || cp == ']' || cp == '{' || cp == '}' || cp == '\\' || cp == '<' ||
+           cp == '>' || cp == '=' || cp == '_' || cp == '~' || cp == '^';
 }
 
 // Punctuation that stands before a word, and after it (with the marks of
@@ -54,6 +59,7 @@ struct token_shape {
     bool word = false;  // letters (and joiners) between opening and closing punctuation
     bool code = false;  // letters and digits: "abntex2", "W-2", "1099-MISC"
     bool box = false;   // a box edge or program symbol in it
+    bool edge = false;  // a box edge in it
 };
 
 // The shape of one token (no spaces).
@@ -69,7 +75,10 @@ token_shape shape_of(const char *t, size_t n)
     while (a < b && opening(cps[a])) a++;
     while (b > a && closing(cps[b - 1])) b--;
     int letters = 0, digits = 0, others = 0;
-    for (size_t i = 0; i < k; i++) s.box = s.box || box_mark(cps[i]);
+    for (size_t i = 0; i < k; i++) {
+        s.box = s.box || box_mark(cps[i]);
+        s.edge = s.edge || edge_mark(cps[i]);
+    }
     for (size_t i = a; i < b; i++) {
         if (cp_is_letter(cps[i])) letters++;
         else if (cp_is_digit(cps[i])) digits++;
@@ -87,6 +96,7 @@ token_shape shape_of(const char *t, size_t n)
 
 struct line_shape {
     bool box = false;       // a box edge or program symbol in the line
+    bool edge = false;      // a box edge in the line
     bool words = false;     // the line reads as words
 };
 
@@ -102,6 +112,7 @@ line_shape shape_line(const char *text)
         for (size_t i = 0; i < n; i++) chars += (static_cast<uint8_t>(p[i]) & 0xC0) != 0x80;
         tokens++;
         ls.box = ls.box || s.box;
+        ls.edge = ls.edge || s.edge;
         if ((s.word || s.code) && s.letters >= 2) word_letters += s.letters;
         if (s.word && s.letters >= 3) long_words++;
         // A letter alone: the recognizer's reading of an icon or a speck,
@@ -124,14 +135,33 @@ bool ocr_line_reads(const char *text)
     return !smart_garbled(cleaned);
 }
 
+namespace {
+
+// A quote mark that opens a line and closes nowhere in it is a speck the
+// recognizer read as one ("‘The ucharcat Package"): it goes.
+void drop_stray_quote(char *text)
+{
+    static constexpr const char *kPairs[][2] = {
+        {"\xE2\x80\x98", "\xE2\x80\x99"}, {"\xE2\x80\x9C", "\xE2\x80\x9D"}, {"\"", "\""}, {"'", "'"}};
+    for (const auto &p : kPairs) {
+        const size_t n = strlen(p[0]);
+        if (strncmp(text, p[0], n) != 0 || strstr(text + n, p[1])) continue;
+        memmove(text, text + n, strlen(text + n) + 1);
+        return;
+    }
+}
+
+} // namespace
+
 int keep_readable_lines(lay_text *lines)
 {
     int boxes = 0, kept = 0;
     const int count = lines->line_count;
     for (int i = 0; i < count; i++) {
         const line_shape ls = shape_line(lines->lines[i].text);
-        boxes += ls.box;
+        boxes += ls.edge;
         if (!ocr_line_reads(lines->lines[i].text)) continue;
+        drop_stray_quote(lines->lines[i].text);
         if (kept != i) lines->lines[kept] = lines->lines[i];
         kept++;
     }

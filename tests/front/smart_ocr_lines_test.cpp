@@ -68,6 +68,12 @@ TEST(OcrLines, KeepsWordsInOrderAndNoneOfAScreenshot)
     EXPECT_STREQ(title->lines[0].text, "The Tides of the Northern Coast");
     EXPECT_STREQ(title->lines[1].text, "Jane Doe");
     EXPECT_STREQ(title->lines[2].text, "Abstract");
+    // A manual's text names its commands: those lines go, the page stays.
+    auto manual = page({"\xE2\x80\x98The ucharcat Package", "David Carlisle", "1 Introduction",
+                        "The 2015 release introduced a new command \\Ucharcat, this is an",
+                        "extension of the \\Uchar command that has been available"});
+    ASSERT_EQ(keep_readable_lines(manual.get()), 3);
+    EXPECT_STREQ(manual->lines[0].text, "The ucharcat Package");
     // A window: panes' edges on many lines; the labels that read as words
     // are labels all the same.
     auto window = page({"Document : Piel", "park label", "Structure | example, bes ||", "\\usepackage }",
