@@ -31,11 +31,6 @@ constexpr double kLarger = 1.3;
 constexpr double kBand = 2.5;
 constexpr size_t kMaxId = 24;
 
-struct line_ref {
-    const lay_line *l;
-    int index;
-};
-
 // The body text's size: the size most lines of the page are set in, in
 // half points up to 100 points, the smaller one of a tie.
 double body_size(const lay_line *lines, int count)
@@ -123,6 +118,18 @@ const char *form_id(const char *s, char id[kMaxId])
     return s + n;
 }
 
+// A form's number that needs no label: capitals, a hyphen and digits
+// ("DS-160", "SS-4", "I-9"), the whole line.
+bool coded_number(const char *s)
+{
+    s = skip_spaces(s);
+    size_t caps = 0, digits = 0;
+    while (s[caps] >= 'A' && s[caps] <= 'Z') caps++;
+    if (caps == 0 || caps > 4 || s[caps] != '-') return false;
+    while (ch_digit(static_cast<uint8_t>(s[caps + 1 + digits]))) digits++;
+    return digits > 0 && digits <= 5 && !*skip_spaces(s + caps + 1 + digits);
+}
+
 // The line nearest to l (by the distance of their starts) among those
 // for which pick holds.
 template <typename Pick>
@@ -157,7 +164,9 @@ void cut_at_year(const char *s, char *out, size_t cap, char year[5])
     }
     size_t n = static_cast<size_t>(p - s);
     while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == ',' || s[n - 1] == '-')) n--;
-    snprintf(out, cap, "%.*s", static_cast<int>(n), s);
+    n = utf8_fit(s, n, cap - 1);
+    memcpy(out, s, n);
+    out[n] = '\0';
 }
 
 // Whether the line is a year alone, which goes to year.
@@ -223,6 +232,7 @@ int form_name(const lay_text *lay, char out[kNameBufSize])
             // rest of the line is the title.
             if (lines[i].size < kLarger * body) continue;
             cut_at_year(skip_spaces(end), title, sizeof title, year);
+            if (!title_words(title)) title[0] = '\0';
             id_line = label_line = i;
         } else if (!*skip_spaces(t + k)) {
             // The label alone beside or above its number ("Form" small
@@ -238,6 +248,14 @@ int form_name(const lay_text *lay, char out[kNameBufSize])
             label_line = i;
         }
         if (id_line >= 0) snprintf(label, sizeof label, "%.*s", static_cast<int>(k), t);
+    }
+    // A coded number alone, set well apart from the labels of the boxes.
+    for (int i = 0; i < count && id_line < 0; i++) {
+        if (!coded_number(lines[i].text)) continue;
+        if (body < 0) body = body_size(lines, count);
+        if (body <= 0 || lines[i].size < 2 * kLarger * body) continue;
+        form_id(lines[i].text, id);
+        id_line = label_line = i;
     }
     if (id_line < 0) return 0;
     const lay_line &num = lines[id_line];
@@ -266,19 +284,23 @@ int form_name(const lay_text *lay, char out[kNameBufSize])
     }
     if (best >= 0) {
         const lay_line &t = lines[best];
-        char head[kNameBufSize], more[kNameBufSize] = "";
-        cut_at_year(t.text, head, sizeof head, year);
+        cut_at_year(t.text, title, kNameBufSize / 2, year);
         const int next = best + 1;
         if (next < count && std::fabs(lines[next].size - t.size) <= 0.5 && std::fabs(lines[next].x - t.x) < 1 &&
-            lines[next].y > t.y && lines[next].y - t.y < 1.6 * t.size)
-            cut_at_year(lines[next].text, more, sizeof more, year);
-        snprintf(title, sizeof title, "%.300s%s%.200s", head, more[0] ? " " : "", more);
+            lines[next].y > t.y && lines[next].y - t.y < 1.6 * t.size) {
+            const size_t n = strlen(title);
+            title[n] = ' ';
+            cut_at_year(lines[next].text, title + n + 1, kNameBufSize / 2 - 2, year);
+        }
     }
     if (!title[0] || !title_words(title)) return 0;
     // The label as a name writes it: "cerfa", a logo in small letters,
     // with its capital.
     if (label[0] >= 'a' && label[0] <= 'z') label[0] = static_cast<char>(label[0] - 'a' + 'A');
-    snprintf(out, kNameBufSize, "%s %s %.160s%s%s", label, id, title, year[0] && !has_year(title) ? " " : "",
-             year[0] && !has_year(title) ? year : "");
+    // The name is cleaned and cut to its size (at a word) by the caller.
+    const bool add_year = year[0] && !has_year(title);
+    snprintf(out, kNameBufSize, "%s%s%s %.*s%s%s", label, label[0] ? " " : "", id,
+             static_cast<int>(utf8_fit(title, strlen(title), kNameBufSize - 48)), title, add_year ? " " : "",
+             add_year ? year : "");
     return 1;
 }
