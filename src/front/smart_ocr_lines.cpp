@@ -4,6 +4,7 @@
 // table's cells as bars and brackets, its icons as short clusters of
 // letters, and program text as words among symbols; none of that is text
 // a person would name the document by.
+#include <cmath>
 #include <cstring>
 
 #include "front/smart_internal.h"
@@ -18,6 +19,10 @@ constexpr double kWordShare = 0.7;
 // A page is boxes (a screenshot, a table) when this share of its lines,
 // and two at least, show the edges of boxes.
 constexpr double kBoxShare = 0.25;
+// A table's cells: lines side by side on one row with two others at
+// least.  A page is a table when so many lines, and half of its lines,
+// are cells: more than the columns of a title page's authors make.
+constexpr int kTableCells = 18;
 
 // The marks a recognizer makes of the rules between panes and cells.
 bool edge_mark(uint32_t cp)
@@ -125,17 +130,33 @@ line_shape shape_line(const char *text)
     return ls;
 }
 
-} // namespace
-
-bool ocr_line_reads(const char *text)
+// Shaped as words, and words in their script.
+bool line_reads(const line_shape &ls, const char *text)
 {
-    if (!shape_line(text).words) return false;
+    if (!ls.words) return false;
     char cleaned[kNameBufSize];
     smart_clean(text, cleaned);
     return !smart_garbled(cleaned);
 }
 
-namespace {
+// Lines that stand beside two others or more on their row, apart from
+// them: the recognizer reads a table's cells, split by its rules, as
+// lines of their own.
+int table_cells(const lay_text *lines)
+{
+    int cells = 0;
+    for (int i = 0; i < lines->line_count; i++) {
+        const lay_line &a = lines->lines[i];
+        int beside = 0;
+        for (int j = 0; j < lines->line_count && beside < 2; j++) {
+            const lay_line &b = lines->lines[j];
+            const bool row = std::fabs(a.y - b.y) <= 0.4 * std::fmin(a.size, b.size);
+            beside += j != i && row && (b.x >= a.x + a.width || a.x >= b.x + b.width);
+        }
+        cells += beside >= 2;
+    }
+    return cells;
+}
 
 // A quote mark that opens a line and closes nowhere in it is a speck the
 // recognizer read as one ("‘The ucharcat Package"): it goes.
@@ -153,20 +174,26 @@ void drop_stray_quote(char *text)
 
 } // namespace
 
+bool ocr_line_reads(const char *text)
+{
+    return line_reads(shape_line(text), text);
+}
+
 int keep_readable_lines(lay_text *lines)
 {
     int boxes = 0, kept = 0;
     const int count = lines->line_count;
+    const int cells = table_cells(lines);
     for (int i = 0; i < count; i++) {
         const line_shape ls = shape_line(lines->lines[i].text);
         boxes += ls.edge;
-        if (!ocr_line_reads(lines->lines[i].text)) continue;
+        if (!line_reads(ls, lines->lines[i].text)) continue;
         drop_stray_quote(lines->lines[i].text);
         if (kept != i) lines->lines[kept] = lines->lines[i];
         kept++;
     }
     // A screenshot or a table: what text it shows is a label in a box.
-    const bool boxed = boxes >= 2 && boxes >= kBoxShare * count;
+    const bool boxed = (boxes >= 2 && boxes >= kBoxShare * count) || (cells >= kTableCells && 2 * cells >= count);
     lines->line_count = boxed ? 0 : kept;
     return boxed ? -1 : kept;
 }

@@ -82,4 +82,28 @@ TEST(OcrLines, KeepsWordsInOrderAndNoneOfAScreenshot)
     EXPECT_EQ(window->line_count, 0);
 }
 
+// A page of rows of cols lines side by side (the recognizer reads a
+// table's cells, split by its rules, as lines of their own), under a title.
+std::unique_ptr<lay_text> grid(int rows, int cols)
+{
+    auto lay = page({"Inventory of the Harbour Store"});
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++) {
+            lay_line &l = lay->lines[lay->line_count++];
+            snprintf(l.text, sizeof l.text, "Harbour Rope");
+            l.size = 10;
+            l.x = 72 + 120.0 * c;
+            l.y = 120 + 20.0 * r;
+            l.width = 60;
+        }
+    return lay;
+}
+
+TEST(OcrLines, ATableOfCellsGivesNone)
+{
+    EXPECT_EQ(keep_readable_lines(grid(6, 4).get()), -1);
+    // Three authors side by side with their places and addresses.
+    EXPECT_EQ(keep_readable_lines(grid(4, 3).get()), 13);
+}
+
 } // namespace
