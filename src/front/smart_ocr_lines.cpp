@@ -59,6 +59,15 @@ bool joiner(uint32_t cp)
     return cp == '-' || cp == '\'' || cp == 0x2019 || cp == '.' || cp == 0x2010;
 }
 
+// Punctuation inside a token that is no sign of a misreading: scripts
+// written without spaces hold a line's punctuation within one token
+// ("毕业设计（论文）报告"), as the CJK and fullwidth forms do.
+bool inner_punct(uint32_t cp)
+{
+    return opening(cp) || closing(cp) || (cp >= 0x3000 && cp < 0x3040) || (cp >= 0xFF01 && cp <= 0xFF0F) ||
+           (cp >= 0xFF1A && cp <= 0xFF1F);
+}
+
 struct token_shape {
     int letters = 0;    // letters of a word, letters and digits of a code
     bool word = false;  // letters (and joiners) between opening and closing punctuation
@@ -87,12 +96,13 @@ token_shape shape_of(const char *t, size_t n)
     for (size_t i = a; i < b; i++) {
         if (cp_is_letter(cps[i])) letters++;
         else if (cp_is_digit(cps[i])) digits++;
-        else if (!joiner(cps[i]) && cps[i] != '/') others++;
+        else if (!joiner(cps[i]) && !inner_punct(cps[i]) && cps[i] != '/') others++;
     }
-    // A joiner between letters only: "-x" or "x--y" is no word.
+    // Marks between letters only: "-x" or "x--y" is no word.
     bool joined = a < b && cp_is_letter(cps[a]) && cp_is_letter(cps[b - 1]);
     for (size_t i = a + 1; joined && i < b; i++)
-        if (joiner(cps[i]) && joiner(cps[i - 1])) joined = false;
+        if (!cp_is_letter(cps[i]) && !cp_is_letter(cps[i - 1]) && !cp_is_digit(cps[i]) && !cp_is_digit(cps[i - 1]))
+            joined = false;
     s.word = letters >= 1 && digits == 0 && others == 0 && joined;
     s.code = letters >= 1 && digits > 0 && others == 0;
     s.letters = s.word || s.code ? letters + digits : 0;

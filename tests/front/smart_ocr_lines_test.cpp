@@ -27,6 +27,8 @@ TEST(OcrLines, ReadAsWords)
         {"\xE2\x80\x98The ucharcat Package", true},
         {"Form W-2 Wage and Tax Statement 2013", true},
         {"Marcel Heldoorn\xE2\x80\xA0", true},
+        // A script without spaces keeps its punctuation within a token.
+        {"\xE6\xAF\x95\xE4\xB8\x9A\xE8\xAE\xBE\xE8\xAE\xA1\xEF\xBC\x88\xE8\xAE\xBA\xE6\x96\x87\xEF\xBC\x89\xE6\x8A\xA5\xE5\x91\x8A", true},
         // The edges of panes and cells read as bars and brackets.
         {"| Separator, Space | Basie: Latin", false},
         {"Structure | example, bes ||", false},
