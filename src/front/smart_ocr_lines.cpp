@@ -182,6 +182,61 @@ void drop_stray_quote(char *text)
     }
 }
 
+// Whether a token is what the recognizer makes of specks, a box's edge or
+// a mark beside the text: a box mark, or letters among other signs.  A
+// dash between words, a number, an address ("max@example.org") is text.
+bool junk_token(const char *t, size_t n)
+{
+    const token_shape s = shape_of(t, n);
+    if (s.box) return true;
+    if (s.word || s.code) return false;
+    bool letter = false;
+    for (size_t i = 0; i < n;) {
+        const uint32_t cp = utf8_next(t, &i);
+        if (cp_is_digit(cp) || cp == '@' || cp == '/') return false;
+        letter = letter || cp_is_letter(cp);
+    }
+    return letter;
+}
+
+// The ends of a line pick up specks, the edge of a box or a mark of the
+// form beside it ("rom WW=2 Wage and Tax Statement"): junk among the first
+// two tokens goes with what stands before it, and among the last two
+// with what follows, when two tokens at least are left.
+void trim_junk_ends(char *text)
+{
+    // A line of 1024 bytes holds at most 512 tokens.
+    const char *starts[512];
+    size_t lens[512];
+    int n = 0;
+    for (const char *p = text; *p && n < 512;) {
+        while (*p == ' ') p++;
+        const size_t len = strcspn(p, " ");
+        if (!len) break;
+        starts[n] = p;
+        lens[n++] = len;
+        p += len;
+    }
+    int from = 0, to = n;  // the tokens kept: [from, to)
+    for (int i = 0; i < 2 && i < n; i++)
+        if (junk_token(starts[i], lens[i])) from = i + 1;
+    for (int i = n - 1; i >= n - 2 && i >= from; i--)
+        if (junk_token(starts[i], lens[i])) to = i;
+    if (to - from < 2 || (from == 0 && to == n)) return;
+    const size_t len = static_cast<size_t>(starts[to - 1] + lens[to - 1] - starts[from]);
+    memmove(text, starts[from], len);
+    text[len] = '\0';
+}
+
+// A recognised line far narrower than its size shows is text set sideways
+// (a form's turned "Form"), read as a column of letters: no title.
+bool turned_column(const lay_line &l)
+{
+    size_t chars = 0;
+    for (const char *p = l.text; *p; p++) chars += (static_cast<uint8_t>(*p) & 0xC0) != 0x80 && *p != ' ';
+    return chars > 1 && l.width < 0.25 * l.size * static_cast<double>(chars);
+}
+
 } // namespace
 
 bool ocr_line_reads(const char *text)
@@ -195,9 +250,10 @@ int keep_readable_lines(lay_text *lines)
     const int count = lines->line_count;
     const int cells = table_cells(lines);
     for (int i = 0; i < count; i++) {
-        const line_shape ls = shape_line(lines->lines[i].text);
-        boxes += ls.edge;
-        if (!line_reads(ls, lines->lines[i].text)) continue;
+        boxes += shape_line(lines->lines[i].text).edge;
+        if (turned_column(lines->lines[i])) continue;
+        trim_junk_ends(lines->lines[i].text);
+        if (!line_reads(shape_line(lines->lines[i].text), lines->lines[i].text)) continue;
         drop_stray_quote(lines->lines[i].text);
         if (kept != i) lines->lines[kept] = lines->lines[i];
         kept++;

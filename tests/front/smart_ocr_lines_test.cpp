@@ -101,6 +101,21 @@ std::unique_ptr<lay_text> grid(int rows, int cols)
     return lay;
 }
 
+TEST(OcrLines, EndsOfLinesAndTurnedWords)
+{
+    // Specks and a misread mark at a line's ends go; a dash between words
+    // stays, and an address is text (its line is no title, and not cut
+    // into one); a word set sideways, read as a narrow column, is no line.
+    auto form = page({"rom WW=2 Wage and Tax Statement", "ecothesis - Um modelo", "Strasse Nr max@example.org",
+                      "Form", "Tax Return ~\xC2\xAE"});
+    form->lines[3].size = 18;
+    form->lines[3].width = 5;
+    ASSERT_EQ(keep_readable_lines(form.get()), 3);
+    EXPECT_STREQ(form->lines[0].text, "Wage and Tax Statement");
+    EXPECT_STREQ(form->lines[1].text, "ecothesis - Um modelo");
+    EXPECT_STREQ(form->lines[2].text, "Tax Return");
+}
+
 TEST(OcrLines, ATableOfCellsGivesNone)
 {
     EXPECT_EQ(keep_readable_lines(grid(6, 4).get()), -1);
