@@ -172,6 +172,13 @@ void tidy_page_text(const char *raw, bool strip_number, char out[kNameBufSize]);
 // returns 1, or returns 0 when the page is no such paper.
 int business_name(const lay_text *lay, char (*cands)[kNameBufSize], int ncands, char out[kNameBufSize]);
 
+// A tax or government form named by what it is: the label and number
+// that page 1 sets large ("Form W-2", "cerfa N° 13750*05"), the title
+// beside it and the form's year ("Form W-2 Wage and Tax Statement 2013").
+// Writes out (kNameBufSize bytes) and returns 1, or returns 0 when the
+// page shows no form's number.
+int form_name(const lay_text *lay, char out[kNameBufSize]);
+
 // The first lines of page 1 in reading order, as candidates of the
 // first-line strategy.  Same contract as layout_title_candidates.
 int layout_first_lines(const lay_text *lay, char (*out)[kNameBufSize], int max);

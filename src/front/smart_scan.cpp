@@ -1,6 +1,7 @@
 // smart_scan.cpp - names for scanned documents: page 1 read with OCR when
 // it is an image and neither the Info title nor any text gives a name.
-// The recognised lines go through the same title choice as text lines.
+// The recognised lines that read as words (smart_ocr_lines.cpp) go
+// through the same title choice as text lines.
 #include "front/smart_scan.h"
 
 #include <cstdlib>
@@ -49,7 +50,12 @@ bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, int str
             free(o);
             return false;
         }
-        if (n > 0 && smart_stem(r, o, strategy, out) && strcmp(g_name_source, "date") != 0) {
+        // Only lines that read as words may name the page: what the
+        // recognizer makes of a screenshot, a table or a picture may not.
+        // The top of a screenshot or a table shows that the rest is too.
+        const int kept = n > 0 ? keep_readable_lines(o) : 0;
+        if (kept < 0) break;
+        if (kept > 0 && smart_stem(r, o, strategy, out) && strcmp(g_name_source, "date") != 0) {
             g_name_source = ocr_source(g_name_source);
             free(o);
             return true;

@@ -25,3 +25,13 @@ void scan_after_layout(ppdf_ctx *ctx, lay_text *layout, void *user);
 // The stem of the job's file: the choice made in the hook, else
 // smart_stem's.  Same contract as smart_stem.
 int scan_stem(const scan_job *job, const ppdf_result *r, const lay_text *lay, char out[kNameBufSize]);
+
+// Whether a recognised line reads as words: mostly letters in tokens
+// shaped as words, a word of three letters at least, no bars, brackets or
+// program symbols, and words in their script (smart_garbled).
+bool ocr_line_reads(const char *text);
+
+// Keeps, in order, the recognised lines that read as words, and returns
+// their number; keeps none and returns -1 when the page is a screenshot
+// or a table (many lines show the edges of boxes).
+int keep_readable_lines(lay_text *lines);

@@ -97,6 +97,14 @@ int smart_title(const ppdf_result *r, const lay_text *lay,
 {
     char rest[kNameBufSize];
     char title[kNameBufSize];
+    // A form is named by its number, title and year, whatever its Info
+    // title says (often the number alone, or a file name).
+    if (form_name(lay, title)) {
+        g_name_source = "page";
+        *why_info = nullptr;
+        smart_clean(title, out);
+        if (!smart_refusal(out)) return 1;
+    }
     tidy_info_title(r->title, title);
     const char *junk = info_title_junk(title, rest);
     // One word ("luatex", "hyph-utf8") is as often the name of the file the
