@@ -117,7 +117,7 @@ const char *suggest_name(const char *input_path, int strategy)
     pdf_read_opts opts{};
     opts.stats = &stats;
     opts.too_large = &too_large;
-    if (!is_regular_file(input_path) || !pdf_read(input_path, &opts, &result, nullptr)) {
+    if (!is_regular_file(input_path) || !pdf_read(input_path, &opts, &result)) {
         set_read_error(input_path, too_large);
         return g_suggest_buf;
     }

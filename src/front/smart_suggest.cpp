@@ -9,7 +9,7 @@
 #include "front/smart_internal.h"
 #include "front/smart_scan.h"
 #include "layout/layout.h"
-#include "pdf/pdf_internal.h"
+#include "pdf/pages.h"
 
 namespace {
 
@@ -221,17 +221,22 @@ int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
     opts.stats = &stats;
     opts.too_large = &too_large;
     scan_job job{strategy, 0, 0, ""};
-    opts.after_layout = scan_after_layout;
-    opts.after_user = &job;
+    pdf_doc *doc = nullptr;
     if (!result || !layout) {
         set_error("out of memory");
-    } else if (!is_regular_file(path) || !pdf_read(path, &opts, result, layout)) {
+    } else if (!is_regular_file(path) || !(doc = pdf_open(path, &opts, result))) {
         set_read_error(path, too_large);
-    } else if (result->encrypted == 1) {
-        set_error("PDF is encrypted and needs a password: %s", path);
     } else {
+        // One opening of the file: its walk fills the plain result and the
+        // layout reading, and the choice is made (with OCR of page 1 when
+        // it is a scan) while the document is open for its images.
+        layout_read_doc(doc, layout);
+        scan_after_layout(&doc->ctx, layout, &job);
+        pdf_close(doc);
         char stem[kNameBufSize];
-        if (scan_stem(&job, result, layout, stem)) {
+        if (result->encrypted == 1) {
+            set_error("PDF is encrypted and needs a password: %s", path);
+        } else if (scan_stem(&job, result, layout, stem)) {
             snprintf(out, kNameBufSize, ends_in_pdf(stem) ? "%s" : "%s.pdf", stem);
             ok = 1;
         } else {
@@ -247,5 +252,5 @@ int ppdf_parse_smart(const char *path, ppdf_result *result)
 {
     pdf_read_opts opts{};
     opts.smart = 1;
-    return pdf_read(path, &opts, result, nullptr);
+    return pdf_read(path, &opts, result);
 }

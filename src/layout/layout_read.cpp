@@ -1,130 +1,22 @@
-// layout_read.cpp - entry of the layout reading: finds the first pages of
-// the page tree with their inherited resources and boxes, sets up each
-// page's visible frame (/MediaBox, /CropBox, /Rotate), interprets its
-// content streams and collects the lines, until a page shows text.
+// layout_read.cpp - the layout reading of the pages the walk yielded: sets
+// up each page's visible frame (/MediaBox, /CropBox, /Rotate), interprets
+// its content streams and collects the lines, until a page shows text.
 #include "layout/layout.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "layout/lay_internal.h"
+#include "layout/lay_pages.h"
 #include "common/grow.h"
 #include "common/name_index.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
 
-// The walk keeps the decoded streams of as many pages as this reading reads.
-static_assert(LAY_MAX_PAGES <= PPDF_MEMO_PAGES);
-
-constexpr int kMaxTreeDepth = 32;
-constexpr int kMaxNodes = 4096;   // page tree nodes looked at in all
-constexpr int kMaxKids = 10000;   // kids taken from one Kids array
-
-// What a page inherits from its Pages ancestors, and what it is.
-struct page_attrs {
-    size_t res;        // /Resources value, 0 none
-    double media[4];
-    int has_media;
-    double crop[4];
-    int has_crop;
-    int rotate;
-    size_t contents;   // the page's /Contents value, 0 none
-};
-
-struct page_list {
-    page_attrs pages[LAY_MAX_PAGES];
-    int want;  // pages sought: the walk stops once it has them
-    int count;
-    int nodes;
-};
-
-bool read_box(const ppdf_ctx *ctx, size_t pos, double (&box)[4])
-{
-    double v[4];
-    if (!lay_numbers(ctx, pos, v, 4)) return false;
-    box[0] = v[0] < v[2] ? v[0] : v[2];
-    box[1] = v[1] < v[3] ? v[1] : v[3];
-    box[2] = v[0] < v[2] ? v[2] : v[0];
-    box[3] = v[1] < v[3] ? v[3] : v[1];
-    return box[2] > box[0] && box[3] > box[1];
-}
-
-// The entries of a page tree node that this reading looks at, found in
-// one walk: a node's /Kids can be a long array in place.
-enum node_key { nk_resources, nk_media, nk_crop, nk_rotate, nk_type, nk_kids, nk_contents, nk_count };
-constexpr const char *kNodeKeys[nk_count] = {"Resources", "MediaBox", "CropBox", "Rotate",
-                                             "Type",      "Kids",     "Contents"};
-
-struct node_entries {
-    size_t value[nk_count];
-    uint32_t found;
-    bool has(node_key k) const { return found >> k & 1; }
-};
-
-void take_attrs(const ppdf_ctx *ctx, const node_entries &e, page_attrs *a)
-{
-    if (e.has(nk_resources)) a->res = e.value[nk_resources];
-    if (e.has(nk_media) && read_box(ctx, e.value[nk_media], a->media)) a->has_media = 1;
-    if (e.has(nk_crop) && read_box(ctx, e.value[nk_crop], a->crop)) a->has_crop = 1;
-    double r;
-    if (e.has(nk_rotate)) {
-        size_t v = e.value[nk_rotate];
-        rd_skip_ws(ctx, &v);
-        if (rd_number(ctx, &v, &r)) a->rotate = static_cast<int>(to_i64(r) % 360);
-    }
-}
-
-// A node is a Pages node when its /Type says so, or when it has /Kids
-// and no /Type /Page.
-bool is_pages_node(const ppdf_ctx *ctx, const node_entries &e)
-{
-    char type[32];
-    if (e.has(nk_type)) {
-        size_t v = e.value[nk_type];
-        rd_skip_ws(ctx, &v);
-        if (rd_name(ctx, v, type, sizeof type) > 0) {
-            if (strcasecmp(type, "Pages") == 0) return true;
-            if (strcasecmp(type, "Page") == 0) return false;
-        }
-    }
-    return e.has(nk_kids);
-}
-
-// Depth-first in Kids order until the list holds the pages it wants; the
-// node budget bounds trees that loop or fan out without pages.
-void find_pages(const ppdf_ctx *ctx, size_t dict, page_attrs attrs, int depth, page_list *out)
-{
-    if (out->count >= out->want || depth > kMaxTreeDepth || ++out->nodes > kMaxNodes) return;
-    node_entries e{};
-    static constexpr dict_keys kSet{kNodeKeys};
-    e.found = dict_find_keys(ctx, dict, kSet, e.value);
-    take_attrs(ctx, e, &attrs);
-    if (!is_pages_node(ctx, e)) {
-        attrs.contents = e.has(nk_contents) ? e.value[nk_contents] : 0;
-        out->pages[out->count++] = attrs;
-        return;
-    }
-    size_t cur;
-    if (!e.has(nk_kids) || !lay_array(ctx, e.value[nk_kids], &cur)) return;
-    cur++;
-    for (int kids = 0; kids < kMaxKids && out->count < out->want && out->nodes <= kMaxNodes;) {
-        rd_skip_ws(ctx, &cur);
-        if (cur >= ctx->size || ctx->data[cur] == ']') return;
-        int64_t num;
-        size_t kid;
-        if (!rd_ref(ctx, &cur, &num)) {
-            cur++;
-            continue;
-        }
-        kids++;
-        if (ctx_obj_dict(ctx, num, &kid) && dict_start(ctx, kid)) find_pages(ctx, kid, attrs, depth + 1, out);
-    }
-}
-
 // The matrix from default user space to the visible page: the crop box
 // (within the media box) turned by /Rotate, y down from the top edge.
-lay_mat visible_frame(const page_attrs &a, double *w, double *h)
+lay_mat visible_frame(const pdf_page &a, double *w, double *h)
 {
     double box[4] = {0, 0, 612, 792};
     if (a.has_media) memcpy(box, a.media, sizeof box);
@@ -149,7 +41,7 @@ lay_mat visible_frame(const page_attrs &a, double *w, double *h)
 // The page's content streams decoded and joined with a line end between
 // them: the graphics state runs on from one stream of a page to the next.
 struct joined {
-    ppdf_ctx *ctx;
+    lay_pages *kept;
     uint8_t *data;
     size_t len, cap;
     int failed;
@@ -164,7 +56,9 @@ uint8_t join_stream(ppdf_ctx *ctx, int64_t num, void *user)
     if (j->failed) return 0;
     if (!ctx_obj_dict(ctx, num, &dict)) return content_absent_marks(ctx, num);
     content_charge(&ctx->content, dict_end(ctx, dict) - dict, 2);
-    uint8_t *d = stream_decode(ctx, dict, &n);
+    // The bytes the plain reading decoded on the page, else decoded here.
+    uint8_t *d = lay_pages_take(j->kept, dict, &n);
+    if (!d) d = stream_decode(ctx, dict, &n);
     if (!d) return content_blank | content_empty;
     if (n == 0) {
         free(d);
@@ -196,7 +90,7 @@ uint8_t join_stream(ppdf_ctx *ctx, int64_t num, void *user)
 }
 
 // Reads one page's runs into rd.
-void read_page(lay_reader *rd, const page_attrs &a)
+void read_page(lay_reader *rd, const pdf_page &a, lay_pages *kept)
 {
     ppdf_ctx *ctx = rd->ctx;
     rd->nruns = 0;
@@ -204,7 +98,7 @@ void read_page(lay_reader *rd, const page_attrs &a)
     rd->nforms = 0;
     lay_mat frame = visible_frame(a, &rd->page_w, &rd->page_h);
     if (!a.contents) return;
-    joined j{ctx, nullptr, 0, 0, 0};
+    joined j{kept, nullptr, 0, 0, 0};
     // Streams of no bytes (and shared arrays of nothing else) add nothing
     // to the page, whatever comes before or after them.
     contents_each(ctx, a.contents, content_empty, 2, join_stream, &j);
@@ -348,32 +242,11 @@ bool find_exact(lay_reader *rd, size_t res, const char *category, const char *na
 
 } // namespace
 
-bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open)
-{
-    size_t cur = value_pos;
-    rd_skip_ws(ctx, &cur);
-    if (cur < ctx->size && ctx->data[cur] == '[') {
-        *open = cur;
-        return true;
-    }
-    int64_t num;
-    size_t obj;
-    if (!rd_ref(ctx, &cur, &num) || !ctx_obj_value(ctx, num, &obj) || obj >= ctx->size || ctx->data[obj] != '[')
-        return false;
-    *open = obj;
-    return true;
-}
+bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open) { return value_array(ctx, value_pos, open); }
 
 bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
 {
-    size_t cur;
-    if (!lay_array(ctx, value_pos, &cur)) return false;
-    cur++;
-    for (int i = 0; i < k; i++) {
-        rd_skip_ws(ctx, &cur);
-        if (!rd_number(ctx, &cur, &out[i])) return false;
-    }
-    return true;
+    return value_numbers(ctx, value_pos, out, k);
 }
 
 namespace {
@@ -448,7 +321,7 @@ bool page_has_words(const lay_text *out, int p)
 
 // Page 1, then the following pages while no line with words has been
 // found, at most LAY_MAX_PAGES of them.
-int layout_read(ppdf_ctx *ctx, lay_text *out)
+int layout_read(ppdf_ctx *ctx, lay_pages *pl, lay_text *out)
 {
     // The record is some 450 KB: only its counts and pages are reset here,
     // and each line is cleared as it is written.
@@ -456,28 +329,7 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     out->page_count = 0;
     out->image_count = 0;
     memset(out->pages, 0, sizeof out->pages);
-    size_t cat, v, root;
-    int64_t num;
-    if (ctx->root < 0 || !ctx_obj_dict(ctx, ctx->root, &cat)) return 0;
-    // The parse has read this catalog (unless a rebuild moved it since):
-    // the /Pages value it found is the one dict_find would find.
-    if (cat == ctx->catalog_pos) {
-        if (!ctx->catalog_pages) return 0;
-        v = ctx->catalog_pages;
-    } else if (!dict_find(ctx, cat, "Pages", &v)) {
-        return 0;
-    }
-    rd_skip_ws(ctx, &v);
-    if (!rd_ref(ctx, &v, &num) || !ctx_obj_dict(ctx, num, &root) || !dict_start(ctx, root)) return 0;
-    // Page 1 alone is sought first: most readings stop there, and the
-    // page dictionaries after it (long /Annots arrays among them) need not
-    // be read.  The walk is the same whatever it seeks, up to where it
-    // stops, so seeking more pages later from the start again finds the
-    // same first ones.
-    page_list pl{};
-    pl.want = 1;
-    find_pages(ctx, root, page_attrs{}, 0, &pl);
-    if (pl.count == 0) return 0;
+    if (pl->count == 0) return 0;
 
     // The page walk may have spent its content budget; this reading has
     // an allowance of its own.
@@ -494,15 +346,9 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     grow_array(&rd.res.entries, 0u, 64u, &rd.res.cap_entries);
     grow_array(&rd.res.names, 0u, 512u, &rd.res.cap_names);
     if (rd.fonts && rd.pool) {
-        for (int i = 0; i < LAY_MAX_PAGES; i++) {
-            if (i == pl.count && pl.count == pl.want) {
-                pl = page_list{};
-                pl.want = LAY_MAX_PAGES;
-                find_pages(ctx, root, page_attrs{}, 0, &pl);
-            }
-            if (i >= pl.count) break;
+        for (int i = 0; i < pl->count; i++) {
             rd.images_to = i == 0 ? out : nullptr;
-            read_page(&rd, pl.pages[i]);
+            read_page(&rd, pl->pages[i], pl);
             out->pages[i] = lay_page{rd.page_w, rd.page_h};
             out->page_count = i + 1;
             if (lay_build_lines(&rd, out, i) > 0 && page_has_words(out, i)) break;

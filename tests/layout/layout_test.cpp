@@ -56,7 +56,7 @@ Layout read(PdfBuilder &b)
 {
     Layout l;
     std::string pdf = b.build();
-    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, l.r.get(), l.t.get()), 1);
+    EXPECT_EQ(layout_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, l.r.get(), l.t.get()), 1);
     return l;
 }
 
@@ -719,7 +719,7 @@ TEST(Bounds, HugeResourceDictionaries)
     pdf_read_opts opts{};
     opts.stats = &stats;
     const std::string pdf = b.build();
-    ASSERT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, l.r.get(), l.t.get()), 1);
+    ASSERT_EQ(layout_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, l.r.get(), l.t.get()), 1);
     EXPECT_EQ(l.texts(), (std::vector<std::string>{"x", "y", "x"}));
     EXPECT_LT(stats.res_entries_looked, 8 * (3 * kEntries + 3 * kNames));
 }

@@ -55,7 +55,7 @@ Read read(const std::string &file, bool smart = false)
     pdf_read_opts opts{};
     opts.smart = smart;
     opts.stats = &out.stats;
-    out.ok = pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, r.get(), nullptr);
+    out.ok = pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, r.get());
     out.title = r->title;
     out.pages = r->page_count;
     out.version = r->version;
