@@ -1,0 +1,135 @@
+// pages_test.cpp - the document's one page walk and its two readers: the
+// plain line reading and the layout reading see the same pages, in the
+// same order, pages that only the recovery scan finds among them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout/lay_pages.h"
+#include "pdf_builder.h"
+
+using namespace pdftest;
+
+namespace {
+
+// Three pages whose first two show no words (the layout reading reads on
+// to the third); the page tree and catalog come last, as Chromium and
+// others write them, so that a cut-off tail loses the tree alone.
+PdfBuilder three_pages()
+{
+    PdfBuilder b;
+    b.set(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.set(2, "<< /Type /Page /Parent 8 0 R /Resources << /Font << /F1 1 0 R >> >> /Contents 3 0 R >>");
+    b.set(3, flate_stream_obj("BT /F1 12 Tf 72 700 Td (7) Tj ET"));
+    b.set(4, "<< /Type /Page /Parent 8 0 R /Resources << /Font << /F1 1 0 R >> >> /Contents 5 0 R >>");
+    b.set(5, flate_stream_obj("BT /F1 12 Tf 72 700 Td (8) Tj ET"));
+    b.set(6, "<< /Type /Page /Parent 8 0 R /Resources << /Font << /F1 1 0 R >> >> /Contents 7 0 R >>");
+    b.set(7, flate_stream_obj("BT /F1 12 Tf 72 700 Td (Third page) Tj ET"));
+    b.set(8, "<< /Type /Pages /Kids [2 0 R 4 0 R 6 0 R] /Count 3 >>");
+    b.set(9, "<< /Type /Catalog /Pages 8 0 R >>");
+    b.trailer_extra = "/Root 9 0 R";
+    return b;
+}
+
+// 300 bytes after the header line: every offset is wrong, and the object
+// table is rebuilt from the objects themselves.
+std::string shifted(const std::string &f)
+{
+    const size_t at = f.find('\n') + 1;
+    return f.substr(0, at) + "%" + std::string(298, 'x') + "\n" + f.substr(at);
+}
+
+// What the walk offered: each page's /Contents object and whether the
+// recovery scan found it.  The records are passed on to the layout's
+// visitor, so that both readings come from the one walk.
+struct Seen {
+    page_visitor layout;
+    std::vector<int64_t> contents;
+    std::vector<int> recovered;
+};
+
+page_visitor recorder(Seen *s)
+{
+    return page_visitor{
+        s, [](void *, const ppdf_ctx *, int32_t) { return true; },
+        [](void *u, const ppdf_ctx *ctx, size_t dict, uint8_t *data, size_t len) {
+            const page_visitor &v = static_cast<Seen *>(u)->layout;
+            return v.wants(v.user, ctx, ctx->page_count) && v.keep(v.user, ctx, dict, data, len);
+        },
+        [](void *u, ppdf_ctx *ctx, const pdf_page *p) {
+            Seen *s = static_cast<Seen *>(u);
+            if (s->layout.wants(s->layout.user, ctx, p->index)) s->layout.page(s->layout.user, ctx, p);
+            size_t at = p->contents;
+            int64_t num = -1;
+            EXPECT_TRUE(at && rd_ref(ctx, &at, &num));
+            EXPECT_EQ(p->index, static_cast<int32_t>(s->contents.size()));
+            s->contents.push_back(num);
+            s->recovered.push_back(p->recovered);
+        }};
+}
+
+struct PagesCase {
+    const char *name;
+    std::string file;
+    std::vector<int> recovered;
+};
+void PrintTo(const PagesCase &c, std::ostream *os) { *os << c.name; }
+
+class BothReadings : public ::testing::TestWithParam<PagesCase> {};
+
+TEST_P(BothReadings, SeeTheSamePages)
+{
+    const PagesCase &c = GetParam();
+    auto r = std::make_unique<ppdf_result>();
+    auto t = std::make_unique<lay_text>();
+    pdf_read_opts opts{};
+    opts.smart = 1;
+    pdf_doc *doc = pdf_open_mem(reinterpret_cast<const uint8_t *>(c.file.data()), c.file.size(), &opts, r.get());
+    ASSERT_TRUE(doc);
+    lay_pages kept{};
+    Seen seen{lay_pages_visitor(&kept), {}, {}};
+    const page_visitor v = recorder(&seen);
+    doc->ctx.keep_tounicode = 1;
+    pdf_walk_pages(doc, &v);
+    layout_read(&doc->ctx, &kept, t.get());
+    lay_pages_free(&kept);
+    pdf_close(doc);
+
+    // The walk's records, in order: what the plain reading counted and read.
+    EXPECT_EQ(seen.contents, (std::vector<int64_t>{3, 5, 7}));
+    EXPECT_EQ(seen.recovered, c.recovered);
+    ASSERT_EQ(r->page_count, 3);
+    ASSERT_EQ(r->line_count, 3);
+    EXPECT_STREQ(r->lines[2].text, "Third page");
+    // The layout reading read the same three pages, the words on the third.
+    ASSERT_EQ(t->page_count, 3);
+    ASSERT_EQ(t->line_count, 3);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(t->lines[i].page, i);
+    EXPECT_STREQ(t->lines[2].text, "Third page");
+}
+
+std::string third_page_cut_off()
+{
+    PdfBuilder b = three_pages();
+    b.set(8, "<< /Type /Pages /Kids [2 0 R 4 0 R] /Count 2 >>");
+    b.set(6, "<< /Type /Page /Parent 10 0 R /Resources << /Font << /F1 1 0 R >> >> /Contents 7 0 R >>");
+    return shifted(b.build());
+}
+
+std::string tree_cut_off()
+{
+    const std::string f = three_pages().build();
+    return f.substr(0, f.find("\n8 0 obj") + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, BothReadings,
+    ::testing::Values(PagesCase{"the page tree", three_pages().build(), {0, 0, 0}},
+                      PagesCase{"the table rebuilt, the tree whole", shifted(three_pages().build()), {0, 0, 0}},
+                      PagesCase{"page 3's parent gone", third_page_cut_off(), {0, 0, 1}},
+                      PagesCase{"the tree and catalog cut off", tree_cut_off(), {1, 1, 1}}));
+
+} // namespace
