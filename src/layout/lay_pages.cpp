@@ -1,7 +1,7 @@
 // lay_pages.cpp - the layout reading's share of the document's page walk:
-// it keeps the records of the first pages and the content streams the
-// plain reading decoded on them, then reads those pages; and the entries
-// that open a document, walk it and read its layout in one call.
+// it takes the records of the first pages and the content streams the
+// plain reading decoded on them, and reads each page as the walk leaves
+// it; and the entries that open a document, walk it and read its layout.
 #include "layout/lay_pages.h"
 
 #include <cstdlib>
@@ -9,19 +9,19 @@
 
 namespace {
 
-static_assert(LAY_MAX_PAGES <= PPDF_KEEP_PAGES);
+// The next page, while no page has shown words, within the first
+// LAY_MAX_PAGES.
+bool wants(void *user, const ppdf_ctx *, int32_t index)
+{
+    const lay_pages *p = static_cast<const lay_pages *>(user);
+    return !p->done && p->ready >= 0 && index < LAY_MAX_PAGES && index == p->out->page_count;
+}
 
-bool wants(void *, const ppdf_ctx *, int32_t index) { return index < LAY_MAX_PAGES; }
-
-// The streams of page 1, and of the next pages while no line has been
-// found (the font cache keeps their ToUnicode tables by the same rule):
-// the layout reading mostly stops where the plain one first finds text.
-// Within bounds; a stream kept already (named twice) is not kept again.
-bool keep(void *user, const ppdf_ctx *ctx, size_t dict, uint8_t *data, size_t len)
+// Within bounds; a stream named twice on the page is kept once.
+bool keep(void *user, const ppdf_ctx *, size_t dict, uint8_t *data, size_t len)
 {
     lay_pages *p = static_cast<lay_pages *>(user);
-    if (!ctx_keep_for_layout(ctx) || dict == 0 || len > lay_pages::kMaxOne || p->bytes + len > lay_pages::kMaxBytes ||
-        p->nkept >= lay_pages::kMaxKept)
+    if (dict == 0 || len > lay_pages::kMaxOne || p->bytes + len > lay_pages::kMaxBytes || p->nkept >= lay_pages::kMaxKept)
         return false;
     for (int32_t i = 0; i < p->nkept; i++)
         if (p->kept[i].dict == dict) return false;
@@ -30,20 +30,58 @@ bool keep(void *user, const ppdf_ctx *ctx, size_t dict, uint8_t *data, size_t le
     return true;
 }
 
-void page(void *user, ppdf_ctx *, const pdf_page *rec)
+void drop_kept(lay_pages *p)
+{
+    for (int32_t i = 0; i < p->nkept; i++) free(p->kept[i].data);
+    p->nkept = 0;
+    p->bytes = 0;
+}
+
+void page(void *user, ppdf_ctx *ctx, const pdf_page *rec)
 {
     lay_pages *p = static_cast<lay_pages *>(user);
-    if (p->count < LAY_MAX_PAGES) p->pages[p->count++] = *rec;
+    if (p->ready == 0) p->ready = layout_reader_init(&p->rd, ctx) ? 1 : -1;
+    if (p->ready > 0 && layout_read_page(p, *rec)) p->done = 1;
+    drop_kept(p);
 }
 
 } // namespace
 
-page_visitor lay_pages_visitor(lay_pages *pages) { return page_visitor{pages, wants, keep, page}; }
-
-uint8_t *lay_pages_take(lay_pages *pages, size_t dict, size_t *len)
+void lay_pages_begin(lay_pages *p, ppdf_ctx *ctx, lay_text *out)
 {
-    for (int32_t i = 0; i < pages->nkept; i++) {
-        lay_kept &k = pages->kept[i];
+    // The record is some 450 KB: only its counts and pages are reset here,
+    // and each line is cleared as it is written.
+    out->line_count = 0;
+    out->page_count = 0;
+    out->image_count = 0;
+    memset(out->pages, 0, sizeof out->pages);
+    p->ctx = ctx;
+    p->out = out;
+    p->ready = p->done = 0;
+    p->nkept = 0;
+    p->bytes = 0;
+    content_budget_init(&p->budget, ctx->file_size);
+    // The font cache keeps each font's ToUnicode table and entries for
+    // this reading of the same pages.
+    ctx->keep_tounicode = 1;
+}
+
+page_visitor lay_pages_visitor(lay_pages *p) { return page_visitor{p, wants, keep, page}; }
+
+int lay_pages_end(lay_pages *p)
+{
+    drop_kept(p);
+    if (p->ready > 0) layout_reader_free(&p->rd);
+    p->ready = 0;
+    content_budget_add(&p->ctx->content, p->budget);
+    content_budget_release(&p->budget);
+    return p->out->line_count;
+}
+
+uint8_t *lay_pages_take(lay_pages *p, size_t dict, size_t *len)
+{
+    for (int32_t i = 0; i < p->nkept; i++) {
+        lay_kept &k = p->kept[i];
         if (k.dict != dict) continue;
         uint8_t *data = k.data;
         if (data) *len = k.len;
@@ -53,25 +91,19 @@ uint8_t *lay_pages_take(lay_pages *pages, size_t dict, size_t *len)
     return nullptr;
 }
 
-void lay_pages_free(lay_pages *pages)
-{
-    for (int32_t i = 0; i < pages->nkept; i++) free(pages->kept[i].data);
-    pages->nkept = 0;
-}
-
 int layout_read_doc(pdf_doc *doc, lay_text *out)
 {
-    ppdf_ctx *ctx = &doc->ctx;
-    // The font cache keeps each font's ToUnicode table and entries for
-    // this reading of the same pages.
-    ctx->keep_tounicode = 1;
-    lay_pages pages;
-    pages.count = pages.nkept = 0;
-    pages.bytes = 0;
-    const page_visitor v = lay_pages_visitor(&pages);
+    auto *p = static_cast<lay_pages *>(malloc(sizeof(lay_pages)));
+    if (!p) {
+        pdf_walk_pages(doc, nullptr);
+        out->line_count = out->page_count = out->image_count = 0;
+        return 0;
+    }
+    lay_pages_begin(p, &doc->ctx, out);
+    const page_visitor v = lay_pages_visitor(p);
     pdf_walk_pages(doc, &v);
-    const int n = layout_read(ctx, &pages, out);
-    lay_pages_free(&pages);
+    const int n = lay_pages_end(p);
+    free(p);
     return n;
 }
 

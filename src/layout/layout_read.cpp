@@ -41,7 +41,7 @@ lay_mat visible_frame(const pdf_page &a, double *w, double *h)
 // The page's content streams decoded and joined with a line end between
 // them: the graphics state runs on from one stream of a page to the next.
 struct joined {
-    lay_pages *kept;
+    lay_pages *pages;
     uint8_t *data;
     size_t len, cap;
     int failed;
@@ -55,9 +55,9 @@ uint8_t join_stream(ppdf_ctx *ctx, int64_t num, void *user)
     size_t dict, n = 0;
     if (j->failed) return 0;
     if (!ctx_obj_dict(ctx, num, &dict)) return content_absent_marks(ctx, num);
-    content_charge(&ctx->content, dict_end(ctx, dict) - dict, 2);
+    content_charge(&j->pages->budget, dict_end(ctx, dict) - dict, 2);
     // The bytes the plain reading decoded on the page, else decoded here.
-    uint8_t *d = lay_pages_take(j->kept, dict, &n);
+    uint8_t *d = lay_pages_take(j->pages, dict, &n);
     if (!d) d = stream_decode(ctx, dict, &n);
     if (!d) return content_blank | content_empty;
     if (n == 0) {
@@ -90,7 +90,7 @@ uint8_t join_stream(ppdf_ctx *ctx, int64_t num, void *user)
 }
 
 // Reads one page's runs into rd.
-void read_page(lay_reader *rd, const pdf_page &a, lay_pages *kept)
+void read_page(lay_reader *rd, const pdf_page &a, lay_pages *pages)
 {
     ppdf_ctx *ctx = rd->ctx;
     rd->nruns = 0;
@@ -98,10 +98,10 @@ void read_page(lay_reader *rd, const pdf_page &a, lay_pages *kept)
     rd->nforms = 0;
     lay_mat frame = visible_frame(a, &rd->page_w, &rd->page_h);
     if (!a.contents) return;
-    joined j{kept, nullptr, 0, 0, 0};
+    joined j{pages, nullptr, 0, 0, 0};
     // Streams of no bytes (and shared arrays of nothing else) add nothing
     // to the page, whatever comes before or after them.
-    contents_each(ctx, a.contents, content_empty, 2, join_stream, &j);
+    contents_each(ctx, &pages->budget, a.contents, content_empty, 2, join_stream, &j);
     if (j.data) lay_interpret(rd, j.data, j.len, a.res, frame, 0);
     free(j.data);
 }
@@ -319,48 +319,47 @@ bool page_has_words(const lay_text *out, int p)
 
 } // namespace
 
-// Page 1, then the following pages while no line with words has been
-// found, at most LAY_MAX_PAGES of them.
-int layout_read(ppdf_ctx *ctx, lay_pages *pl, lay_text *out)
+bool layout_reader_init(lay_reader *rd, ppdf_ctx *ctx)
 {
-    // The record is some 450 KB: only its counts and pages are reset here,
-    // and each line is cleared as it is written.
-    out->line_count = 0;
-    out->page_count = 0;
-    out->image_count = 0;
-    memset(out->pages, 0, sizeof out->pages);
-    if (pl->count == 0) return 0;
-
-    // The page walk may have spent its content budget; this reading has
-    // an allowance of its own.
-    content_budget_renew(&ctx->content, ctx->file_size);
-    lay_reader rd{};
-    rd.ctx = ctx;
-    fm_init(&rd.maps);
-    rd.fonts = static_cast<lay_font *>(malloc(kLayMaxFonts * sizeof(lay_font)));
-    rd.pool = static_cast<char *>(malloc(kLayMaxPool));
-    rd.pool_cap = kLayMaxPool;
+    *rd = lay_reader{};
+    rd->ctx = ctx;
+    fm_init(&rd->maps);
+    rd->fonts = static_cast<lay_font *>(malloc(kLayMaxFonts * sizeof(lay_font)));
+    rd->pool = static_cast<char *>(malloc(kLayMaxPool));
+    rd->pool_cap = kLayMaxPool;
     // Room for the resource lookups of most readings at once (the names of
     // a few dozen fonts and forms): grown from nothing they took a dozen
     // reallocations a file.  Without it they grow as they need.
-    grow_array(&rd.res.entries, 0u, 64u, &rd.res.cap_entries);
-    grow_array(&rd.res.names, 0u, 512u, &rd.res.cap_names);
-    if (rd.fonts && rd.pool) {
-        for (int i = 0; i < pl->count; i++) {
-            rd.images_to = i == 0 ? out : nullptr;
-            read_page(&rd, pl->pages[i], pl);
-            out->pages[i] = lay_page{rd.page_w, rd.page_h};
-            out->page_count = i + 1;
-            if (lay_build_lines(&rd, out, i) > 0 && page_has_words(out, i)) break;
-        }
-    }
-    lay_fonts_free(&rd);
-    free(rd.fonts);
-    free(rd.pool);
-    free(rd.runs);
-    free(rd.res.sets);
-    free(rd.res.entries);
-    free(rd.res.names);
-    ni_free(&rd.res.index);
-    return out->line_count;
+    grow_array(&rd->res.entries, 0u, 64u, &rd->res.cap_entries);
+    grow_array(&rd->res.names, 0u, 512u, &rd->res.cap_names);
+    if (rd->fonts && rd->pool) return true;
+    layout_reader_free(rd);
+    return false;
+}
+
+void layout_reader_free(lay_reader *rd)
+{
+    lay_fonts_free(rd);
+    free(rd->fonts);
+    free(rd->pool);
+    free(rd->runs);
+    free(rd->res.sets);
+    free(rd->res.entries);
+    free(rd->res.names);
+    ni_free(&rd->res.index);
+    *rd = lay_reader{};
+}
+
+// Page 1, then the following pages while no line with words has been
+// found (the visitor asks for them), at most LAY_MAX_PAGES of them.
+bool layout_read_page(lay_pages *p, const pdf_page &rec)
+{
+    lay_reader *rd = &p->rd;
+    lay_text *out = p->out;
+    const int i = rec.index;
+    rd->images_to = i == 0 ? out : nullptr;
+    read_page(rd, rec, p);
+    out->pages[i] = lay_page{rd->page_w, rd->page_h};
+    out->page_count = i + 1;
+    return lay_build_lines(rd, out, i) > 0 && page_has_words(out, i);
 }

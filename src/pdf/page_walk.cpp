@@ -440,7 +440,8 @@ struct refs_walk {
 // The references of the array that opens at cur ('['), in order, passing
 // over those with the marks in pass; ends early once the content budget
 // has run out.
-refs_walk array_refs_each(ppdf_ctx *ctx, size_t cur, uint8_t pass, int32_t reading, contents_cb cb, void *user)
+refs_walk array_refs_each(ppdf_ctx *ctx, content_budget *b, size_t cur, uint8_t pass, int32_t reading, contents_cb cb,
+                          void *user)
 {
     refs_walk w{content_blank | content_empty, false, 0};
     const size_t open = cur;
@@ -456,13 +457,13 @@ refs_walk array_refs_each(ppdf_ctx *ctx, size_t cur, uint8_t pass, int32_t readi
         }
         uint8_t m = content_marks(ctx, num);
         if (pass && (m & pass) == pass) {
-            ctx->content.passed++;
+            b->passed++;
         } else {
-            if (!content_charge(&ctx->content, PPDF_CONTENT_ITEM, reading)) {
+            if (!content_charge(b, PPDF_CONTENT_ITEM, reading)) {
                 w.bytes = cur - open;
                 return w;
             }
-            ctx->content.read++;
+            b->read++;
             const uint8_t found = cb(ctx, num, user);
             content_mark_add(ctx, num, found);
             m |= found;
@@ -509,7 +510,7 @@ void page_cb(const char *key, size_t value_pos, void *user)
     page_rec *rec = static_cast<page_rec *>(user);
     if (strcasecmp(key, "Contents") != 0) return;
     rec->all &= contents_each(
-        rec->walk->ctx, value_pos, content_blank, 1,
+        rec->walk->ctx, &rec->walk->ctx->content, value_pos, content_blank, 1,
         [](ppdf_ctx *, int64_t num, void *walk) { return read_content(static_cast<page_walk *>(walk), num); },
         rec->walk);
 }
@@ -520,12 +521,13 @@ void page_cb(const char *key, size_t value_pos, void *user)
 // stream references; that array is read like an inline one.  A referenced
 // array (shared by the pages of some files) whose every element has the
 // marks in pass is passed over whole the next time.
-uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb, void *user)
+uint8_t contents_each(ppdf_ctx *ctx, content_budget *b, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb,
+                      void *user)
 {
     size_t cur = value_pos;
     rd_skip_ws(ctx, &cur);
     if (cur < ctx->size && ctx->data[cur] == '[') {
-        const refs_walk w = array_refs_each(ctx, cur, pass, reading, cb, user);
+        const refs_walk w = array_refs_each(ctx, b, cur, pass, reading, cb, user);
         return w.whole ? w.all : 0;
     }
     int64_t num;
@@ -533,7 +535,7 @@ uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t rea
     if (!rd_ref(ctx, &cur, &num)) return content_blank | content_empty;
     const uint8_t m = content_marks(ctx, num);
     if (pass && (m & pass) == pass) {
-        ctx->content.passed++;
+        b->passed++;
         return m;
     }
     size_t obj;
@@ -541,14 +543,14 @@ uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t rea
         // An array in place is charged with the page dictionary that holds
         // it; a referenced one, which any number of pages may name, on its
         // own.
-        const refs_walk w = array_refs_each(ctx, obj, pass, reading, cb, user);
-        content_charge(&ctx->content, w.bytes, reading);
+        const refs_walk w = array_refs_each(ctx, b, obj, pass, reading, cb, user);
+        content_charge(b, w.bytes, reading);
         if (!w.whole) return 0;
         content_mark_add(ctx, num, w.all);
         return w.all;
     }
-    if (!content_charge(&ctx->content, PPDF_CONTENT_ITEM, reading)) return 0;
-    ctx->content.read++;
+    if (!content_charge(b, PPDF_CONTENT_ITEM, reading)) return 0;
+    b->read++;
     const uint8_t found = cb(ctx, num, user);
     content_mark_add(ctx, num, found);
     return found;

@@ -527,14 +527,15 @@ enum content_mark : uint8_t {
     // layout reading, which joins a page's streams, passes it over too.
     content_empty = 2,
 };
-// The budget of a parse over a file of file_size bytes: 16 times its
-// size, within 16 MiB .. 256 MiB, for the page walk, and as much again
-// for the layout reading (content_budget_renew).
+// The budget of a reading of the pages of a file of file_size bytes: 16
+// times its size, within 16 MiB .. 256 MiB.  The page walk has one (the
+// context's, which holds the marks), and the layout reading one of its
+// own, of the same size.
 void content_budget_init(content_budget *b, size_t file_size);
 void content_budget_release(content_budget *b);
-// A fresh allowance of the same size for another reading of the pages
-// (spent and the marks are kept).
-void content_budget_renew(content_budget *b, size_t file_size);
+// Adds what another reading's budget counted (its work, reads, passes and
+// cut) to b, once that reading is done.
+void content_budget_add(content_budget *b, const content_budget &other);
 // Charges n units of work; false once the budget has run out (then cut
 // receives the reading's bit, 1 for the walk, 2 for the layout reading).
 bool content_charge(content_budget *b, uint64_t n, int32_t reading);
@@ -565,11 +566,13 @@ uint8_t content_absent_marks(ppdf_ctx *ctx, int64_t num);
 // Objects, and referenced arrays whose every element has them, that hold
 // all the marks in pass are passed over (pass 0: none are).  Each call of
 // cb is charged PPDF_CONTENT_ITEM, and a referenced array its bytes, to
-// the content budget as reading (1 the walk, 2 the layout reading); once
-// the budget has run out no more are read.  Returns the marks that all
-// the objects named have (none when the budget stopped the walk).
+// the reading's content budget b as reading (1 the walk, 2 the layout
+// reading); once the budget has run out no more are read.  Returns the
+// marks that all the objects named have (none when the budget stopped the
+// walk).
 using contents_cb = uint8_t (*)(ppdf_ctx *ctx, int64_t objnum, void *user);
-uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb, void *user);
+uint8_t contents_each(ppdf_ctx *ctx, content_budget *b, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb,
+                      void *user);
 
 // ------------------------------------------------------- font resources
 

@@ -89,13 +89,12 @@ TEST_P(BothReadings, SeeTheSamePages)
     opts.smart = 1;
     pdf_doc *doc = pdf_open_mem(reinterpret_cast<const uint8_t *>(c.file.data()), c.file.size(), &opts, r.get());
     ASSERT_TRUE(doc);
-    lay_pages kept{};
-    Seen seen{lay_pages_visitor(&kept), {}, {}};
+    auto layout = std::make_unique<lay_pages>();
+    lay_pages_begin(layout.get(), &doc->ctx, t.get());
+    Seen seen{lay_pages_visitor(layout.get()), {}, {}};
     const page_visitor v = recorder(&seen);
-    doc->ctx.keep_tounicode = 1;
     pdf_walk_pages(doc, &v);
-    layout_read(&doc->ctx, &kept, t.get());
-    lay_pages_free(&kept);
+    lay_pages_end(layout.get());
     pdf_close(doc);
 
     // The walk's records, in order: what the plain reading counted and read.
