@@ -43,6 +43,12 @@ void page(void *user, ppdf_ctx *ctx, const pdf_page *rec)
     if (p->ready == 0) p->ready = layout_reader_init(&p->rd, ctx) ? 1 : -1;
     if (p->ready > 0 && layout_read_page(p, *rec)) p->done = 1;
     drop_kept(p);
+    // The reader's memory goes as soon as no more pages are read: the walk
+    // goes on over the document's other pages without it.
+    if (p->ready > 0 && (p->done || p->out->page_count >= LAY_MAX_PAGES)) {
+        layout_reader_free(&p->rd);
+        p->ready = -1;
+    }
 }
 
 } // namespace
@@ -72,7 +78,7 @@ int lay_pages_end(lay_pages *p)
 {
     drop_kept(p);
     if (p->ready > 0) layout_reader_free(&p->rd);
-    p->ready = 0;
+    p->ready = -1;
     content_budget_add(&p->ctx->content, p->budget);
     content_budget_release(&p->budget);
     return p->out->line_count;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "layout/lay_internal.h"
 #include "layout/lay_pages.h"
@@ -319,13 +320,32 @@ bool page_has_words(const lay_text *out, int p)
 
 } // namespace
 
+namespace {
+
+// The font slots and the text pool are large and mostly unused: they are
+// mapped apart from the heap, so that their untouched pages cost nothing
+// and their memory goes back when the reading ends.  (On the heap, placed
+// among the page walk's allocations, they raised a whole run's peak.)
+void *map_zeroed(size_t n)
+{
+    void *p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmap(void *p, size_t n)
+{
+    if (p) munmap(p, n);
+}
+
+} // namespace
+
 bool layout_reader_init(lay_reader *rd, ppdf_ctx *ctx)
 {
     *rd = lay_reader{};
     rd->ctx = ctx;
     fm_init(&rd->maps);
-    rd->fonts = static_cast<lay_font *>(malloc(kLayMaxFonts * sizeof(lay_font)));
-    rd->pool = static_cast<char *>(malloc(kLayMaxPool));
+    rd->fonts = static_cast<lay_font *>(map_zeroed(kLayMaxFonts * sizeof(lay_font)));
+    rd->pool = static_cast<char *>(map_zeroed(kLayMaxPool));
     rd->pool_cap = kLayMaxPool;
     // Room for the resource lookups of most readings at once (the names of
     // a few dozen fonts and forms): grown from nothing they took a dozen
@@ -340,8 +360,8 @@ bool layout_reader_init(lay_reader *rd, ppdf_ctx *ctx)
 void layout_reader_free(lay_reader *rd)
 {
     lay_fonts_free(rd);
-    free(rd->fonts);
-    free(rd->pool);
+    unmap(rd->fonts, kLayMaxFonts * sizeof(lay_font));
+    unmap(rd->pool, kLayMaxPool);
     free(rd->runs);
     free(rd->res.sets);
     free(rd->res.entries);
