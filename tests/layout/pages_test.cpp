@@ -16,31 +16,8 @@ using namespace pdftest;
 namespace {
 
 // Three pages whose first two show no words (the layout reading reads on
-// to the third); the page tree and catalog come last, as Chromium and
-// others write them, so that a cut-off tail loses the tree alone.
-PdfBuilder three_pages()
-{
-    PdfBuilder b;
-    b.set(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    b.set(2, "<< /Type /Page /Parent 8 0 R /Resources << /Font << /F1 1 0 R >> >> /Contents 3 0 R >>");
-    b.set(3, flate_stream_obj("BT /F1 12 Tf 72 700 Td (7) Tj ET"));
-    b.set(4, "<< /Type /Page /Parent 8 0 R /Resources << /Font << /F1 1 0 R >> >> /Contents 5 0 R >>");
-    b.set(5, flate_stream_obj("BT /F1 12 Tf 72 700 Td (8) Tj ET"));
-    b.set(6, "<< /Type /Page /Parent 8 0 R /Resources << /Font << /F1 1 0 R >> >> /Contents 7 0 R >>");
-    b.set(7, flate_stream_obj("BT /F1 12 Tf 72 700 Td (Third page) Tj ET"));
-    b.set(8, "<< /Type /Pages /Kids [2 0 R 4 0 R 6 0 R] /Count 3 >>");
-    b.set(9, "<< /Type /Catalog /Pages 8 0 R >>");
-    b.trailer_extra = "/Root 9 0 R";
-    return b;
-}
-
-// 300 bytes after the header line: every offset is wrong, and the object
-// table is rebuilt from the objects themselves.
-std::string shifted(const std::string &f)
-{
-    const size_t at = f.find('\n') + 1;
-    return f.substr(0, at) + "%" + std::string(298, 'x') + "\n" + f.substr(at);
-}
+// to the third).
+PdfBuilder three_pages() { return pages_last({"7", "8", "Third page"}); }
 
 // What the walk offered: each page's /Contents object and whether the
 // recovery scan found it.  The records are passed on to the layout's
@@ -98,7 +75,7 @@ TEST_P(BothReadings, SeeTheSamePages)
     pdf_close(doc);
 
     // The walk's records, in order: what the plain reading counted and read.
-    EXPECT_EQ(seen.contents, (std::vector<int64_t>{3, 5, 7}));
+    EXPECT_EQ(seen.contents, (std::vector<int64_t>{4, 6, 8}));
     EXPECT_EQ(seen.recovered, c.recovered);
     ASSERT_EQ(r->page_count, 3);
     ASSERT_EQ(r->line_count, 3);
@@ -113,15 +90,9 @@ TEST_P(BothReadings, SeeTheSamePages)
 std::string third_page_cut_off()
 {
     PdfBuilder b = three_pages();
-    b.set(8, "<< /Type /Pages /Kids [2 0 R 4 0 R] /Count 2 >>");
-    b.set(6, "<< /Type /Page /Parent 10 0 R /Resources << /Font << /F1 1 0 R >> >> /Contents 7 0 R >>");
+    b.set(9, "<< /Type /Pages /Kids [2 0 R 5 0 R] /Count 2 >>");
+    b.set(7, "<< /Type /Page /Parent 11 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents 8 0 R >>");
     return shifted(b.build());
-}
-
-std::string tree_cut_off()
-{
-    const std::string f = three_pages().build();
-    return f.substr(0, f.find("\n8 0 obj") + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,6 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PagesCase{"the page tree", three_pages().build(), {0, 0, 0}},
                       PagesCase{"the table rebuilt, the tree whole", shifted(three_pages().build()), {0, 0, 0}},
                       PagesCase{"page 3's parent gone", third_page_cut_off(), {0, 0, 1}},
-                      PagesCase{"the tree and catalog cut off", tree_cut_off(), {1, 1, 1}}));
+                      PagesCase{"the tree and catalog cut off", cut_before(three_pages().build(), 9), {1, 1, 1}}));
 
 } // namespace
