@@ -52,7 +52,7 @@ bool orphaned(ppdf_ctx *ctx, size_t pos)
 // What the page inherits along its /Parent chain, as the page walk would
 // have inherited it: the ancestors' entries taken from the farthest (at
 // most kMaxParents up) to the nearest, so that the nearest wins.
-page_inherit inherited(ppdf_ctx *ctx, size_t pos)
+page_inherit inherited(ppdf_ctx *ctx, size_t pos, bool boxes)
 {
     size_t chain[kMaxParents];
     int n = 0;
@@ -62,7 +62,7 @@ page_inherit inherited(ppdf_ctx *ctx, size_t pos)
         chain[n++] = at;
     }
     page_inherit inh{};
-    while (n > 0) inherit_from(ctx, chain[--n], &inh);
+    while (n > 0) inherit_from(ctx, chain[--n], &inh, boxes);
     return inh;
 }
 
@@ -97,7 +97,7 @@ void orphan_pages(page_walk *w)
     for (size_t k = 0; k < n; k++) {
         size_t pos;
         if (!ctx_obj_dict(ctx, spots[k].num, &pos) || !orphaned(ctx, pos)) continue;
-        walk_page(w, pos, inherited(ctx, pos), true);
+        walk_page(w, pos, inherited(ctx, pos, walk_wants(w)), true);
     }
     free(spots);
 }

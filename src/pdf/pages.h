@@ -84,8 +84,15 @@ struct page_walk;
 void walk_page(page_walk *w, size_t pos, const page_inherit &inh, bool recovered);
 ppdf_ctx *walk_ctx(page_walk *w);
 // Takes the entries of a Pages node (or of a page's ancestor) that pages
-// inherit, over those inherited from further up.
-void inherit_from(const ppdf_ctx *ctx, size_t node, page_inherit *inh);
+// inherit, over those inherited from further up: /Resources, and with boxes
+// the boxes and rotation too.  These are read only for a visitor that takes
+// records: their values may be references, and the plain reading looks up
+// nothing that it did not look up before.
+void inherit_from(const ppdf_ctx *ctx, size_t node, page_inherit *inh, bool boxes);
+// Whether the walk's visitor takes the record of the next page.
+bool walk_wants(const page_walk *w);
+// The record of the page at pos, the index-th visited, which inherits inh.
+pdf_page page_record(const ppdf_ctx *ctx, size_t pos, const page_inherit &inh, bool recovered, int32_t index);
 // Visits, in file order, the page objects of a rebuilt file whose parent
 // the page walk did not reach (cut off, or unreachable from the catalog).
 void orphan_pages(page_walk *w);

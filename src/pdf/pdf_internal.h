@@ -187,7 +187,6 @@ xref_entry *ctx_obj_slot(ppdf_ctx *ctx, int64_t num);
 
 // How one read goes beyond the plain reader.  The default (all zero) is
 // exactly ppdf_parse.
-
 struct pdf_read_opts {
     int32_t smart;          // the best-name mode's lenient rules (header after
                             // junk, indirect Info values, catalog /Version,
@@ -426,12 +425,12 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
 // The same, but a FlateDecode stream is inflated only as far as its first
 // head bytes (other filters decode whole): for readers of a header.
 uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len);
-// Whether what the walk reads on the page it is at (content streams,
-// ToUnicode tables) is kept for the layout reading: on page 1, and on the
+// Whether the font cache keeps the ToUnicode tables of the fonts the walk
+// loads on the page it is at for the layout reading: on page 1, and on the
 // next of the first PPDF_KEEP_PAGES pages while no line has been found.
 // The layout reading mostly stops where the plain one first finds text;
-// past that, kept bytes would only hold memory that later decoding could
-// use (when it reads on, it decodes and parses for itself).
+// past that, kept tables would only hold memory (when it reads on, it
+// parses for itself).
 constexpr int32_t PPDF_KEEP_PAGES = 3;
 inline bool ctx_keep_for_layout(const ppdf_ctx *ctx)
 {
