@@ -324,8 +324,12 @@ namespace {
 
 // The font slots and the text pool are large and mostly unused: they are
 // mapped apart from the heap, so that their untouched pages cost nothing
-// and their memory goes back when the reading ends.  (On the heap, placed
-// among the page walk's allocations, they raised a whole run's peak.)
+// (on the heap, placed among the page walk's allocations, they raised a
+// whole run's peak), and each thread keeps one pair from one document to
+// the next (mapping them afresh for each document cost more than a
+// percent of a run).
+constexpr size_t kFontBytes = kLayMaxFonts * sizeof(lay_font);
+
 void *map_zeroed(size_t n)
 {
     void *p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -337,6 +341,17 @@ void unmap(void *p, size_t n)
     if (p) munmap(p, n);
 }
 
+struct spare_buffers {
+    lay_font *fonts = nullptr;
+    char *pool = nullptr;
+    ~spare_buffers()
+    {
+        unmap(fonts, kFontBytes);
+        unmap(pool, kLayMaxPool);
+    }
+};
+thread_local spare_buffers t_spare;
+
 } // namespace
 
 bool layout_reader_init(lay_reader *rd, ppdf_ctx *ctx)
@@ -344,8 +359,10 @@ bool layout_reader_init(lay_reader *rd, ppdf_ctx *ctx)
     *rd = lay_reader{};
     rd->ctx = ctx;
     fm_init(&rd->maps);
-    rd->fonts = static_cast<lay_font *>(map_zeroed(kLayMaxFonts * sizeof(lay_font)));
-    rd->pool = static_cast<char *>(map_zeroed(kLayMaxPool));
+    rd->fonts = t_spare.fonts ? t_spare.fonts : static_cast<lay_font *>(map_zeroed(kFontBytes));
+    rd->pool = t_spare.pool ? t_spare.pool : static_cast<char *>(map_zeroed(kLayMaxPool));
+    t_spare.fonts = nullptr;
+    t_spare.pool = nullptr;
     rd->pool_cap = kLayMaxPool;
     // Room for the resource lookups of most readings at once (the names of
     // a few dozen fonts and forms): grown from nothing they took a dozen
@@ -360,8 +377,10 @@ bool layout_reader_init(lay_reader *rd, ppdf_ctx *ctx)
 void layout_reader_free(lay_reader *rd)
 {
     lay_fonts_free(rd);
-    unmap(rd->fonts, kLayMaxFonts * sizeof(lay_font));
-    unmap(rd->pool, kLayMaxPool);
+    if (t_spare.fonts) unmap(rd->fonts, kFontBytes);
+    else t_spare.fonts = rd->fonts;
+    if (t_spare.pool) unmap(rd->pool, kLayMaxPool);
+    else t_spare.pool = rd->pool;
     free(rd->runs);
     free(rd->res.sets);
     free(rd->res.entries);
