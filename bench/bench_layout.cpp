@@ -52,7 +52,8 @@ void suggest_all()
 
 void read_all(records &rec, bool layout)
 {
-    for (const auto &f : g_files) benchmark::DoNotOptimize(pdf_read(f.c_str(), nullptr, rec.r.get(), layout ? rec.t.get() : nullptr));
+    for (const auto &f : g_files) benchmark::DoNotOptimize(layout ? layout_read_file(f.c_str(), nullptr, rec.r.get(), rec.t.get())
+                                                                        : pdf_read(f.c_str(), nullptr, rec.r.get()));
 }
 
 void BM_SuggestPlain(benchmark::State &state)
@@ -130,8 +131,8 @@ int main(int argc, char **argv)
     };
     for (const auto &f : g_files) {
         const char *path = f.c_str();
-        auto read_plain = [&] { benchmark::DoNotOptimize(pdf_read(path, nullptr, rec.r.get(), nullptr)); };
-        auto read_layout = [&] { benchmark::DoNotOptimize(pdf_read(path, nullptr, rec.r.get(), rec.t.get())); };
+        auto read_plain = [&] { benchmark::DoNotOptimize(pdf_read(path, nullptr, rec.r.get())); };
+        auto read_layout = [&] { benchmark::DoNotOptimize(layout_read_file(path, nullptr, rec.r.get(), rec.t.get())); };
         const int cycles = best_of(1, read_plain) > 5 ? 8 : 3;
         double s = 1e300, a = 1e300, b = 1e300;
         std::vector<double> diff;

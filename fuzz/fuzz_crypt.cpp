@@ -23,7 +23,7 @@ void smart_read(const uint8_t *data, size_t size)
     static ppdf_result result;
     pdf_read_opts opts{};
     opts.smart = 1;
-    pdf_read_mem(data, size, &opts, &result, nullptr);
+    pdf_read_mem(data, size, &opts, &result);
 }
 
 // The first 34 bytes give the methods, the key length and the key.

@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ppdf_parse_mem(data, size, &result);
     pdf_read_opts smart{};
     smart.smart = 1;
-    pdf_read_mem(data, size, &smart, &result, &layout);
+    layout_read_mem(data, size, &smart, &result, &layout);
     return 0;
 }

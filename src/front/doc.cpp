@@ -14,6 +14,7 @@
 #include "front/smart_internal.h"
 #include "front/smart_scan.h"
 #include "layout/layout.h"
+#include "pdf/pages.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
@@ -65,6 +66,20 @@ void after_layout(ppdf_ctx *ctx, lay_text *layout, void *user)
     if (doc->s.smart) scan_after_layout(ctx, layout, &doc->s.job);
     const int32_t locked = ctx->result->encrypted;
     if (doc->s.smart ? locked != 1 : locked == 0) read_info_author(ctx, doc->s.info_author);
+}
+
+// Reads the file once: with layout lines, the one walk fills the plain
+// result and the layout reading, and the choice is made (with OCR of page
+// 1 when it is a scan) while the document is open for its images.
+bool read_doc(folionym_doc *doc, const char *path, const pdf_read_opts *opts)
+{
+    if (!doc->layout) return pdf_read(path, opts, &doc->result) != 0;
+    pdf_doc *pd = pdf_open(path, opts, &doc->result);
+    if (!pd) return false;
+    layout_read_doc(pd, doc->layout);
+    after_layout(&pd->ctx, doc->layout, doc);
+    pdf_close(pd);
+    return true;
 }
 
 void doc_free(folionym_doc *doc)
@@ -209,13 +224,11 @@ folionym_doc *folionym_open(const char *path, unsigned flags, folionym_status *s
         opts.smart = doc->s.smart;
         opts.stats = &stats;
         opts.too_large = &too_large;
-        opts.after_layout = after_layout;
-        opts.after_user = doc;
         const char *source = g_name_source;
         g_name_source = "";
         if (!doc->s.path || (layout && !doc->layout)) {
             fail(FOLIONYM_OUT_OF_MEMORY, "out of memory");
-        } else if (!is_regular_file(path) || !pdf_read(path, &opts, &doc->result, doc->layout)) {
+        } else if (!is_regular_file(path) || !read_doc(doc, path, &opts)) {
             set_read_error(path, too_large);
         } else {
             doc->s.contents_cut = stats.contents_cut;

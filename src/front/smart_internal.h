@@ -183,7 +183,3 @@ int form_name(const lay_text *lay, char out[kNameBufSize]);
 // first-line strategy.  Same contract as layout_title_candidates.
 int layout_first_lines(const lay_text *lay, char (*out)[kNameBufSize], int max);
 
-// The smart pipeline of one file: reads it with the reader's smart options
-// and the layout reading, refuses encrypted files and writes the bare name
-// (stem and ".pdf") into out.  1, or 0 with the message in g_last_error.
-int smart_suggest(const char *path, int strategy, char out[kNameBufSize]);

@@ -17,9 +17,10 @@ struct scan_job {
     char stem[kNameBufSize];
 };
 
-// The parse's after-layout hook (pdf_read_opts): makes the choice of
-// smart_stem, and when that finds no name (or only a date) on a page
-// that is an image, reads it with OCR.  user is the scan_job.
+// Called once the layout reading is done, while the document is still
+// open: makes the choice of smart_stem, and when that finds no name (or
+// only a date) on a page that is an image, reads it with OCR.  user is
+// the scan_job.
 void scan_after_layout(ppdf_ctx *ctx, lay_text *layout, void *user);
 
 // The stem of the job's file: the choice made in the hook, else

@@ -10,7 +10,7 @@
 #include "front/thread_heap.h"
 #include "front/smart_scan.h"
 #include "layout/layout.h"
-#include "pdf/pdf_internal.h"
+#include "pdf/pages.h"
 
 namespace {
 
@@ -224,46 +224,9 @@ int smart_stem(const ppdf_result *r, const lay_text *lay, int strategy,
     return 0;
 }
 
-int smart_suggest(const char *path, int strategy, char out[kNameBufSize])
-{
-    out[0] = '\0';
-    // Not cleared here: pdf_read zeroes the result and the layout reading
-    // writes every line it reports (some 650 KB a file to clear otherwise).
-    auto *result = static_cast<ppdf_result *>(malloc(sizeof(ppdf_result)));
-    auto *layout = static_cast<lay_text *>(malloc(sizeof(lay_text)));
-    int ok = 0;
-    uint64_t too_large = 0;
-    pdf_read_opts opts{};
-    pdf_read_stats stats{};
-    opts.smart = 1;
-    opts.stats = &stats;
-    opts.too_large = &too_large;
-    scan_job job{strategy, 0, 0, ""};
-    opts.after_layout = scan_after_layout;
-    opts.after_user = &job;
-    if (!result || !layout) {
-        set_error("out of memory");
-    } else if (!is_regular_file(path) || !pdf_read(path, &opts, result, layout)) {
-        set_read_error(path, too_large);
-    } else if (result->encrypted == 1) {
-        set_error("PDF is encrypted and needs a password: %s", path);
-    } else {
-        char stem[kNameBufSize];
-        if (scan_stem(&job, result, layout, stem)) {
-            snprintf(out, kNameBufSize, ends_in_pdf(stem) ? "%s" : "%s.pdf", stem);
-            ok = 1;
-        } else {
-            note_contents_cut(stats.contents_cut);
-        }
-    }
-    free(layout);
-    free(result);
-    return ok;
-}
-
 int ppdf_parse_smart(const char *path, ppdf_result *result)
 {
     pdf_read_opts opts{};
     opts.smart = 1;
-    return pdf_read(path, &opts, result, nullptr);
+    return pdf_read(path, &opts, result);
 }

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ppdf_ctx;
+struct pdf_doc;
+struct pdf_read_opts;
+struct ppdf_result;
 
 // Lines kept from the pages read; pages read at most.
 inline constexpr int LAY_MAX_LINES = 400;
@@ -64,8 +66,15 @@ struct lay_text {
     int32_t image_count;  // images of page 1 kept
 };
 
-// Reads the first pages of the loaded document ctx into *out: its counts
-// and pages are reset first, lines[0, line_count) are written (every field
-// set; the bytes after the NUL of text and font are left as they were) and
-// the lines beyond are left as they were.  Returns the number of lines.
-int layout_read(ppdf_ctx *ctx, lay_text *out);
+// Reads the open document doc: its page walk fills the plain result, and
+// the layout reading of its first pages (those the walk yields: the page
+// tree's, then pages only the recovery scan finds) goes into *out: its
+// counts and pages are reset first, lines[0, line_count) are written
+// (every field set; the bytes after the NUL of text and font are left as
+// they were) and the lines beyond are left as they were.  The document
+// stays open.  Returns the number of lines.
+int layout_read_doc(pdf_doc *doc, lay_text *out);
+// Opens the file at path (or the bytes, copied), reads it as
+// layout_read_doc does and closes it: the return value of pdf_read.
+int layout_read_file(const char *path, const pdf_read_opts *opts, ppdf_result *result, lay_text *out);
+int layout_read_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf_result *result, lay_text *out);

@@ -19,7 +19,7 @@ int ppdf_layout(const char *path, ppdf_layout_line *lines, int max_lines)
     int n = -1;
     pdf_read_opts smart{};
     smart.smart = 1;
-    if (r && t && pdf_read(path, &smart, r, t)) {
+    if (r && t && layout_read_file(path, &smart, r, t)) {
         n = t->line_count < max_lines ? t->line_count : max_lines;
         for (int i = 0; i < n; i++) {
             const lay_line &s = t->lines[i];

@@ -1,130 +1,23 @@
-// layout_read.cpp - entry of the layout reading: finds the first pages of
-// the page tree with their inherited resources and boxes, sets up each
-// page's visible frame (/MediaBox, /CropBox, /Rotate), interprets its
-// content streams and collects the lines, until a page shows text.
+// layout_read.cpp - the layout reading of the pages the walk yielded: sets
+// up each page's visible frame (/MediaBox, /CropBox, /Rotate), interprets
+// its content streams and collects the lines, until a page shows text.
 #include "layout/layout.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "layout/lay_internal.h"
+#include "layout/lay_pages.h"
 #include "common/grow.h"
 #include "common/name_index.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
 
-// The walk keeps the decoded streams of as many pages as this reading reads.
-static_assert(LAY_MAX_PAGES <= PPDF_MEMO_PAGES);
-
-constexpr int kMaxTreeDepth = 32;
-constexpr int kMaxNodes = 4096;   // page tree nodes looked at in all
-constexpr int kMaxKids = 10000;   // kids taken from one Kids array
-
-// What a page inherits from its Pages ancestors, and what it is.
-struct page_attrs {
-    size_t res;        // /Resources value, 0 none
-    double media[4];
-    int has_media;
-    double crop[4];
-    int has_crop;
-    int rotate;
-    size_t contents;   // the page's /Contents value, 0 none
-};
-
-struct page_list {
-    page_attrs pages[LAY_MAX_PAGES];
-    int want;  // pages sought: the walk stops once it has them
-    int count;
-    int nodes;
-};
-
-bool read_box(const ppdf_ctx *ctx, size_t pos, double (&box)[4])
-{
-    double v[4];
-    if (!lay_numbers(ctx, pos, v, 4)) return false;
-    box[0] = v[0] < v[2] ? v[0] : v[2];
-    box[1] = v[1] < v[3] ? v[1] : v[3];
-    box[2] = v[0] < v[2] ? v[2] : v[0];
-    box[3] = v[1] < v[3] ? v[3] : v[1];
-    return box[2] > box[0] && box[3] > box[1];
-}
-
-// The entries of a page tree node that this reading looks at, found in
-// one walk: a node's /Kids can be a long array in place.
-enum node_key { nk_resources, nk_media, nk_crop, nk_rotate, nk_type, nk_kids, nk_contents, nk_count };
-constexpr const char *kNodeKeys[nk_count] = {"Resources", "MediaBox", "CropBox", "Rotate",
-                                             "Type",      "Kids",     "Contents"};
-
-struct node_entries {
-    size_t value[nk_count];
-    uint32_t found;
-    bool has(node_key k) const { return found >> k & 1; }
-};
-
-void take_attrs(const ppdf_ctx *ctx, const node_entries &e, page_attrs *a)
-{
-    if (e.has(nk_resources)) a->res = e.value[nk_resources];
-    if (e.has(nk_media) && read_box(ctx, e.value[nk_media], a->media)) a->has_media = 1;
-    if (e.has(nk_crop) && read_box(ctx, e.value[nk_crop], a->crop)) a->has_crop = 1;
-    double r;
-    if (e.has(nk_rotate)) {
-        size_t v = e.value[nk_rotate];
-        rd_skip_ws(ctx, &v);
-        if (rd_number(ctx, &v, &r)) a->rotate = static_cast<int>(to_i64(r) % 360);
-    }
-}
-
-// A node is a Pages node when its /Type says so, or when it has /Kids
-// and no /Type /Page.
-bool is_pages_node(const ppdf_ctx *ctx, const node_entries &e)
-{
-    char type[32];
-    if (e.has(nk_type)) {
-        size_t v = e.value[nk_type];
-        rd_skip_ws(ctx, &v);
-        if (rd_name(ctx, v, type, sizeof type) > 0) {
-            if (strcasecmp(type, "Pages") == 0) return true;
-            if (strcasecmp(type, "Page") == 0) return false;
-        }
-    }
-    return e.has(nk_kids);
-}
-
-// Depth-first in Kids order until the list holds the pages it wants; the
-// node budget bounds trees that loop or fan out without pages.
-void find_pages(const ppdf_ctx *ctx, size_t dict, page_attrs attrs, int depth, page_list *out)
-{
-    if (out->count >= out->want || depth > kMaxTreeDepth || ++out->nodes > kMaxNodes) return;
-    node_entries e{};
-    static constexpr dict_keys kSet{kNodeKeys};
-    e.found = dict_find_keys(ctx, dict, kSet, e.value);
-    take_attrs(ctx, e, &attrs);
-    if (!is_pages_node(ctx, e)) {
-        attrs.contents = e.has(nk_contents) ? e.value[nk_contents] : 0;
-        out->pages[out->count++] = attrs;
-        return;
-    }
-    size_t cur;
-    if (!e.has(nk_kids) || !lay_array(ctx, e.value[nk_kids], &cur)) return;
-    cur++;
-    for (int kids = 0; kids < kMaxKids && out->count < out->want && out->nodes <= kMaxNodes;) {
-        rd_skip_ws(ctx, &cur);
-        if (cur >= ctx->size || ctx->data[cur] == ']') return;
-        int64_t num;
-        size_t kid;
-        if (!rd_ref(ctx, &cur, &num)) {
-            cur++;
-            continue;
-        }
-        kids++;
-        if (ctx_obj_dict(ctx, num, &kid) && dict_start(ctx, kid)) find_pages(ctx, kid, attrs, depth + 1, out);
-    }
-}
-
 // The matrix from default user space to the visible page: the crop box
 // (within the media box) turned by /Rotate, y down from the top edge.
-lay_mat visible_frame(const page_attrs &a, double *w, double *h)
+lay_mat visible_frame(const pdf_page &a, double *w, double *h)
 {
     double box[4] = {0, 0, 612, 792};
     if (a.has_media) memcpy(box, a.media, sizeof box);
@@ -149,7 +42,7 @@ lay_mat visible_frame(const page_attrs &a, double *w, double *h)
 // The page's content streams decoded and joined with a line end between
 // them: the graphics state runs on from one stream of a page to the next.
 struct joined {
-    ppdf_ctx *ctx;
+    lay_pages *pages;
     uint8_t *data;
     size_t len, cap;
     int failed;
@@ -163,8 +56,10 @@ uint8_t join_stream(ppdf_ctx *ctx, int64_t num, void *user)
     size_t dict, n = 0;
     if (j->failed) return 0;
     if (!ctx_obj_dict(ctx, num, &dict)) return content_absent_marks(ctx, num);
-    content_charge(&ctx->content, dict_end(ctx, dict) - dict, 2);
-    uint8_t *d = stream_decode(ctx, dict, &n);
+    content_charge(&j->pages->budget, dict_end(ctx, dict) - dict, 2);
+    // The bytes the plain reading decoded on the page, else decoded here.
+    uint8_t *d = lay_pages_take(j->pages, dict, &n);
+    if (!d) d = stream_decode(ctx, dict, &n);
     if (!d) return content_blank | content_empty;
     if (n == 0) {
         free(d);
@@ -196,7 +91,7 @@ uint8_t join_stream(ppdf_ctx *ctx, int64_t num, void *user)
 }
 
 // Reads one page's runs into rd.
-void read_page(lay_reader *rd, const page_attrs &a)
+void read_page(lay_reader *rd, const pdf_page &a, lay_pages *pages)
 {
     ppdf_ctx *ctx = rd->ctx;
     rd->nruns = 0;
@@ -204,10 +99,10 @@ void read_page(lay_reader *rd, const page_attrs &a)
     rd->nforms = 0;
     lay_mat frame = visible_frame(a, &rd->page_w, &rd->page_h);
     if (!a.contents) return;
-    joined j{ctx, nullptr, 0, 0, 0};
+    joined j{pages, nullptr, 0, 0, 0};
     // Streams of no bytes (and shared arrays of nothing else) add nothing
     // to the page, whatever comes before or after them.
-    contents_each(ctx, a.contents, content_empty, 2, join_stream, &j);
+    contents_each(ctx, &pages->budget, a.contents, content_empty, 2, join_stream, &j);
     if (j.data) lay_interpret(rd, j.data, j.len, a.res, frame, 0);
     free(j.data);
 }
@@ -348,32 +243,11 @@ bool find_exact(lay_reader *rd, size_t res, const char *category, const char *na
 
 } // namespace
 
-bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open)
-{
-    size_t cur = value_pos;
-    rd_skip_ws(ctx, &cur);
-    if (cur < ctx->size && ctx->data[cur] == '[') {
-        *open = cur;
-        return true;
-    }
-    int64_t num;
-    size_t obj;
-    if (!rd_ref(ctx, &cur, &num) || !ctx_obj_value(ctx, num, &obj) || obj >= ctx->size || ctx->data[obj] != '[')
-        return false;
-    *open = obj;
-    return true;
-}
+bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open) { return value_array(ctx, value_pos, open); }
 
 bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
 {
-    size_t cur;
-    if (!lay_array(ctx, value_pos, &cur)) return false;
-    cur++;
-    for (int i = 0; i < k; i++) {
-        rd_skip_ws(ctx, &cur);
-        if (!rd_number(ctx, &cur, &out[i])) return false;
-    }
-    return true;
+    return value_numbers(ctx, value_pos, out, k);
 }
 
 namespace {
@@ -446,75 +320,85 @@ bool page_has_words(const lay_text *out, int p)
 
 } // namespace
 
-// Page 1, then the following pages while no line with words has been
-// found, at most LAY_MAX_PAGES of them.
-int layout_read(ppdf_ctx *ctx, lay_text *out)
-{
-    // The record is some 450 KB: only its counts and pages are reset here,
-    // and each line is cleared as it is written.
-    out->line_count = 0;
-    out->page_count = 0;
-    out->image_count = 0;
-    memset(out->pages, 0, sizeof out->pages);
-    size_t cat, v, root;
-    int64_t num;
-    if (ctx->root < 0 || !ctx_obj_dict(ctx, ctx->root, &cat)) return 0;
-    // The parse has read this catalog (unless a rebuild moved it since):
-    // the /Pages value it found is the one dict_find would find.
-    if (cat == ctx->catalog_pos) {
-        if (!ctx->catalog_pages) return 0;
-        v = ctx->catalog_pages;
-    } else if (!dict_find(ctx, cat, "Pages", &v)) {
-        return 0;
-    }
-    rd_skip_ws(ctx, &v);
-    if (!rd_ref(ctx, &v, &num) || !ctx_obj_dict(ctx, num, &root) || !dict_start(ctx, root)) return 0;
-    // Page 1 alone is sought first: most readings stop there, and the
-    // page dictionaries after it (long /Annots arrays among them) need not
-    // be read.  The walk is the same whatever it seeks, up to where it
-    // stops, so seeking more pages later from the start again finds the
-    // same first ones.
-    page_list pl{};
-    pl.want = 1;
-    find_pages(ctx, root, page_attrs{}, 0, &pl);
-    if (pl.count == 0) return 0;
+namespace {
 
-    // The page walk may have spent its content budget; this reading has
-    // an allowance of its own.
-    content_budget_renew(&ctx->content, ctx->file_size);
-    lay_reader rd{};
-    rd.ctx = ctx;
-    fm_init(&rd.maps);
-    rd.fonts = static_cast<lay_font *>(malloc(kLayMaxFonts * sizeof(lay_font)));
-    rd.pool = static_cast<char *>(malloc(kLayMaxPool));
-    rd.pool_cap = kLayMaxPool;
+// The font slots and the text pool are large and mostly unused: they are
+// mapped apart from the heap, so that their untouched pages cost nothing
+// (on the heap, placed among the page walk's allocations, they raised a
+// whole run's peak), and each thread keeps one pair from one document to
+// the next (mapping them afresh for each document cost more than a
+// percent of a run).
+constexpr size_t kFontBytes = kLayMaxFonts * sizeof(lay_font);
+
+void *map_zeroed(size_t n)
+{
+    void *p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmap(void *p, size_t n)
+{
+    if (p) munmap(p, n);
+}
+
+struct spare_buffers {
+    lay_font *fonts = nullptr;
+    char *pool = nullptr;
+    ~spare_buffers()
+    {
+        unmap(fonts, kFontBytes);
+        unmap(pool, kLayMaxPool);
+    }
+};
+thread_local spare_buffers t_spare;
+
+} // namespace
+
+bool layout_reader_init(lay_reader *rd, ppdf_ctx *ctx)
+{
+    *rd = lay_reader{};
+    rd->ctx = ctx;
+    fm_init(&rd->maps);
+    rd->fonts = t_spare.fonts ? t_spare.fonts : static_cast<lay_font *>(map_zeroed(kFontBytes));
+    rd->pool = t_spare.pool ? t_spare.pool : static_cast<char *>(map_zeroed(kLayMaxPool));
+    t_spare.fonts = nullptr;
+    t_spare.pool = nullptr;
+    rd->pool_cap = kLayMaxPool;
     // Room for the resource lookups of most readings at once (the names of
     // a few dozen fonts and forms): grown from nothing they took a dozen
     // reallocations a file.  Without it they grow as they need.
-    grow_array(&rd.res.entries, 0u, 64u, &rd.res.cap_entries);
-    grow_array(&rd.res.names, 0u, 512u, &rd.res.cap_names);
-    if (rd.fonts && rd.pool) {
-        for (int i = 0; i < LAY_MAX_PAGES; i++) {
-            if (i == pl.count && pl.count == pl.want) {
-                pl = page_list{};
-                pl.want = LAY_MAX_PAGES;
-                find_pages(ctx, root, page_attrs{}, 0, &pl);
-            }
-            if (i >= pl.count) break;
-            rd.images_to = i == 0 ? out : nullptr;
-            read_page(&rd, pl.pages[i]);
-            out->pages[i] = lay_page{rd.page_w, rd.page_h};
-            out->page_count = i + 1;
-            if (lay_build_lines(&rd, out, i) > 0 && page_has_words(out, i)) break;
-        }
-    }
-    lay_fonts_free(&rd);
-    free(rd.fonts);
-    free(rd.pool);
-    free(rd.runs);
-    free(rd.res.sets);
-    free(rd.res.entries);
-    free(rd.res.names);
-    ni_free(&rd.res.index);
-    return out->line_count;
+    grow_array(&rd->res.entries, 0u, 64u, &rd->res.cap_entries);
+    grow_array(&rd->res.names, 0u, 512u, &rd->res.cap_names);
+    if (rd->fonts && rd->pool) return true;
+    layout_reader_free(rd);
+    return false;
+}
+
+void layout_reader_free(lay_reader *rd)
+{
+    lay_fonts_free(rd);
+    if (t_spare.fonts) unmap(rd->fonts, kFontBytes);
+    else t_spare.fonts = rd->fonts;
+    if (t_spare.pool) unmap(rd->pool, kLayMaxPool);
+    else t_spare.pool = rd->pool;
+    free(rd->runs);
+    free(rd->res.sets);
+    free(rd->res.entries);
+    free(rd->res.names);
+    ni_free(&rd->res.index);
+    *rd = lay_reader{};
+}
+
+// Page 1, then the following pages while no line with words has been
+// found (the visitor asks for them), at most LAY_MAX_PAGES of them.
+bool layout_read_page(lay_pages *p, const pdf_page &rec)
+{
+    lay_reader *rd = &p->rd;
+    lay_text *out = p->out;
+    const int i = rec.index;
+    rd->images_to = i == 0 ? out : nullptr;
+    read_page(rd, rec, p);
+    out->pages[i] = lay_page{rd->page_w, rd->page_h};
+    out->page_count = i + 1;
+    return lay_build_lines(rd, out, i) > 0 && page_has_words(out, i);
 }

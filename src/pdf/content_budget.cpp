@@ -62,7 +62,13 @@ void content_budget_release(content_budget *b)
     b->marks_cap = 0;
 }
 
-void content_budget_renew(content_budget *b, size_t file_size) { b->limit = b->spent + allowance(file_size); }
+void content_budget_add(content_budget *b, const content_budget &other)
+{
+    b->spent = saturating_add(b->spent, other.spent);
+    b->cut |= other.cut;
+    b->read += other.read;
+    b->passed += other.passed;
+}
 
 bool content_charge(content_budget *b, uint64_t n, int32_t reading)
 {

@@ -1,9 +1,9 @@
-// loader.cpp - ppdf_parse: reads a PDF file whole, builds the object table
-// from its cross-reference data, reads the Info dictionary and the
-// encrypted flag, and hands the catalog's page tree to the page walk.
-#include "pdf/pdf_internal.h"
+// loader.cpp - opening a document: reads a PDF file whole, builds the
+// object table from its cross-reference data, reads the Info dictionary,
+// the encrypted flag and the catalog's /Pages; ppdf_parse then hands the
+// page tree to the page walk.
+#include "pdf/pages.h"
 #include "common/chars.h"
-#include "layout/layout.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -27,7 +27,6 @@ struct catalog_rec {
     ppdf_ctx *ctx;
     int64_t pages;
     char version[8]; // /Version as "M.m"; empty when none
-    size_t first_pages; // value position of the first /Pages key, 0 none
 };
 
 // A version name such as /1.7: one digit, a point, one digit.
@@ -41,8 +40,7 @@ bool version_name(const ppdf_ctx *ctx, size_t pos, char (&out)[8])
 }
 
 // Takes the /Pages reference of the catalog (a later key replaces an
-// earlier one) and its /Version; the first /Pages value is kept too, as
-// dict_find finds it, for the layout reading.
+// earlier one) and its /Version.
 void catalog_cb(const char *key, size_t value_pos, void *user)
 {
     catalog_rec *rec = static_cast<catalog_rec *>(user);
@@ -51,7 +49,6 @@ void catalog_cb(const char *key, size_t value_pos, void *user)
         return;
     }
     if (strcasecmp(key, "Pages") != 0) return;
-    if (!rec->first_pages) rec->first_pages = value_pos;
     int64_t num;
     if (rd_ref(rec->ctx, &value_pos, &num)) rec->pages = num;
 }
@@ -258,23 +255,22 @@ void read_info(ppdf_ctx *ctx, size_t pos)
 }
 
 // Everything after the file has been read: data (cap bytes allocated, n
-// of them the file) passes to this function, which frees it.
-int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts, ppdf_result *result,
-                 lay_text *layout)
+// of them the file) passes to this function, which frees it or gives it to
+// the document.
+pdf_doc *open_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts, ppdf_result *result)
 {
     const bool smart = opts && opts->smart;
     if (smart && n >= 10 && memcmp(data, "%PDF-", 5) != 0) skip_junk(data, &n);
-    if (n < 10 || memcmp(data, "%PDF-", 5) != 0) {
+    auto *doc = static_cast<pdf_doc *>(n >= 10 && memcmp(data, "%PDF-", 5) == 0 ? malloc(sizeof(pdf_doc)) : nullptr);
+    if (!doc || !ctx_init(&doc->ctx, data, n, cap, result)) {
+        free(doc);
         free(data);
-        return 0;
+        return nullptr;
     }
-    ppdf_ctx ctx;
-    if (!ctx_init(&ctx, data, n, cap, result)) {
-        free(data);
-        return 0;
-    }
+    ppdf_ctx &ctx = doc->ctx;
+    doc->pages = -1;
+    doc->stats_out = opts ? opts->stats : nullptr;
     ctx.smart = smart;
-    ctx.keep_tounicode = layout != nullptr;
     if ((data[5] == '1' || data[5] == '2') && data[6] == '.' && ch_digit(data[7]))
         snprintf(result->version, sizeof result->version, "%c.%c", data[5], data[7]);
     else
@@ -302,36 +298,12 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
     if (ctx.info >= 0 && ctx_obj_dict(&ctx, ctx.info, &pos)) read_info(&ctx, pos);
     result->encrypted = ctx.crypt.state == 1 ? 2 : ctx.encrypted;
     if (ctx.root >= 0 && ctx_obj_dict(&ctx, ctx.root, &pos)) {
-        catalog_rec rec{&ctx, -1, {}, 0};
-        ctx.catalog_pos = pos;
+        catalog_rec rec{&ctx, -1, {}};
         rd_dict(&ctx, &pos, catalog_cb, &rec);
-        ctx.catalog_pages = rec.first_pages;
         if (smart) take_catalog_version(result, rec.version);
-        size_t pages_pos;
-        if (ctx_obj_dict(&ctx, rec.pages, &pages_pos) && rec.pages < ctx.obj_cap) {
-            ctx.objs[rec.pages].walked = 1;
-            // The layout reading reads the first pages again: the streams
-            // the walk decodes are kept for it.
-            if (layout) ctx.memo = memo_new();
-            ctx_do_pages_node(&ctx, pages_pos, 0);
-        }
+        doc->pages = rec.pages;
     }
-    if (ctx.rebuilt) ctx_orphan_pages(&ctx);
-    result->page_count = ctx.page_count;
-    if (layout) layout_read(&ctx, layout);
-    if (layout && opts && opts->after_layout) opts->after_layout(&ctx, layout, opts->after_user);
-    if (opts && opts->stats) {
-        ctx.stats.decodes = ctx.budget.decodes;
-        ctx.stats.decodes_refused = ctx.budget.refused;
-        ctx.stats.decode_work = ctx.budget.work_total;
-        ctx.stats.contents_read = ctx.content.read;
-        ctx.stats.contents_passed = ctx.content.passed;
-        ctx.stats.content_work = ctx.content.spent;
-        ctx.stats.contents_cut = ctx.content.cut;
-        *opts->stats = ctx.stats;
-    }
-    ctx_release(&ctx);
-    return 1;
+    return doc;
 }
 
 // Marks entries [from, to) of an object table unknown: no offset, every
@@ -393,8 +365,6 @@ void ctx_release(ppdf_ctx *ctx)
     ctx->es_count = ctx->es_cap = ctx->es_scanned = 0;
     ctx_fonts_clear(ctx);
     fm_free(&ctx->fonts);
-    memo_free(ctx->memo);
-    ctx->memo = nullptr;
     runout_free(ctx->lit);
     ctx->lit = nullptr;
     font_cache_free(ctx);
@@ -406,6 +376,24 @@ void ctx_release(ppdf_ctx *ctx)
     free(ctx->data);
     ctx->data = nullptr;
     ctx->size = ctx->data_cap = 0;
+}
+
+void pdf_close(pdf_doc *doc)
+{
+    if (!doc) return;
+    ppdf_ctx &ctx = doc->ctx;
+    if (pdf_read_stats *out = doc->stats_out) {
+        ctx.stats.decodes = ctx.budget.decodes;
+        ctx.stats.decodes_refused = ctx.budget.refused;
+        ctx.stats.decode_work = ctx.budget.work_total;
+        ctx.stats.contents_read = ctx.content.read;
+        ctx.stats.contents_passed = ctx.content.passed;
+        ctx.stats.content_work = ctx.content.spent;
+        ctx.stats.contents_cut = ctx.content.cut;
+        *out = ctx.stats;
+    }
+    ctx_release(&ctx);
+    free(doc);
 }
 
 // The table entry of object num, doubling the table (up to obj_limit)
@@ -450,41 +438,40 @@ void trailer_cb(const char *key, size_t value_pos, void *user)
     }
 }
 
-// Parses a PDF held in memory.  The bytes are copied into a buffer of our
+// Opens a PDF held in memory.  The bytes are copied into a buffer of our
 // own, one byte larger than the data.
-int pdf_read_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf_result *result,
-                 lay_text *layout)
+pdf_doc *pdf_open_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf_result *result)
 {
     memset(result, 0, sizeof *result);
-    if (!bytes || n == 0 || n > PPDF_MAX_FILE) return 0;
+    if (!bytes || n == 0 || n > PPDF_MAX_FILE) return nullptr;
     uint8_t *data = static_cast<uint8_t *>(malloc(n + 1));
-    if (!data) return 0;
+    if (!data) return nullptr;
     memcpy(data, bytes, n);
     data[n] = 0;
-    return parse_loaded(data, n, n + 1, opts, result, layout);
+    return open_loaded(data, n, n + 1, opts, result);
 }
 
-// Reads the file at path whole and parses it.  Only regular files are
+// Reads the file at path whole and opens it.  Only regular files are
 // read: the open does not block, so a FIFO or device named like a PDF
 // cannot hang the caller, and fstat of the opened descriptor refuses it.
-int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result, lay_text *layout)
+pdf_doc *pdf_open(const char *path, const pdf_read_opts *opts, ppdf_result *result)
 {
     memset(result, 0, sizeof *result);
     if (opts && opts->too_large) *opts->too_large = 0;
-    if (!path) return 0;
+    if (!path) return nullptr;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         close(fd);
-        return 0;
+        return nullptr;
     }
     if (static_cast<uint64_t>(st.st_size) > PPDF_MAX_FILE) {
         // Perhaps a good PDF, only too large for this reading: the caller
         // can say so instead of calling it no PDF.
         if (opts && opts->too_large) *opts->too_large = static_cast<uint64_t>(st.st_size);
         close(fd);
-        return 0;
+        return nullptr;
     }
     const size_t want = static_cast<size_t>(st.st_size);
     // Room beyond the file for the objects that object streams append:
@@ -500,7 +487,7 @@ int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result, l
     }
     if (!data) {
         close(fd);
-        return 0;
+        return nullptr;
     }
     size_t got = 0;
     while (got < want) {
@@ -511,15 +498,38 @@ int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result, l
     }
     close(fd);
     data[got] = 0;
-    return parse_loaded(data, got, cap, opts, result, layout);
+    return open_loaded(data, got, cap, opts, result);
+}
+
+namespace {
+
+// The plain reading of an opened document: its pages, and nothing more.
+int read_whole(pdf_doc *doc)
+{
+    if (!doc) return 0;
+    pdf_walk_pages(doc, nullptr);
+    pdf_close(doc);
+    return 1;
+}
+
+} // namespace
+
+int pdf_read_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf_result *result)
+{
+    return read_whole(pdf_open_mem(bytes, n, opts, result));
+}
+
+int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result)
+{
+    return read_whole(pdf_open(path, opts, result));
 }
 
 int ppdf_parse_mem(const uint8_t *bytes, size_t n, ppdf_result *result)
 {
-    return pdf_read_mem(bytes, n, nullptr, result, nullptr);
+    return pdf_read_mem(bytes, n, nullptr, result);
 }
 
 int ppdf_parse(const char *path, ppdf_result *result)
 {
-    return pdf_read(path, nullptr, result, nullptr);
+    return pdf_read(path, nullptr, result);
 }

@@ -1,7 +1,7 @@
 // orphans.cpp - pages of a damaged file that its page tree no longer
 // reaches: a truncated download loses the Pages nodes that many writers put
 // at the end, while the page objects before the cut are intact.
-#include "pdf/pdf_internal.h"
+#include "pdf/pages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,30 +49,30 @@ bool orphaned(ppdf_ctx *ctx, size_t pos)
     return parent < 0 || parent >= ctx->obj_cap || !ctx->objs[parent].walked;
 }
 
-// The nearest /Resources along the page's /Parent chain, as the page walk
-// would have inherited it.
-void inherit_resources(ppdf_ctx *ctx, size_t pos)
+// What the page inherits along its /Parent chain, as the page walk would
+// have inherited it: the ancestors' entries taken from the farthest (at
+// most kMaxParents up) to the nearest, so that the nearest wins.
+page_inherit inherited(ppdf_ctx *ctx, size_t pos, bool boxes)
 {
-    ctx->has_inherited_res = 0;
-    size_t at = pos;
-    for (int k = 0; k < kMaxParents; k++) {
+    size_t chain[kMaxParents];
+    int n = 0;
+    for (size_t at = pos; n < kMaxParents;) {
         int64_t parent;
-        size_t v;
-        if (!parent_of(ctx, at, &parent) || !ctx_obj_dict(ctx, parent, &at)) return;
-        if (dict_find(ctx, at, "Resources", &v)) {
-            ctx->inherited_res = v;
-            ctx->has_inherited_res = 1;
-            return;
-        }
+        if (!parent_of(ctx, at, &parent) || !ctx_obj_dict(ctx, parent, &at)) break;
+        chain[n++] = at;
     }
+    page_inherit inh{};
+    while (n > 0) inherit_from(ctx, chain[--n], &inh, boxes);
+    return inh;
 }
 
 } // namespace
 
 // Visits, in file order, every page object whose parent the walk did not
 // reach.  Runs only for files whose table had to be rebuilt.
-void ctx_orphan_pages(ppdf_ctx *ctx)
+void orphan_pages(page_walk *w)
 {
+    ppdf_ctx *ctx = walk_ctx(w);
     // Objects that only object stream headers list join the table when
     // their streams are expanded; the loop below looks at table entries.
     if (ctx->objstm_left) objstm_expand_all(ctx);
@@ -94,15 +94,10 @@ void ctx_orphan_pages(ppdf_ctx *ctx)
     std::sort(spots, spots + n, [](const page_spot &a, const page_spot &b) {
         return a.at != b.at ? a.at < b.at : a.sub < b.sub;
     });
-    const size_t saved = ctx->inherited_res;
-    const int32_t saved_has = ctx->has_inherited_res;
     for (size_t k = 0; k < n; k++) {
         size_t pos;
         if (!ctx_obj_dict(ctx, spots[k].num, &pos) || !orphaned(ctx, pos)) continue;
-        inherit_resources(ctx, pos);
-        ctx_do_page(ctx, pos);
+        walk_page(w, pos, inherited(ctx, pos, walk_wants(w)), true);
     }
-    ctx->inherited_res = saved;
-    ctx->has_inherited_res = saved_has;
     free(spots);
 }

@@ -1,6 +1,7 @@
 // page_walk.cpp - page tree walk: visits the pages depth-first in Kids order,
-// counts them, loads each page's fonts and scans its content streams.
-#include "pdf/pdf_internal.h"
+// counts them, loads each page's fonts and scans its content streams, and
+// offers each page's record to the walk's visitor.
+#include "pdf/pages.h"
 #include "common/chars.h"
 
 #include <cstdlib>
@@ -15,7 +16,7 @@ constexpr int kMaxLines = PPDF_MAX_LINES;
 // A page being read, and the marks that all its contents have (see
 // content_mark).
 struct page_rec {
-    ppdf_ctx *ctx;
+    page_walk *walk;
     uint8_t all;
 };
 
@@ -49,29 +50,7 @@ size_t inline_end(const ppdf_ctx *ctx, size_t pos)
     return close == SIZE_MAX ? ctx->size : close;
 }
 
-// An inline kid is a page unless the first readable /Type anywhere inside
-// it names something else; kids are normally references, so this is only
-// leniency for files that write them in place.
-void inline_kid(ppdf_ctx *ctx, size_t pos, size_t end)
-{
-    if (end - pos <= 6) {
-        ctx_do_page(ctx, pos);
-        return;
-    }
-    for (size_t i = pos + 1; i + 7 <= end; i++) {
-        char name[32];
-        if (!type_key_at(ctx, i, false) || !type_name(ctx, i, name)) continue;
-        if (strcasecmp(name, "Page") == 0) ctx_do_page(ctx, pos);
-        return;
-    }
-    ctx_do_page(ctx, pos);
-}
-
-// What a referenced kid's dictionary says it is.  The answer depends only
-// on the object's bytes, so it is kept per object number: a Kids array may
-// name one large object thousands of times, and each naming would otherwise
-// scan the whole dictionary again.
-enum kid_kind : uint8_t { kind_unknown, kind_page, kind_pages, kind_other };
+} // namespace
 
 // Per object number: the kid kind, and for a page object the resources it
 // was last visited under when that visit stored no line (0: none yet).
@@ -81,33 +60,75 @@ enum kid_kind : uint8_t { kind_unknown, kind_page, kind_pages, kind_other };
 // thus walks it once.  A page whose contents all give the plain scan no
 // text whatever the fonts stores nothing under any resources: a tree that
 // names it between Pages nodes with resources of their own walks it once
-// too.
-constexpr uint32_t kAnyResources = UINT32_MAX;
-struct walk_memo {
-    uint8_t *kinds;     // null when the memory could not be had
-    uint32_t *no_lines; // inherited /Resources position + 2, 1 for none, or kAnyResources
+// too.  The memo lives for the walk of the tree; inh is what the page at
+// hand inherits (a stack along the walk's path).
+struct page_walk {
+    ppdf_ctx *ctx;
+    const page_visitor *visitor; // null: none
+    uint8_t *kinds;              // null when the memory could not be had
+    uint32_t *no_lines;          // inherited /Resources position + 2, 1 for none, or kAnyResources
     int64_t count;
+    page_inherit inh;
+    bool keeping;                // the visitor is offered the streams of the page at hand
 };
 
-uint32_t res_key(const ppdf_ctx *ctx)
+namespace {
+
+// An inline kid is a page unless the first readable /Type anywhere inside
+// it names something else; kids are normally references, so this is only
+// leniency for files that write them in place.
+void inline_kid(page_walk *w, size_t pos, size_t end)
 {
-    if (!ctx->has_inherited_res) return 1;
-    return ctx->inherited_res < UINT32_MAX - 2 ? static_cast<uint32_t>(ctx->inherited_res + 2) : 0;
+    const ppdf_ctx *ctx = w->ctx;
+    if (end - pos <= 6) {
+        walk_page(w, pos, w->inh, false);
+        return;
+    }
+    for (size_t i = pos + 1; i + 7 <= end; i++) {
+        char name[32];
+        if (!type_key_at(ctx, i, false) || !type_name(ctx, i, name)) continue;
+        if (strcasecmp(name, "Page") == 0) walk_page(w, pos, w->inh, false);
+        return;
+    }
+    walk_page(w, pos, w->inh, false);
 }
 
-uint8_t do_page(ppdf_ctx *ctx, size_t pos);
+// What a referenced kid's dictionary says it is.  The answer depends only
+// on the object's bytes, so it is kept per object number: a Kids array may
+// name one large object thousands of times, and each naming would otherwise
+// scan the whole dictionary again.
+enum kid_kind : uint8_t { kind_unknown, kind_page, kind_pages, kind_other };
 
-void visit_page(ppdf_ctx *ctx, int64_t num, size_t pos, walk_memo *memo)
+constexpr uint32_t kAnyResources = UINT32_MAX;
+
+uint32_t res_key(const page_inherit &inh)
 {
-    uint32_t key = memo->no_lines ? res_key(ctx) : 0;
-    if (key && (memo->no_lines[num] == key || memo->no_lines[num] == kAnyResources)) {
-        ctx->page_count++;
+    if (!inh.has_res) return 1;
+    return inh.res < UINT32_MAX - 2 ? static_cast<uint32_t>(inh.res + 2) : 0;
+}
+
+uint8_t do_page(page_walk *w, size_t pos, const page_inherit &inh, bool recovered);
+void offer_page(page_walk *w, size_t pos, const page_inherit &inh, bool recovered, bool wanted, int32_t index);
+
+bool visitor_wants(const page_walk *w)
+{
+    return w->visitor && w->visitor->wants(w->visitor->user, w->ctx, w->ctx->page_count);
+}
+
+void visit_page(page_walk *w, int64_t num, size_t pos)
+{
+    ppdf_ctx *ctx = w->ctx;
+    uint32_t key = w->no_lines ? res_key(w->inh) : 0;
+    if (key && (w->no_lines[num] == key || w->no_lines[num] == kAnyResources)) {
+        const bool wanted = visitor_wants(w);
+        const int32_t index = ctx->page_count++;
+        offer_page(w, pos, w->inh, false, wanted, index);
         return;
     }
     int32_t before = ctx->result->line_count;
-    const uint8_t marks = do_page(ctx, pos);
+    const uint8_t marks = do_page(w, pos, w->inh, false);
     if (key && ctx->result->line_count == before && before < kMaxLines)
-        memo->no_lines[num] = marks & content_blank ? kAnyResources : key;
+        w->no_lines[num] = marks & content_blank ? kAnyResources : key;
 }
 
 // A referenced kid is taken by the /Type among its own entries (level 1):
@@ -146,13 +167,14 @@ kid_kind classify(const ppdf_ctx *ctx, size_t pos)
     return kind_other;
 }
 
-void walk_node(ppdf_ctx *ctx, size_t pos, int depth, walk_memo *memo);
+void walk_node(page_walk *w, size_t pos, int depth);
 
-void ref_kid(ppdf_ctx *ctx, int64_t num, int depth, walk_memo *memo)
+void ref_kid(page_walk *w, int64_t num, int depth)
 {
+    ppdf_ctx *ctx = w->ctx;
     size_t pos;
     if (num < 0 || num >= ctx->obj_cap) return;
-    uint8_t *known = memo->kinds && num < memo->count ? &memo->kinds[num] : nullptr;
+    uint8_t *known = w->kinds && num < w->count ? &w->kinds[num] : nullptr;
     if (known && *known == kind_other) return;
     if (!ctx_obj_dict(ctx, num, &pos) || !dict_start(ctx, pos)) {
         if (known) *known = kind_other;
@@ -162,9 +184,9 @@ void ref_kid(ppdf_ctx *ctx, int64_t num, int depth, walk_memo *memo)
     if (known) *known = kind;
     if (kind == kind_page) {
         if (known)
-            visit_page(ctx, num, pos, memo);
+            visit_page(w, num, pos);
         else
-            ctx_do_page(ctx, pos);
+            walk_page(w, pos, w->inh, false);
     } else if (kind == kind_pages) {
         // Each Pages node is walked at most once per parse, so Kids that
         // lead back to an ancestor (or to any node already walked) end at
@@ -172,61 +194,39 @@ void ref_kid(ppdf_ctx *ctx, int64_t num, int depth, walk_memo *memo)
         xref_entry *e = &ctx->objs[num];
         if (depth + 1 <= kMaxDepth && !e->walked) {
             e->walked = 1;
-            walk_node(ctx, pos, depth + 1, memo);
+            walk_node(w, pos, depth + 1);
         }
     }
 }
 
 struct pages_rec {
-    ppdf_ctx *ctx;
+    page_walk *walk;
     int depth;
-    walk_memo *memo;
 };
 
+void pages_cb(const char *key, size_t value_pos, void *user);
+
 // The nearest enclosing Pages node with /Resources provides the inherited
-// resources; the pair is restored on the way out, so it acts as a stack.
-void walk_node(ppdf_ctx *ctx, size_t pos, int depth, walk_memo *memo)
+// resources (and likewise the boxes and rotation); what was inherited is
+// restored on the way out, so it acts as a stack.
+void walk_node(page_walk *w, size_t pos, int depth)
 {
-    size_t saved = ctx->inherited_res;
-    int32_t saved_has = ctx->has_inherited_res;
-    size_t v;
-    if (dict_find(ctx, pos, "Resources", &v)) {
-        ctx->inherited_res = v;
-        ctx->has_inherited_res = 1;
-    }
-    if (dict_start(ctx, pos)) {
-        pages_rec rec{ctx, depth, memo};
+    const page_inherit saved = w->inh;
+    inherit_from(w->ctx, pos, &w->inh, visitor_wants(w));
+    if (dict_start(w->ctx, pos)) {
+        pages_rec rec{w, depth};
         size_t cur = pos;
-        rd_dict(ctx, &cur, pages_cb, &rec);
+        rd_dict(w->ctx, &cur, pages_cb, &rec);
     }
-    ctx->inherited_res = saved;
-    ctx->has_inherited_res = saved_has;
-}
-
-} // namespace
-
-// Walks the tree below one Pages node; the memo of kid kinds lives for
-// this walk.
-void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth)
-{
-    size_t n = static_cast<size_t>(ctx->obj_cap);
-    walk_memo memo{static_cast<uint8_t *>(calloc(n, 1)), static_cast<uint32_t *>(calloc(n, sizeof(uint32_t))),
-                   ctx->obj_cap};
-    if (!memo.kinds || !memo.no_lines) {
-        free(memo.kinds);
-        free(memo.no_lines);
-        memo = walk_memo{nullptr, nullptr, 0};
-    }
-    walk_node(ctx, pos, depth, &memo);
-    free(memo.kinds);
-    free(memo.no_lines);
+    w->inh = saved;
 }
 
 // Kids of one Pages node, in order; at most 10,000 of them count.
 void pages_cb(const char *key, size_t value_pos, void *user)
 {
     pages_rec *rec = static_cast<pages_rec *>(user);
-    ppdf_ctx *ctx = rec->ctx;
+    page_walk *w = rec->walk;
+    ppdf_ctx *ctx = w->ctx;
     if (rec->depth > kMaxDepth || strcasecmp(key, "Kids") != 0) return;
     size_t cur = value_pos;
     rd_skip_ws(ctx, &cur);
@@ -239,7 +239,7 @@ void pages_cb(const char *key, size_t value_pos, void *user)
         if (cur + 1 < ctx->size && ctx->data[cur] == '<' && ctx->data[cur + 1] == '<') {
             size_t end = inline_end(ctx, cur);
             if (++kids > kMaxKids) return;
-            inline_kid(ctx, cur, end);
+            inline_kid(w, cur, end);
             cur = end;
             continue;
         }
@@ -249,35 +249,94 @@ void pages_cb(const char *key, size_t value_pos, void *user)
             continue;
         }
         if (++kids > kMaxKids) return;
-        ref_kid(ctx, num, rec->depth, rec->memo);
+        ref_kid(w, num, rec->depth);
     }
 }
 
-void ctx_do_page(ppdf_ctx *ctx, size_t pos) { do_page(ctx, pos); }
+// Walks the tree below the Pages node at pos; the memo of kid kinds lives
+// for this walk.
+void walk_tree(page_walk *w, size_t pos)
+{
+    const size_t n = static_cast<size_t>(w->ctx->obj_cap);
+    w->kinds = static_cast<uint8_t *>(calloc(n, 1));
+    w->no_lines = static_cast<uint32_t *>(calloc(n, sizeof(uint32_t)));
+    w->count = w->ctx->obj_cap;
+    if (!w->kinds || !w->no_lines) {
+        free(w->kinds);
+        free(w->no_lines);
+        w->kinds = nullptr;
+        w->no_lines = nullptr;
+        w->count = 0;
+    }
+    walk_node(w, pos, 0);
+    free(w->kinds);
+    free(w->no_lines);
+    w->kinds = nullptr;
+    w->no_lines = nullptr;
+    w->count = 0;
+}
 
-namespace {
+void page_cb(const char *key, size_t value_pos, void *user);
 
 // One page: its fonts (inherited first, so they win a name clash), then its
 // content streams.  Every visit counts, even of a page reached before.
 // Its dictionary's bytes are charged to the content budget: once that has
 // run out, the pages are still counted but nothing more is read of them.
 // Returns the marks that all its contents have (none when it was not read).
-uint8_t do_page(ppdf_ctx *ctx, size_t pos)
+uint8_t do_page(page_walk *w, size_t pos, const page_inherit &inh, bool recovered)
 {
+    ppdf_ctx *ctx = w->ctx;
+    const bool wanted = visitor_wants(w);
+    w->keeping = wanted;
     ctx_fonts_clear(ctx);
     uint8_t all = 0;
     if (!result_full(ctx) && !content_spent(&ctx->content)) {
-        if (ctx->has_inherited_res) ctx_load_resources(ctx, ctx->inherited_res);
+        if (inh.has_res) ctx_load_resources(ctx, inh.res);
         size_t v;
         if (dict_find(ctx, pos, "Resources", &v)) ctx_load_resources(ctx, v);
         size_t cur = pos;
-        page_rec rec{ctx, content_blank | content_empty};
+        page_rec rec{w, content_blank | content_empty};
         if (dict_start(ctx, pos)) rd_dict(ctx, &cur, page_cb, &rec);
         if (content_charge(&ctx->content, PPDF_CONTENT_ITEM + (cur - pos), 1)) all = rec.all;
     }
-    ctx->page_count++;
+    w->keeping = false;
+    const int32_t index = ctx->page_count++;
+    offer_page(w, pos, inh, recovered, wanted, index);
     return all;
 }
+
+// The page's record for the visitor.
+void offer_page(page_walk *w, size_t pos, const page_inherit &inh, bool recovered, bool wanted, int32_t index)
+{
+    if (!wanted) return;
+    const pdf_page rec = page_record(w->ctx, pos, inh, recovered, index);
+    w->visitor->page(w->visitor->user, w->ctx, &rec);
+}
+
+} // namespace
+
+void walk_page(page_walk *w, size_t pos, const page_inherit &inh, bool recovered) { do_page(w, pos, inh, recovered); }
+
+ppdf_ctx *walk_ctx(page_walk *w) { return w->ctx; }
+
+bool walk_wants(const page_walk *w) { return visitor_wants(w); }
+
+// The tree from the catalog's /Pages, then in a rebuilt file the pages
+// only the recovery scan finds.
+void pdf_walk_pages(pdf_doc *doc, const page_visitor *visitor)
+{
+    ppdf_ctx *ctx = &doc->ctx;
+    page_walk w{ctx, visitor, nullptr, nullptr, 0, page_inherit{}, false};
+    size_t pages_pos;
+    if (ctx_obj_dict(ctx, doc->pages, &pages_pos) && doc->pages < ctx->obj_cap) {
+        ctx->objs[doc->pages].walked = 1;
+        walk_tree(&w, pages_pos);
+    }
+    if (ctx->rebuilt) orphan_pages(&w);
+    ctx->result->page_count = ctx->page_count;
+}
+
+namespace {
 
 // What one walk over the references of an array found: the marks that
 // all its elements have, whether it went to the end, and the bytes it
@@ -291,7 +350,8 @@ struct refs_walk {
 // The references of the array that opens at cur ('['), in order, passing
 // over those with the marks in pass; ends early once the content budget
 // has run out.
-refs_walk array_refs_each(ppdf_ctx *ctx, size_t cur, uint8_t pass, int32_t reading, contents_cb cb, void *user)
+refs_walk array_refs_each(ppdf_ctx *ctx, content_budget *b, size_t cur, uint8_t pass, int32_t reading, contents_cb cb,
+                          void *user)
 {
     refs_walk w{content_blank | content_empty, false, 0};
     const size_t open = cur;
@@ -307,13 +367,13 @@ refs_walk array_refs_each(ppdf_ctx *ctx, size_t cur, uint8_t pass, int32_t readi
         }
         uint8_t m = content_marks(ctx, num);
         if (pass && (m & pass) == pass) {
-            ctx->content.passed++;
+            b->passed++;
         } else {
-            if (!content_charge(&ctx->content, PPDF_CONTENT_ITEM, reading)) {
+            if (!content_charge(b, PPDF_CONTENT_ITEM, reading)) {
                 w.bytes = cur - open;
                 return w;
             }
-            ctx->content.read++;
+            b->read++;
             const uint8_t found = cb(ctx, num, user);
             content_mark_add(ctx, num, found);
             m |= found;
@@ -332,8 +392,9 @@ refs_walk array_refs_each(ppdf_ctx *ctx, size_t cur, uint8_t pass, int32_t readi
 // no text for the plain scan when it showed no string of one byte or more
 // and stored no line, no bytes when it decoded to none (and none once the
 // result is full: the stream was not read).
-uint8_t read_content(ppdf_ctx *ctx, int64_t objnum)
+uint8_t read_content(page_walk *w, int64_t objnum)
 {
+    ppdf_ctx *ctx = w->ctx;
     if (result_full(ctx)) return 0;
     size_t pos, n = 0;
     if (!ctx_obj_dict(ctx, objnum, &pos)) return content_absent_marks(ctx, objnum);
@@ -344,13 +405,12 @@ uint8_t read_content(ppdf_ctx *ctx, int64_t objnum)
     st.fonts = &ctx->fonts;
     const int32_t before = ctx->result->line_count;
     content_scan(data, n, ctx->result, &st);
-    // The layout reading reads the first pages' streams again.
-    if (!(ctx->memo && ctx_keep_for_layout(ctx) && memo_adopt(ctx->memo, pos, data, n))) free(data);
+    // A reader of the same page (the layout reading) takes the bytes rather
+    // than decoding the stream again.
+    if (!(w->keeping && w->visitor->keep(w->visitor->user, ctx, pos, data, n))) free(data);
     if (n == 0) return content_blank | content_empty;
     return st.shown == 0 && ctx->result->line_count == before ? content_blank : 0;
 }
-
-} // namespace
 
 // /Contents: one stream reference or an array of them, scanned in order;
 // streams (and referenced arrays) that give the plain scan no text
@@ -359,20 +419,25 @@ void page_cb(const char *key, size_t value_pos, void *user)
 {
     page_rec *rec = static_cast<page_rec *>(user);
     if (strcasecmp(key, "Contents") != 0) return;
-    rec->all &= contents_each(rec->ctx, value_pos, content_blank, 1,
-                              [](ppdf_ctx *c, int64_t num, void *) { return read_content(c, num); }, nullptr);
+    rec->all &= contents_each(
+        rec->walk->ctx, &rec->walk->ctx->content, value_pos, content_blank, 1,
+        [](ppdf_ctx *, int64_t num, void *walk) { return read_content(static_cast<page_walk *>(walk), num); },
+        rec->walk);
 }
+
+} // namespace
 
 // Google Docs and others write /Contents as a reference to an array of
 // stream references; that array is read like an inline one.  A referenced
 // array (shared by the pages of some files) whose every element has the
 // marks in pass is passed over whole the next time.
-uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb, void *user)
+uint8_t contents_each(ppdf_ctx *ctx, content_budget *b, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb,
+                      void *user)
 {
     size_t cur = value_pos;
     rd_skip_ws(ctx, &cur);
     if (cur < ctx->size && ctx->data[cur] == '[') {
-        const refs_walk w = array_refs_each(ctx, cur, pass, reading, cb, user);
+        const refs_walk w = array_refs_each(ctx, b, cur, pass, reading, cb, user);
         return w.whole ? w.all : 0;
     }
     int64_t num;
@@ -380,7 +445,7 @@ uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t rea
     if (!rd_ref(ctx, &cur, &num)) return content_blank | content_empty;
     const uint8_t m = content_marks(ctx, num);
     if (pass && (m & pass) == pass) {
-        ctx->content.passed++;
+        b->passed++;
         return m;
     }
     size_t obj;
@@ -388,14 +453,14 @@ uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t rea
         // An array in place is charged with the page dictionary that holds
         // it; a referenced one, which any number of pages may name, on its
         // own.
-        const refs_walk w = array_refs_each(ctx, obj, pass, reading, cb, user);
-        content_charge(&ctx->content, w.bytes, reading);
+        const refs_walk w = array_refs_each(ctx, b, obj, pass, reading, cb, user);
+        content_charge(b, w.bytes, reading);
         if (!w.whole) return 0;
         content_mark_add(ctx, num, w.all);
         return w.all;
     }
-    if (!content_charge(&ctx->content, PPDF_CONTENT_ITEM, reading)) return 0;
-    ctx->content.read++;
+    if (!content_charge(b, PPDF_CONTENT_ITEM, reading)) return 0;
+    b->read++;
     const uint8_t found = cb(ctx, num, user);
     content_mark_add(ctx, num, found);
     return found;

@@ -142,8 +142,6 @@ struct ppdf_ctx {
     int32_t encrypted;       // set by an /Encrypt key
     int32_t page_count;      // pages visited by the page walk
     fm_map fonts;            // font map of the current page
-    size_t inherited_res;    // /Resources value inherited from a Pages node
-    int32_t has_inherited_res;
 
     size_t data_cap;         // allocated bytes of data (at least size + 1)
     int64_t obj_limit;       // the table never grows beyond this many entries
@@ -166,15 +164,10 @@ struct ppdf_ctx {
     struct font_cache *font_cache; // fonts and /Font dictionaries read once per parse
     pdf_read_stats stats;    // what this parse did, for pdf_read_opts.stats
     pdf_crypt crypt;         // decryption state (smart mode)
-    struct stream_memo *memo; // decoded streams kept for a second reading; null none
     struct lit_runout *lit;   // which literal strings in data run to its end; null none
     int32_t keep_tounicode;   // the font cache keeps each font's ToUnicode table apart
                               // from its /Differences, and the entries of its
                               // dictionaries (for the layout reading)
-    size_t catalog_pos;       // the catalog dictionary the parse read, 0 none, and the
-    size_t catalog_pages;     // value of its first /Pages key, 0 none (the catalog's
-                              // bytes decide it: the layout reading needs no walk
-                              // over a long catalog again)
 };
 
 // Sets up ctx over a heap buffer of cap bytes holding size file bytes
@@ -194,8 +187,6 @@ xref_entry *ctx_obj_slot(ppdf_ctx *ctx, int64_t num);
 
 // How one read goes beyond the plain reader.  The default (all zero) is
 // exactly ppdf_parse.
-struct lay_text;
-
 struct pdf_read_opts {
     int32_t smart;          // the best-name mode's lenient rules (header after
                             // junk, indirect Info values, catalog /Version,
@@ -203,20 +194,14 @@ struct pdf_read_opts {
     pdf_read_stats *stats;  // when given, receives what the parse did
     uint64_t *too_large;    // when given, receives the file's size when the
                             // read refuses it for passing PPDF_MAX_FILE, else 0
-    // When given, called once the layout reading is done and before the
-    // parse's context is released, for a reader that decodes more of the
-    // document (the images of a scanned page).
-    void (*after_layout)(ppdf_ctx *ctx, lay_text *layout, void *user);
-    void *after_user;
 };
 
-// ppdf_parse with options: reads the file at path into *result and, when
-// layout is given, the layout reading of its first pages into *layout.
-// Same return value as ppdf_parse.
-int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result, lay_text *layout);
+// ppdf_parse with options: reads the file at path into *result.  Same
+// return value as ppdf_parse.  (pages.h opens a document for readers that
+// read more of it.)
+int pdf_read(const char *path, const pdf_read_opts *opts, ppdf_result *result);
 // The same on bytes held in memory (copied).
-int pdf_read_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf_result *result,
-                 lay_text *layout);
+int pdf_read_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf_result *result);
 
 // Parses a PDF held in memory; the bytes are copied.  The same path as
 // ppdf_parse after the file has been read (fuzz targets and tests use it).
@@ -378,9 +363,6 @@ void ctx_rebuild_finish(ppdf_ctx *ctx);
 // The /Type name of object j's dictionary (at most 63 bytes); false when
 // it has none.
 bool ctx_obj_type(ppdf_ctx *ctx, int64_t j, char (&out)[64]);
-// Visits, in file order, the page objects of a rebuilt file whose parent
-// the page walk did not reach (cut off, or unreachable from the catalog).
-void ctx_orphan_pages(ppdf_ctx *ctx);
 
 // ------------------------------------------------- decryption (smart mode)
 
@@ -443,31 +425,16 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
 // The same, but a FlateDecode stream is inflated only as far as its first
 // head bytes (other filters decode whole): for readers of a header.
 uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len);
-// Decoded streams kept by dictionary position (stream_memo.cpp): while a
-// context has a memo, the page walk hands it the content streams it has
-// read on the pages the layout reading reads again (see ctx_keep_for_layout;
-// within bounds), and stream_decode answers a stream kept
-// with its bytes, which then leave the memo (each is read once more, by
-// the layout reading; a third reading decodes again).  ToUnicode streams
-// are not kept: the font cache keeps what the layout reading needs of them.
-constexpr int32_t PPDF_MEMO_PAGES = 3;
-struct stream_memo;
-stream_memo *memo_new();
-void memo_free(stream_memo *m);
-// The heap bytes kept for dict_pos, now the caller's, or null.
-uint8_t *memo_take(stream_memo *m, size_t dict_pos, size_t *len);
-// Keeps the heap bytes data (now the memo's) for dict_pos; false, with the
-// bytes still the caller's, when the memo is full or has the stream.
-bool memo_adopt(stream_memo *m, size_t dict_pos, uint8_t *data, size_t len);
-// Whether the walk keeps what it reads on the page it is at (content
-// streams, ToUnicode tables) for the layout reading: on page 1, and on the
-// next of the first PPDF_MEMO_PAGES pages while no line has been found.
+// Whether the font cache keeps the ToUnicode tables of the fonts the walk
+// loads on the page it is at for the layout reading: on page 1, and on the
+// next of the first PPDF_KEEP_PAGES pages while no line has been found.
 // The layout reading mostly stops where the plain one first finds text;
-// past that, kept bytes would only hold memory that later decoding could
-// use (when it reads on, it decodes and parses for itself).
+// past that, kept tables would only hold memory (when it reads on, it
+// parses for itself).
+constexpr int32_t PPDF_KEEP_PAGES = 3;
 inline bool ctx_keep_for_layout(const ppdf_ctx *ctx)
 {
-    return ctx->page_count == 0 || (ctx->page_count < PPDF_MEMO_PAGES && ctx->result->line_count == 0);
+    return ctx->page_count == 0 || (ctx->page_count < PPDF_KEEP_PAGES && ctx->result->line_count == 0);
 }
 
 // PNG predictor parameters of /DecodeParms.
@@ -559,14 +526,15 @@ enum content_mark : uint8_t {
     // layout reading, which joins a page's streams, passes it over too.
     content_empty = 2,
 };
-// The budget of a parse over a file of file_size bytes: 16 times its
-// size, within 16 MiB .. 256 MiB, for the page walk, and as much again
-// for the layout reading (content_budget_renew).
+// The budget of a reading of the pages of a file of file_size bytes: 16
+// times its size, within 16 MiB .. 256 MiB.  The page walk has one (the
+// context's, which holds the marks), and the layout reading one of its
+// own, of the same size.
 void content_budget_init(content_budget *b, size_t file_size);
 void content_budget_release(content_budget *b);
-// A fresh allowance of the same size for another reading of the pages
-// (spent and the marks are kept).
-void content_budget_renew(content_budget *b, size_t file_size);
+// Adds what another reading's budget counted (its work, reads, passes and
+// cut) to b, once that reading is done.
+void content_budget_add(content_budget *b, const content_budget &other);
 // Charges n units of work; false once the budget has run out (then cut
 // receives the reading's bit, 1 for the walk, 2 for the layout reading).
 bool content_charge(content_budget *b, uint64_t n, int32_t reading);
@@ -588,10 +556,6 @@ uint8_t content_absent_marks(ppdf_ctx *ctx, int64_t num);
 
 // ------------------------------------------------------- page tree walk
 
-void ctx_do_pages_node(ppdf_ctx *ctx, size_t pos, int depth);
-void pages_cb(const char *key, size_t value_pos, void *user);
-void ctx_do_page(ppdf_ctx *ctx, size_t pos);
-void page_cb(const char *key, size_t value_pos, void *user);
 // Calls cb for each object that a page's /Contents value (at value_pos)
 // names as a content stream, in order: a reference, an array of
 // references, or a reference to such an array.  The elements of a
@@ -601,11 +565,13 @@ void page_cb(const char *key, size_t value_pos, void *user);
 // Objects, and referenced arrays whose every element has them, that hold
 // all the marks in pass are passed over (pass 0: none are).  Each call of
 // cb is charged PPDF_CONTENT_ITEM, and a referenced array its bytes, to
-// the content budget as reading (1 the walk, 2 the layout reading); once
-// the budget has run out no more are read.  Returns the marks that all
-// the objects named have (none when the budget stopped the walk).
+// the reading's content budget b as reading (1 the walk, 2 the layout
+// reading); once the budget has run out no more are read.  Returns the
+// marks that all the objects named have (none when the budget stopped the
+// walk).
 using contents_cb = uint8_t (*)(ppdf_ctx *ctx, int64_t objnum, void *user);
-uint8_t contents_each(ppdf_ctx *ctx, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb, void *user);
+uint8_t contents_each(ppdf_ctx *ctx, content_budget *b, size_t value_pos, uint8_t pass, int32_t reading, contents_cb cb,
+                      void *user);
 
 // ------------------------------------------------------- font resources
 

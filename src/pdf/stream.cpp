@@ -363,9 +363,6 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len)
 uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len)
 {
     if (!ctx || !ctx->data || dict_pos >= ctx->size) return nullptr;
-    const bool whole = head == SIZE_MAX;
-    if (ctx->memo && whole)
-        if (uint8_t *kept = memo_take(ctx->memo, dict_pos, out_len)) return kept;
     stream_params sp;
     sp.length = -1;
     sp.filter_count = 0;

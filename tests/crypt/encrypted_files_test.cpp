@@ -26,7 +26,7 @@ std::unique_ptr<ppdf_result> read(const std::string &path, bool smart)
     auto r = std::make_unique<ppdf_result>();
     pdf_read_opts opts{};
     opts.smart = smart ? 1 : 0;
-    EXPECT_EQ(pdf_read(path.c_str(), &opts, r.get(), nullptr), 1) << path;
+    EXPECT_EQ(pdf_read(path.c_str(), &opts, r.get()), 1) << path;
     return r;
 }
 

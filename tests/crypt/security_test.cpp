@@ -279,7 +279,7 @@ TEST(Security, EncryptionDictionaryShapes)
         auto r = std::make_unique<ppdf_result>();
         pdf_read_opts opts{};
         opts.smart = 1;
-        ASSERT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, r.get(), nullptr), 1);
+        ASSERT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, r.get()), 1);
         EXPECT_EQ(r->encrypted, c.want_flag) << c.name;
         if (c.want_flag == 2) {
             EXPECT_STREQ(r->title, title.c_str()) << c.name;

@@ -11,7 +11,7 @@
 
 #include "image/image.h"
 #include "layout/layout.h"
-#include "pdf/pdf_internal.h"
+#include "pdf/pages.h"
 #include "pdf_builder.h"
 #include "pdf_parse.h"
 
@@ -33,15 +33,17 @@ std::vector<decoded> page_images(const std::string &pdf)
     lay_text *lay = new lay_text;
     pdf_read_opts opts{};
     opts.smart = 1;
-    opts.after_layout = [](ppdf_ctx *ctx, lay_text *l, void *user) {
-        auto *out = static_cast<std::vector<decoded> *>(user);
-        for (int i = 0; i < l->image_count; i++) {
+    pdf_doc *doc = pdf_open_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, r);
+    EXPECT_TRUE(doc);
+    if (doc) {
+        layout_read_doc(doc, lay);
+        for (int i = 0; i < lay->image_count; i++) {
             img_grey g;
             char why[256] = "";
             decoded d{};
-            d.ok = image_decode(ctx, l->images[i].dict, nullptr, &g, why, sizeof why);
+            d.ok = image_decode(&doc->ctx, lay->images[i].dict, nullptr, &g, why, sizeof why);
             d.why = why;
-            d.ctm.assign(l->images[i].ctm, l->images[i].ctm + 6);
+            d.ctm.assign(lay->images[i].ctm, lay->images[i].ctm + 6);
             if (d.ok) {
                 d.px.assign(g.px, g.px + static_cast<size_t>(g.w) * g.h);
                 d.w = g.w;
@@ -49,11 +51,10 @@ std::vector<decoded> page_images(const std::string &pdf)
                 d.mask = g.mask;
                 free(g.px);
             }
-            out->push_back(d);
+            got.push_back(d);
         }
-    };
-    opts.after_user = &got;
-    EXPECT_TRUE(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, r, lay));
+        pdf_close(doc);
+    }
     delete lay;
     delete r;
     return got;

@@ -31,7 +31,7 @@ TEST_P(ProducerFixture, FirstLines)
     const FixtureCase &c = GetParam();
     auto r = std::make_unique<ppdf_result>();
     auto t = std::make_unique<lay_text>();
-    ASSERT_EQ(pdf_read(fixture(c.file).c_str(), nullptr, r.get(), t.get()), 1);
+    ASSERT_EQ(layout_read_file(fixture(c.file).c_str(), nullptr, r.get(), t.get()), 1);
     std::vector<std::string> got;
     for (int i = 0; i < t->line_count && got.size() < c.lines.size(); i++) got.emplace_back(t->lines[i].text);
     EXPECT_EQ(got, c.lines);

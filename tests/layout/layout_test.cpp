@@ -56,7 +56,7 @@ Layout read(PdfBuilder &b)
 {
     Layout l;
     std::string pdf = b.build();
-    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, l.r.get(), l.t.get()), 1);
+    EXPECT_EQ(layout_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, l.r.get(), l.t.get()), 1);
     return l;
 }
 
@@ -483,6 +483,28 @@ TEST(Pages, FirstPageWithWordsEndsTheReading)
     }
 }
 
+// A download cut short lost the page tree and catalog (written last): the
+// one page, which only the recovery scan finds, is read like any other.
+TEST(Pages, PageFoundOnlyByRecovery)
+{
+    PdfBuilder b;
+    b.set(1, test_font());
+    b.set(2, "<< /Type /Page /Parent 4 0 R /Resources << /Font << /F1 1 0 R >> >> /Contents 3 0 R >>");
+    b.set(3, flate_stream_obj("BT /F1 18 Tf 72 300 Td (Quarterly Report) Tj ET"));
+    b.set(4, "<< /Type /Pages /Kids [2 0 R] /Count 1 /MediaBox [0 0 500 400] >>");
+    b.set(5, "<< /Type /Catalog /Pages 4 0 R >>");
+    b.trailer_extra = "/Root 5 0 R";
+    const std::string whole = b.build();
+    const std::string cut = whole.substr(0, whole.find("\n4 0 obj") + 1);
+    Layout l;
+    ASSERT_EQ(layout_read_mem(reinterpret_cast<const uint8_t *>(cut.data()), cut.size(), nullptr, l.r.get(), l.t.get()), 1);
+    EXPECT_EQ(l.r->page_count, 1);
+    ASSERT_EQ(l.texts(), std::vector<std::string>{"Quarterly Report"});
+    EXPECT_DOUBLE_EQ(l.line(0).size, 18);
+    // On US Letter: the box went with the lost Pages node.
+    EXPECT_DOUBLE_EQ(l.line(0).y, 492);
+}
+
 // The streams of one page form one content: a matrix set in the first
 // applies in the second.
 TEST(Pages, ContentStreamsRunOn)
@@ -719,7 +741,7 @@ TEST(Bounds, HugeResourceDictionaries)
     pdf_read_opts opts{};
     opts.stats = &stats;
     const std::string pdf = b.build();
-    ASSERT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, l.r.get(), l.t.get()), 1);
+    ASSERT_EQ(layout_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, l.r.get(), l.t.get()), 1);
     EXPECT_EQ(l.texts(), (std::vector<std::string>{"x", "y", "x"}));
     EXPECT_LT(stats.res_entries_looked, 8 * (3 * kEntries + 3 * kNames));
 }

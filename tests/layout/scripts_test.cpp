@@ -102,7 +102,7 @@ std::unique_ptr<lay_text> read_with_font(const std::string &content, const std::
     const std::string pdf = b.build();
     auto r = std::make_unique<ppdf_result>();
     auto t = std::make_unique<lay_text>();
-    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, r.get(), t.get()), 1);
+    EXPECT_EQ(layout_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, r.get(), t.get()), 1);
     return t;
 }
 

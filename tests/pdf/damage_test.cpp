@@ -21,25 +21,7 @@ using namespace pdftest;
 
 namespace {
 
-// Three pages; Info comes first and the page tree and catalog last, as
-// Chromium and many other writers order them, so a cut-off tail takes the
-// tree but leaves the pages.
-PdfBuilder three_pages()
-{
-    PdfBuilder b;
-    b.set(1, "<< /Title (Damaged report) /Producer (test) >>");
-    b.set(2, "<< /Type /Page /Parent 9 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>");
-    b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    b.set(4, flate_stream_obj("BT /F1 12 Tf 72 700 Td (First page) Tj ET"));
-    b.set(5, "<< /Type /Page /Parent 9 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents 6 0 R >>");
-    b.set(6, flate_stream_obj("BT /F1 12 Tf 72 700 Td (Second page) Tj ET"));
-    b.set(7, "<< /Type /Page /Parent 9 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents 8 0 R >>");
-    b.set(8, flate_stream_obj("BT /F1 12 Tf 72 700 Td (Third page) Tj ET"));
-    b.set(9, "<< /Type /Pages /Kids [2 0 R 5 0 R 7 0 R] /Count 3 >>");
-    b.set(10, "<< /Type /Catalog /Pages 9 0 R >>");
-    b.trailer_extra = "/Root 10 0 R /Info 1 0 R";
-    return b;
-}
+PdfBuilder three_pages() { return pages_last({"First page", "Second page", "Third page"}); }
 
 struct Read {
     int ok = 0;
@@ -55,19 +37,12 @@ Read read(const std::string &file, bool smart = false)
     pdf_read_opts opts{};
     opts.smart = smart;
     opts.stats = &out.stats;
-    out.ok = pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, r.get(), nullptr);
+    out.ok = pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, r.get());
     out.title = r->title;
     out.pages = r->page_count;
     out.version = r->version;
     if (r->line_count > 0) out.first_line = r->lines[0].text;
     return out;
-}
-
-// 300 bytes inserted after the header line: every offset is 300 short.
-std::string shifted(const std::string &f)
-{
-    const size_t at = f.find('\n') + 1;
-    return f.substr(0, at) + "%" + std::string(298, 'x') + "\n" + f.substr(at);
 }
 
 // startxref names a place in the middle of the file.
@@ -76,13 +51,6 @@ std::string wrong_startxref(const std::string &f)
     const size_t kw = f.rfind("startxref") + 10;
     const size_t end = f.find('\n', kw);
     return f.substr(0, kw) + std::to_string(f.size() / 2) + f.substr(end);
-}
-
-// The file cut right before object num: the objects after it, the table
-// and the trailer are gone.
-std::string cut_before(const std::string &f, int num)
-{
-    return f.substr(0, f.find("\n" + std::to_string(num) + " 0 obj") + 1);
 }
 
 // The page tree and catalog moved into an object stream that only a

@@ -33,7 +33,7 @@ Parsed parse(const std::string &pdf)
     Parsed out;
     pdf_read_opts opts{};
     opts.stats = &out.stats;
-    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, r.get(), nullptr), 1);
+    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, r.get()), 1);
     for (int i = 0; i < r->line_count; i++) out.lines.emplace_back(r->lines[i].text);
     out.pages = r->page_count;
     return out;

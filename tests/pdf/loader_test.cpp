@@ -54,7 +54,7 @@ bool rebuilt(const std::string &pdf)
     pdf_read_stats stats{};
     pdf_read_opts opts{};
     opts.stats = &stats;
-    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, res.r.get(), nullptr), 1);
+    EXPECT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, res.r.get()), 1);
     return stats.rebuilt != 0;
 }
 

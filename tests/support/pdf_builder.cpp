@@ -116,6 +116,35 @@ std::string simple_pdf(const std::string &content, const std::string &info)
     return b.build();
 }
 
+PdfBuilder pages_last(const std::string (&texts)[3])
+{
+    PdfBuilder b;
+    b.set(1, "<< /Title (Damaged report) /Producer (test) >>");
+    b.set(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int page[3] = {2, 5, 7};
+    for (int k = 0; k < 3; k++) {
+        const int content = page[k] == 2 ? 4 : page[k] + 1;
+        b.set(page[k], "<< /Type /Page /Parent 9 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                           std::to_string(content) + " 0 R >>");
+        b.set(content, flate_stream_obj("BT /F1 12 Tf 72 700 Td (" + texts[k] + ") Tj ET"));
+    }
+    b.set(9, "<< /Type /Pages /Kids [2 0 R 5 0 R 7 0 R] /Count 3 >>");
+    b.set(10, "<< /Type /Catalog /Pages 9 0 R >>");
+    b.trailer_extra = "/Root 10 0 R /Info 1 0 R";
+    return b;
+}
+
+std::string shifted(const std::string &f)
+{
+    const size_t at = f.find('\n') + 1;
+    return f.substr(0, at) + "%" + std::string(298, 'x') + "\n" + f.substr(at);
+}
+
+std::string cut_before(const std::string &f, int num)
+{
+    return f.substr(0, f.find("\n" + std::to_string(num) + " 0 obj") + 1);
+}
+
 std::string encrypted_pdf(const std::string &title)
 {
     PdfBuilder b;

@@ -51,6 +51,19 @@ struct PdfBuilder {
 // between << and >>, e.g. "/Title (Report)"), font 6 named /F1.
 std::string simple_pdf(const std::string &content, const std::string &info = "");
 
+// Three pages showing the texts in Helvetica: Info 1, page 2 (content 4),
+// font 3, page 5 (content 6), page 7 (content 8), the page tree 9 and the
+// catalog 10.  Info comes first and the tree and catalog last, as Chromium
+// and many other writers order them, so that a cut-off tail takes the tree
+// but leaves the pages.
+PdfBuilder pages_last(const std::string (&texts)[3]);
+// 300 bytes inserted after the header line: every offset is 300 short,
+// and a reader rebuilds the object table from the objects themselves.
+std::string shifted(const std::string &f);
+// The file cut right before object num: the objects after it, the table
+// and the trailer are gone.
+std::string cut_before(const std::string &f, int num);
+
 // A one-page document whose trailer names an /Encrypt dictionary that no
 // password opens; the Info title stays readable, as in many real
 // encrypted files.

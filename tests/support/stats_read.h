@@ -27,8 +27,9 @@ inline StatsRead stats_read(const std::string &file, bool smart)
     pdf_read_opts opts{};
     opts.smart = smart;
     opts.stats = &out.stats;
-    out.rc = pdf_read_mem(reinterpret_cast<const uint8_t *>(file.data()), file.size(), &opts, out.r.get(),
-                          smart ? out.t.get() : nullptr);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(file.data());
+    out.rc = smart ? layout_read_mem(bytes, file.size(), &opts, out.r.get(), out.t.get())
+                   : pdf_read_mem(bytes, file.size(), &opts, out.r.get());
     return out;
 }
 
