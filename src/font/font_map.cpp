@@ -73,14 +73,18 @@ const char *range_text(const pf_range &r, uint32_t code, char (&scratch)[16])
 
 // The text of one code: a single mapping by binary search, else the first
 // range that holds the code.  A found empty text means "no mapping" and
-// does not let a later range answer.  Returns null when nothing is found.
-const char *lookup(const pf_font *f, uint32_t code, char (&scratch)[16])
+// does not let a later range answer.  Returns null when nothing is found;
+// *single tells whether a single mapping answered.
+const char *lookup(const pf_font *f, uint32_t code, char (&scratch)[16], bool *single = nullptr)
 {
     int32_t lo = 0, hi = f->nchars - 1;
     while (lo <= hi) {
         int32_t mid = lo + (hi - lo) / 2;
         uint32_t c = f->chars[mid].code;
-        if (c == code) return f->chars[mid].text;
+        if (c == code) {
+            if (single) *single = true;
+            return f->chars[mid].text;
+        }
         if (c < code)
             lo = mid + 1;
         else
@@ -179,6 +183,59 @@ size_t decode_latin1(const uint8_t *s, size_t len, char *out, size_t out_cap)
     return pos;
 }
 
+
+// A finalised table keeps the length of each text in the text's last
+// byte, as 15 less the length: a 15-byte text ends in its NUL there.
+size_t slot_len(const char *t) { return 15u - static_cast<uint8_t>(t[15]); }
+
+void store_len(char (&t)[16])
+{
+    const size_t n = strnlen(t, 15);
+    t[15] = static_cast<char>(15 - n);
+}
+
+// The text of code as lookup finds it, with its length in *n (0 when
+// there is none or it is empty): stored lengths in a finalised table,
+// counted ones elsewhere.
+const char *lookup_len(const pf_font *f, uint32_t code, char (&scratch)[16], size_t *n)
+{
+    if (f->byte_texts && code < 256) {
+        const char(&t)[16] = f->byte_texts[code];
+        *n = slot_len(t);
+        return t;
+    }
+    bool single = false;
+    const char *t = lookup(f, code, scratch, &single);
+    if (!t) {
+        *n = 0;
+        return t;
+    }
+    *n = single && f->byte_texts ? slot_len(t) : strlen(t);
+    return t;
+}
+
+// Lays out the text of every code below 256 (as lookup finds it) in
+// byte_texts, and stores the length of each single mapping; without
+// memory the table stays without byte_texts and lengths are counted.
+void build_byte_texts(pf_font *f)
+{
+    free(f->byte_texts);
+    f->byte_texts = nullptr;
+    if (!f->has_map) return;
+    auto *texts = static_cast<char(*)[16]>(malloc(256 * sizeof(char[16])));
+    if (!texts) return;
+    char scratch[16];
+    for (uint32_t c = 0; c < 256; c++) {
+        const char *t = lookup(f, c, scratch);
+        const size_t n = t ? strnlen(t, 15) : 0;
+        memcpy(texts[c], t ? t : "", n);
+        texts[c][n] = 0;
+        texts[c][15] = static_cast<char>(15 - n);
+    }
+    for (int32_t i = 0; i < f->nchars; i++) store_len(f->chars[i].text);
+    f->byte_texts = texts;
+}
+
 } // namespace
 
 size_t cm_utf8(char *buf, size_t pos, size_t cap, uint32_t cp)
@@ -237,6 +294,8 @@ void fm_clear(fm_map *map)
         free(f.ranges);
         f.ranges = nullptr;
         f.nranges = f.cap_ranges = 0;
+        free(f.byte_texts);
+        f.byte_texts = nullptr;
         f.has_map = 0;
     }
     map->count = 0;
@@ -286,6 +345,7 @@ void pf_finalize(pf_font *f)
     if (f->nchars > 1 && !in_code_order(f)) qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
     if (f->nranges > kFoldRanges && fold_ranges(f) && f->nchars > 1 && !in_code_order(f))
         qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
+    build_byte_texts(f);
 }
 
 // Table path: codes of one or two bytes (a lone last byte of a two-byte
@@ -328,10 +388,9 @@ const char *pf_lookup_fast(const pf_font *f, uint32_t code, char (&scratch)[16])
 size_t pf_decode_code(const pf_font *f, uint32_t code, char (&out)[16])
 {
     char scratch[16];
-    const char *t = pf_lookup_fast(f, code, scratch);
     size_t n = 0;
-    if (t && t[0]) {
-        while (t[n]) n++;
+    const char *t = lookup_len(f, code, scratch, &n);
+    if (n > 0) {
         // As pf_decode into 16 bytes: a text must leave room for the NUL
         // and one byte more.
         if (n + 1 < sizeof out)
@@ -350,6 +409,24 @@ size_t pf_decode(const pf_font *f, const uint8_t *s, size_t len, char *out, size
     if (!f || !f->has_map) return decode_latin1(s, len, out, out_cap);
     const size_t w = f->code_bytes > 1 ? 2 : 1;
     size_t pos = 0;
+    if (w == 1 && f->byte_texts) {
+        // One-byte codes: each text is read from its slot.
+        const char(*texts)[16] = f->byte_texts;
+        for (size_t i = 0; i < len; i++) {
+            const uint8_t c = s[i];
+            const size_t n = slot_len(texts[c]);
+            if (n > 0) {
+                if (pos + n + 1 < out_cap) {
+                    memcpy(out + pos, texts[c], n);
+                    pos += n;
+                }
+            } else if (c >= 0x20 && c <= 0x7E && pos + 1 < out_cap) {
+                out[pos++] = static_cast<char>(c);
+            }
+        }
+        if (out_cap >= 1) out[pos] = 0;
+        return pos;
+    }
     char scratch[16];
     for (size_t i = 0; i < len;) {
         uint32_t code = s[i];
@@ -359,9 +436,9 @@ size_t pf_decode(const pf_font *f, const uint8_t *s, size_t len, char *out, size
             width = 2;
         }
         i += width;
-        const char *t = lookup(f, code, scratch);
-        if (t && t[0]) {
-            size_t n = strlen(t);
+        size_t n;
+        const char *t = lookup_len(f, code, scratch, &n);
+        if (n > 0) {
             if (pos + n + 1 < out_cap) {
                 memcpy(out + pos, t, n);
                 pos += n;

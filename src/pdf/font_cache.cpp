@@ -144,6 +144,7 @@ namespace {
 size_t table_bytes(const pf_font &f)
 {
     size_t n = static_cast<size_t>(f.cap_chars) * sizeof(pf_char) + static_cast<size_t>(f.cap_ranges) * sizeof(pf_range);
+    if (f.byte_texts) n += 256 * sizeof f.byte_texts[0];
     for (int32_t r = 0; r < f.nranges; r++)
         if (f.ranges[r].texts) n += (static_cast<size_t>(f.ranges[r].hi - f.ranges[r].lo) + 1) * 16;
     return n;
@@ -371,6 +372,7 @@ void ctx_fonts_clear(ppdf_ctx *ctx)
         if (f.cap_chars != -1) continue;
         f.chars = nullptr;
         f.ranges = nullptr;
+        f.byte_texts = nullptr;
         f.nchars = f.nranges = f.cap_chars = f.cap_ranges = 0;
     }
     fm_clear(map);
