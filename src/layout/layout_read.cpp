@@ -10,6 +10,7 @@
 #include "layout/lay_internal.h"
 #include "common/grow.h"
 #include "common/name_index.h"
+#include "pdf/font_load.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
@@ -42,7 +43,7 @@ struct page_list {
 bool read_box(const ppdf_ctx *ctx, size_t pos, double (&box)[4])
 {
     double v[4];
-    if (!lay_numbers(ctx, pos, v, 4)) return false;
+    if (!obj_numbers(ctx, pos, v, 4)) return false;
     box[0] = v[0] < v[2] ? v[0] : v[2];
     box[1] = v[1] < v[3] ? v[1] : v[3];
     box[2] = v[0] < v[2] ? v[2] : v[0];
@@ -106,7 +107,7 @@ void find_pages(const ppdf_ctx *ctx, size_t dict, page_attrs attrs, int depth, p
         return;
     }
     size_t cur;
-    if (!e.has(nk_kids) || !lay_array(ctx, e.value[nk_kids], &cur)) return;
+    if (!e.has(nk_kids) || !obj_array(ctx, e.value[nk_kids], &cur)) return;
     cur++;
     for (int kids = 0; kids < kMaxKids && out->count < out->want && out->nodes <= kMaxNodes;) {
         rd_skip_ws(ctx, &cur);
@@ -346,37 +347,6 @@ bool find_exact(lay_reader *rd, size_t res, const char *category, const char *na
     return rec.found != 0;
 }
 
-} // namespace
-
-bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open)
-{
-    size_t cur = value_pos;
-    rd_skip_ws(ctx, &cur);
-    if (cur < ctx->size && ctx->data[cur] == '[') {
-        *open = cur;
-        return true;
-    }
-    int64_t num;
-    size_t obj;
-    if (!rd_ref(ctx, &cur, &num) || !ctx_obj_value(ctx, num, &obj) || obj >= ctx->size || ctx->data[obj] != '[')
-        return false;
-    *open = obj;
-    return true;
-}
-
-bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
-{
-    size_t cur;
-    if (!lay_array(ctx, value_pos, &cur)) return false;
-    cur++;
-    for (int i = 0; i < k; i++) {
-        rd_skip_ws(ctx, &cur);
-        if (!rd_number(ctx, &cur, &out[i])) return false;
-    }
-    return true;
-}
-
-namespace {
 
 // The dictionary of the resources value at res_pos.  A stream's lookups
 // all name its one resources value, mostly a reference: it is resolved
@@ -484,7 +454,6 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     content_budget_renew(&ctx->content, ctx->file_size);
     lay_reader rd{};
     rd.ctx = ctx;
-    fm_init(&rd.maps);
     rd.fonts = static_cast<lay_font *>(malloc(kLayMaxFonts * sizeof(lay_font)));
     rd.pool = static_cast<char *>(malloc(kLayMaxPool));
     rd.pool_cap = kLayMaxPool;

@@ -274,7 +274,6 @@ int parse_loaded(uint8_t *data, size_t n, size_t cap, const pdf_read_opts *opts,
         return 0;
     }
     ctx.smart = smart;
-    ctx.keep_tounicode = layout != nullptr;
     if ((data[5] == '1' || data[5] == '2') && data[6] == '.' && ch_digit(data[7]))
         snprintf(result->version, sizeof result->version, "%c.%c", data[5], data[7]);
     else
