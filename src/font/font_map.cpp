@@ -214,9 +214,22 @@ const char *lookup_len(const pf_font *f, uint32_t code, char (&scratch)[16], siz
     return t;
 }
 
-// Lays out the text of every code below 256 (as lookup finds it) in
+// Writes text t (cut to 15 bytes) into slot with its length.
+void set_slot(char (&slot)[16], const char *t)
+{
+    const size_t n = strnlen(t, 15);
+    memcpy(slot, t, n);
+    slot[n] = 0;
+    slot[15] = static_cast<char>(15 - n);
+}
+
+// Lays out the text of every code below 256 as lookup finds it in
 // byte_texts, and stores the length of each single mapping; without
 // memory the table stays without byte_texts and lengths are counted.
+// The ranges are laid down last to first, so that the first that holds a
+// code gives it, and the single mappings (a sorted prefix of them are
+// below 256) over them; a code held by several single mappings is left to
+// lookup, whose binary search settles which.
 void build_byte_texts(pf_font *f)
 {
     free(f->byte_texts);
@@ -224,13 +237,19 @@ void build_byte_texts(pf_font *f)
     if (!f->has_map) return;
     auto *texts = static_cast<char(*)[16]>(malloc(256 * sizeof(char[16])));
     if (!texts) return;
-    char scratch[16];
     for (uint32_t c = 0; c < 256; c++) {
-        const char *t = lookup(f, c, scratch);
-        const size_t n = t ? strnlen(t, 15) : 0;
-        memcpy(texts[c], t ? t : "", n);
-        texts[c][n] = 0;
-        texts[c][15] = static_cast<char>(15 - n);
+        texts[c][0] = 0;
+        texts[c][15] = 15;
+    }
+    char scratch[16];
+    for (int32_t i = f->nranges - 1; i >= 0; i--) {
+        const pf_range &r = f->ranges[i];
+        for (uint32_t c = r.lo; c <= r.hi && c < 256; c++) set_slot(texts[c], range_text(r, c, scratch));
+    }
+    for (int32_t i = 0; i < f->nchars && f->chars[i].code < 256; i++) {
+        const uint32_t c = f->chars[i].code;
+        const bool repeated = (i > 0 && f->chars[i - 1].code == c) || (i + 1 < f->nchars && f->chars[i + 1].code == c);
+        set_slot(texts[c], repeated ? lookup(f, c, scratch) : f->chars[i].text);
     }
     for (int32_t i = 0; i < f->nchars; i++) store_len(f->chars[i].text);
     f->byte_texts = texts;
