@@ -190,7 +190,8 @@ size_t slot_len(const char *t) { return 15u - static_cast<uint8_t>(t[15]); }
 
 void store_len(char (&t)[16])
 {
-    const size_t n = strnlen(t, 15);
+    size_t n = 0;
+    while (n < 15 && t[n]) n++;
     t[15] = static_cast<char>(15 - n);
 }
 
@@ -246,12 +247,13 @@ void build_byte_texts(pf_font *f)
         const pf_range &r = f->ranges[i];
         for (uint32_t c = r.lo; c <= r.hi && c < 256; c++) set_slot(texts[c], range_text(r, c, scratch));
     }
+    // With their lengths stored, the single mappings' slots are copied whole.
+    for (int32_t i = 0; i < f->nchars; i++) store_len(f->chars[i].text);
     for (int32_t i = 0; i < f->nchars && f->chars[i].code < 256; i++) {
         const uint32_t c = f->chars[i].code;
         const bool repeated = (i > 0 && f->chars[i - 1].code == c) || (i + 1 < f->nchars && f->chars[i + 1].code == c);
-        set_slot(texts[c], repeated ? lookup(f, c, scratch) : f->chars[i].text);
+        memcpy(texts[c], repeated ? lookup(f, c, scratch) : f->chars[i].text, sizeof texts[c]);
     }
-    for (int32_t i = 0; i < f->nchars; i++) store_len(f->chars[i].text);
     f->byte_texts = texts;
 }
 
