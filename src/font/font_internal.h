@@ -54,7 +54,7 @@ const char *pf_lookup_fast(const pf_font *f, uint32_t code, char (&scratch)[16])
 // by pf_lookup_fast; its length.
 size_t pf_decode_code(const pf_font *f, uint32_t code, char (&out)[16]);
 
-// ---- Tables for the layout reading (the plain reading does not use them) ----
+// ---- Tables for the font face (the plain decoding tables do not use them) ----
 
 // The encodings a simple font can name or inherit: the four of PDF's
 // /Encoding names and appendix (standard, WinAnsi, MacRoman, PDFDoc) and

@@ -11,6 +11,11 @@
 // so that clearing the map leaves the tables to the cache; a font the
 // cache has no room for is loaded into the page's map as before.  The
 // results are those of loading every font for every page.
+//
+// With each font it keeps its face (font_face_load), filled when a
+// reading first asks for it, and the entries of its dictionaries that the
+// face is filled from; the face of a font the cache has no room for is
+// kept apart with tables of its own.
 #include "pdf/pdf_internal.h"
 
 #include "common/grow.h"
