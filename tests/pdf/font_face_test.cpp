@@ -214,4 +214,37 @@ TEST(FaceReadings, PlainAndLayoutLinesAgree)
     EXPECT_EQ(layout, want);
 }
 
+// Once the parse's cache holds as many fonts as it may (the first page's
+// resources fill it), a font read later gets a face with tables of its
+// own: the layout lines of the second page (the first shows nothing)
+// read it as the plain lines do, through /Differences and ToUnicode.
+TEST(FaceReadings, FontsPastAFullCacheHaveFacesOfTheirOwn)
+{
+    constexpr int kFonts = 66000; // more than the cache keeps
+    PdfBuilder b;
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
+    std::string fonts;
+    for (int i = 0; i < kFonts; i++) fonts += "/F" + std::to_string(i) + " " + std::to_string(1000 + i) + " 0 R ";
+    for (int i = 0; i < kFonts; i++) b.set(1000 + i, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.set(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + fonts + " >> >> >>");
+    b.set(4, flate_stream_obj("q Q"));
+    b.set(6, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Resources << /Font << /G1 8 0 R /G2 9 0 R >> >> >>");
+    b.set(7, flate_stream_obj("BT /G1 12 Tf 72 650 Td (abc) Tj ET\nBT /G2 12 Tf 72 600 Td (Hi) Tj ET"));
+    b.set(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [97 /x /y /z] >> "
+             "/ToUnicode 10 0 R >>");
+    b.set(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 10 0 R >>");
+    b.set(10, tounicode_cmap("<00> <FF>", "1 beginbfchar <48> <0059> endbfchar"));
+    b.trailer_extra = "/Root 1 0 R";
+    const std::string pdf = b.build();
+    auto r = std::make_unique<ppdf_result>();
+    auto t = std::make_unique<lay_text>();
+    ASSERT_EQ(pdf_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, r.get(), t.get()), 1);
+    std::vector<std::string> plain, layout;
+    for (int i = 0; i < r->line_count; i++) plain.emplace_back(r->lines[i].text);
+    for (int i = 0; i < t->line_count; i++) layout.emplace_back(t->lines[i].text);
+    EXPECT_EQ(plain, (std::vector<std::string>{"xyz", "Yi"}));
+    EXPECT_EQ(layout, plain);
+}
+
 } // namespace
