@@ -155,7 +155,7 @@ void apply_differences(const ppdf_ctx *ctx, size_t pos, face_names *nm)
 // costs more than reading the page, so this waits until a shown code
 // needs it.  A Computer Modern font's encoding is known by its name, which
 // spares inflating its program (TeX documents embed a dozen of them): its
-// names then stand for the codes without one as glyph_name reads them.
+// names then stand for the codes without one as face_glyph_name reads them.
 void load_builtin(ppdf_ctx *ctx, font_face *f)
 {
     f->builtin_pending = 0;
