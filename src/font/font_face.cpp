@@ -49,7 +49,10 @@ size_t face_tounicode_text(const font_face *f, uint8_t c, char (&t)[16])
 {
     const pf_font *tu = f->tounicode;
     char scratch[16];
-    const char *m = tu && tu->has_map ? pf_lookup_fast(tu, c, scratch) : nullptr;
+    if (!tu || !tu->has_map) return 0;
+    // An empty slot of the code table is a code without text, as is one
+    // the lookup finds no text for.
+    const char *m = tu->byte_texts ? tu->byte_texts[c] : pf_lookup(tu, c, scratch);
     if (!m || !m[0]) return 0;
     memcpy(t, m, sizeof t);
     size_t k = 1;

@@ -375,37 +375,6 @@ void pf_finalize(pf_font *f)
 // one-byte font pass through; every other unmapped code is dropped.
 const char *pf_lookup(const pf_font *f, uint32_t code, char (&scratch)[16]) { return lookup(f, code, scratch); }
 
-// The search halves the window by a conditional move rather than a branch
-// and lands on the last entry at or below code.  Only a code held by one
-// entry is taken from there: of several, the binary search of lookup may
-// find any, so lookup settles those.
-const char *pf_lookup_fast(const pf_font *f, uint32_t code, char (&scratch)[16])
-{
-    if (f->nchars > 0) {
-        const pf_char *b = f->chars;
-        for (size_t len = static_cast<size_t>(f->nchars); len > 1;) {
-            const size_t half = len / 2;
-            b = b[half].code <= code ? b + half : b;
-            len -= half;
-        }
-        if (b->code == code) {
-            if (b != f->chars && b[-1].code == code) return lookup(f, code, scratch);
-            return b->text;
-        }
-    }
-    for (int32_t i = 0; i < f->nranges; i++) {
-        const pf_range &r = f->ranges[i];
-        if (code < r.lo || code > r.hi) continue;
-        // Most ranges count up through ASCII (pdfTeX writes <30> <39> <0030>).
-        const uint32_t cp = static_cast<uint32_t>(r.base) + (code - r.lo);
-        if (r.texts || cp - 1 >= 0x7F) return range_text(r, code, scratch);
-        scratch[0] = static_cast<char>(cp);
-        scratch[1] = 0;
-        return scratch;
-    }
-    return nullptr;
-}
-
 size_t pf_decode_code(const pf_font *f, uint32_t code, char (&out)[16])
 {
     char scratch[16];

@@ -377,25 +377,25 @@ void random_table(std::mt19937 &rng, int round, pf_font *f)
 
 } // namespace
 
-// The lookup with the branch-free search gives what the lookup gives, on
-// random tables: single mappings, in runs or scattered, with repeated
-// codes (which only the binary search may settle) and codes past 255,
-// overlapping ranges of all three forms reaching across 255, and enough
-// ranges now and then to be folded into the single mappings.  A parsed
-// CMap mixes bfchar and bfrange.  A code decoded alone is what pf_decode
-// gives for its bytes, in tables of one- and two-byte codes.
-TEST(FontMap, FastLookupAnswersAsTheLookup)
+// The code table gives what the lookup gives, on random tables: single
+// mappings, in runs or scattered, with repeated codes (which only the
+// binary search may settle) and codes past 255, overlapping ranges of all
+// three forms reaching across 255, and enough ranges now and then to be
+// folded into the single mappings.  A parsed CMap mixes bfchar and
+// bfrange.  A code decoded alone is what pf_decode gives for its bytes, in
+// tables of one- and two-byte codes.
+TEST(FontMap, CodeTableAnswersAsTheLookup)
 {
     std::mt19937 rng(29);
     auto check = [](const pf_font *f, const std::string &what) {
-        for (uint32_t c = 0; c < 320; c++) {
-            char s1[16], s2[16];
+        if (f->has_map) {
+            ASSERT_NE(f->byte_texts, nullptr) << what;
+        }
+        for (uint32_t c = 0; c < 256 && f->byte_texts; c++) {
+            char s1[16];
             const char *want = pf_lookup(f, c, s1);
-            const char *got = pf_lookup_fast(f, c, s2);
-            ASSERT_EQ(got == nullptr, want == nullptr) << what << " code " << c;
-            if (want) {
-                EXPECT_STREQ(got, want) << what << " code " << c;
-            }
+            EXPECT_STREQ(f->byte_texts[c], want ? want : "") << what << " code " << c;
+            EXPECT_EQ(15u - static_cast<uint8_t>(f->byte_texts[c][15]), strlen(f->byte_texts[c])) << what << " code " << c;
         }
         // One code decoded as pf_decode decodes the string of it.
         if (!f->has_map) return;
