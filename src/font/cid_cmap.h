@@ -2,7 +2,7 @@
 // KSC-EUC-H, B5pc-H, the Uni*-UCS2 ones ...) and the Adobe character
 // collections (GB1, CNS1, Japan1, Korea1): the text of a Type0 font's
 // codes when the font names such a CMap, or Identity with a collection,
-// and has no ToUnicode.  Only the layout reading uses them.
+// and has no ToUnicode.  Only the font face uses them.
 #pragma once
 
 #include <stddef.h>

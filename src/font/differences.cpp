@@ -11,7 +11,7 @@
 namespace {
 
 struct agl_entry {
-    const char *name;
+    std::string_view name; // its length known here: no count per comparison
     uint32_t cp;
 };
 

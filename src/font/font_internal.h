@@ -45,16 +45,13 @@ int glyph_to_cp(const char *name);
 // tell a code mapped to itself from an unmapped one.
 const char *pf_lookup(const pf_font *f, uint32_t code, char (&scratch)[16]);
 
-// pf_lookup with a search that costs fewer instructions per code: for
-// readers that ask for codes one at a time.
-const char *pf_lookup_fast(const pf_font *f, uint32_t code, char (&scratch)[16]);
 
 // What pf_decode writes into out for the string of the one code `code`
-// (its bytes in the table's code width) of a table that has a map, found
-// by pf_lookup_fast; its length.
+// (its bytes in the table's code width) of a table that has a map; its
+// length.
 size_t pf_decode_code(const pf_font *f, uint32_t code, char (&out)[16]);
 
-// ---- Tables for the layout reading (the plain reading does not use them) ----
+// ---- Tables for the font face (the plain decoding tables do not use them) ----
 
 // The encodings a simple font can name or inherit: the four of PDF's
 // /Encoding names and appendix (standard, WinAnsi, MacRoman, PDFDoc) and

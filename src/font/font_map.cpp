@@ -73,14 +73,18 @@ const char *range_text(const pf_range &r, uint32_t code, char (&scratch)[16])
 
 // The text of one code: a single mapping by binary search, else the first
 // range that holds the code.  A found empty text means "no mapping" and
-// does not let a later range answer.  Returns null when nothing is found.
-const char *lookup(const pf_font *f, uint32_t code, char (&scratch)[16])
+// does not let a later range answer.  Returns null when nothing is found;
+// *single tells whether a single mapping answered.
+const char *lookup(const pf_font *f, uint32_t code, char (&scratch)[16], bool *single = nullptr)
 {
     int32_t lo = 0, hi = f->nchars - 1;
     while (lo <= hi) {
         int32_t mid = lo + (hi - lo) / 2;
         uint32_t c = f->chars[mid].code;
-        if (c == code) return f->chars[mid].text;
+        if (c == code) {
+            if (single) *single = true;
+            return f->chars[mid].text;
+        }
         if (c < code)
             lo = mid + 1;
         else
@@ -179,6 +183,80 @@ size_t decode_latin1(const uint8_t *s, size_t len, char *out, size_t out_cap)
     return pos;
 }
 
+
+// A finalised table keeps the length of each text in the text's last
+// byte, as 15 less the length: a 15-byte text ends in its NUL there.
+size_t slot_len(const char *t) { return 15u - static_cast<uint8_t>(t[15]); }
+
+void store_len(char (&t)[16])
+{
+    size_t n = 0;
+    while (n < 15 && t[n]) n++;
+    t[15] = static_cast<char>(15 - n);
+}
+
+// The text of code as lookup finds it, with its length in *n (0 when
+// there is none or it is empty): stored lengths in a finalised table,
+// counted ones elsewhere.
+const char *lookup_len(const pf_font *f, uint32_t code, char (&scratch)[16], size_t *n)
+{
+    if (f->byte_texts && code < 256) {
+        const char(&t)[16] = f->byte_texts[code];
+        *n = slot_len(t);
+        return t;
+    }
+    bool single = false;
+    const char *t = lookup(f, code, scratch, &single);
+    if (!t) {
+        *n = 0;
+        return t;
+    }
+    *n = single && f->byte_texts ? slot_len(t) : strlen(t);
+    return t;
+}
+
+// Writes text t (cut to 15 bytes) into slot with its length.
+void set_slot(char (&slot)[16], const char *t)
+{
+    const size_t n = strnlen(t, 15);
+    memcpy(slot, t, n);
+    slot[n] = 0;
+    slot[15] = static_cast<char>(15 - n);
+}
+
+// Lays out the text of every code below 256 as lookup finds it in
+// byte_texts, and stores the length of each single mapping; without
+// memory the table stays without byte_texts and lengths are counted.
+// The ranges are laid down last to first, so that the first that holds a
+// code gives it, and the single mappings (a sorted prefix of them are
+// below 256) over them; a code held by several single mappings is left to
+// lookup, whose binary search settles which.
+void build_byte_texts(pf_font *f)
+{
+    free(f->byte_texts);
+    f->byte_texts = nullptr;
+    if (!f->has_map) return;
+    auto *texts = static_cast<char(*)[16]>(malloc(256 * sizeof(char[16])));
+    if (!texts) return;
+    for (uint32_t c = 0; c < 256; c++) {
+        texts[c][0] = 0;
+        texts[c][15] = 15;
+    }
+    char scratch[16];
+    for (int32_t i = f->nranges - 1; i >= 0; i--) {
+        const pf_range &r = f->ranges[i];
+        for (uint32_t c = r.lo; c <= r.hi && c < 256; c++) set_slot(texts[c], range_text(r, c, scratch));
+    }
+    // With their lengths stored, the single mappings' slots are copied whole.
+    for (int32_t i = 0; i < f->nchars; i++) store_len(f->chars[i].text);
+    for (int32_t i = 0; i < f->nchars && f->chars[i].code < 256; i++) {
+        const uint32_t c = f->chars[i].code;
+        const bool repeated = (i > 0 && f->chars[i - 1].code == c) || (i + 1 < f->nchars && f->chars[i + 1].code == c);
+        memcpy(texts[c], repeated ? lookup(f, c, scratch) : f->chars[i].text, sizeof texts[c]);
+    }
+    f->byte_texts = texts;
+}
+
 } // namespace
 
 size_t cm_utf8(char *buf, size_t pos, size_t cap, uint32_t cp)
@@ -237,6 +315,8 @@ void fm_clear(fm_map *map)
         free(f.ranges);
         f.ranges = nullptr;
         f.nranges = f.cap_ranges = 0;
+        free(f.byte_texts);
+        f.byte_texts = nullptr;
         f.has_map = 0;
     }
     map->count = 0;
@@ -286,6 +366,7 @@ void pf_finalize(pf_font *f)
     if (f->nchars > 1 && !in_code_order(f)) qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
     if (f->nranges > kFoldRanges && fold_ranges(f) && f->nchars > 1 && !in_code_order(f))
         qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
+    build_byte_texts(f);
 }
 
 // Table path: codes of one or two bytes (a lone last byte of a two-byte
@@ -294,44 +375,12 @@ void pf_finalize(pf_font *f)
 // one-byte font pass through; every other unmapped code is dropped.
 const char *pf_lookup(const pf_font *f, uint32_t code, char (&scratch)[16]) { return lookup(f, code, scratch); }
 
-// The search halves the window by a conditional move rather than a branch
-// and lands on the last entry at or below code.  Only a code held by one
-// entry is taken from there: of several, the binary search of lookup may
-// find any, so lookup settles those.
-const char *pf_lookup_fast(const pf_font *f, uint32_t code, char (&scratch)[16])
-{
-    if (f->nchars > 0) {
-        const pf_char *b = f->chars;
-        for (size_t len = static_cast<size_t>(f->nchars); len > 1;) {
-            const size_t half = len / 2;
-            b = b[half].code <= code ? b + half : b;
-            len -= half;
-        }
-        if (b->code == code) {
-            if (b != f->chars && b[-1].code == code) return lookup(f, code, scratch);
-            return b->text;
-        }
-    }
-    for (int32_t i = 0; i < f->nranges; i++) {
-        const pf_range &r = f->ranges[i];
-        if (code < r.lo || code > r.hi) continue;
-        // Most ranges count up through ASCII (pdfTeX writes <30> <39> <0030>).
-        const uint32_t cp = static_cast<uint32_t>(r.base) + (code - r.lo);
-        if (r.texts || cp - 1 >= 0x7F) return range_text(r, code, scratch);
-        scratch[0] = static_cast<char>(cp);
-        scratch[1] = 0;
-        return scratch;
-    }
-    return nullptr;
-}
-
 size_t pf_decode_code(const pf_font *f, uint32_t code, char (&out)[16])
 {
     char scratch[16];
-    const char *t = pf_lookup_fast(f, code, scratch);
     size_t n = 0;
-    if (t && t[0]) {
-        while (t[n]) n++;
+    const char *t = lookup_len(f, code, scratch, &n);
+    if (n > 0) {
         // As pf_decode into 16 bytes: a text must leave room for the NUL
         // and one byte more.
         if (n + 1 < sizeof out)
@@ -350,6 +399,24 @@ size_t pf_decode(const pf_font *f, const uint8_t *s, size_t len, char *out, size
     if (!f || !f->has_map) return decode_latin1(s, len, out, out_cap);
     const size_t w = f->code_bytes > 1 ? 2 : 1;
     size_t pos = 0;
+    if (w == 1 && f->byte_texts) {
+        // One-byte codes: each text is read from its slot.
+        const char(*texts)[16] = f->byte_texts;
+        for (size_t i = 0; i < len; i++) {
+            const uint8_t c = s[i];
+            const size_t n = slot_len(texts[c]);
+            if (n > 0) {
+                if (pos + n + 1 < out_cap) {
+                    memcpy(out + pos, texts[c], n);
+                    pos += n;
+                }
+            } else if (c >= 0x20 && c <= 0x7E && pos + 1 < out_cap) {
+                out[pos++] = static_cast<char>(c);
+            }
+        }
+        if (out_cap >= 1) out[pos] = 0;
+        return pos;
+    }
     char scratch[16];
     for (size_t i = 0; i < len;) {
         uint32_t code = s[i];
@@ -359,9 +426,9 @@ size_t pf_decode(const pf_font *f, const uint8_t *s, size_t len, char *out, size
             width = 2;
         }
         i += width;
-        const char *t = lookup(f, code, scratch);
-        if (t && t[0]) {
-            size_t n = strlen(t);
+        size_t n;
+        const char *t = lookup_len(f, code, scratch, &n);
+        if (n > 0) {
             if (pos + n + 1 < out_cap) {
                 memcpy(out + pos, t, n);
                 pos += n;

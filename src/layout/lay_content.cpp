@@ -13,6 +13,7 @@
 
 #include "common/chars.h"
 #include "common/literal.h"
+#include "pdf/font_load.h"
 #include "pdf/pdf_internal.h"
 
 using namespace lay_interp;
@@ -82,7 +83,7 @@ void clear_ops(operands *op)
     const operands &op = ip->op;
     for (int i = 0; i < k; i++) {
         size_t at = op.at[op.nnum - k + i];
-        out[i] = lay_number(ip->t, ip->n, &at);
+        out[i] = cs_number(ip->t, ip->n, &at);
     }
 }
 
@@ -155,7 +156,7 @@ size_t read_array(interp *ip, size_t p)
         }
         if (k == c_num) {
             const size_t start = i;
-            const double v = lay_number(t, n, &i);
+            const double v = cs_number(t, n, &i);
             keep(start, tj_num(v));
             continue;
         }
@@ -250,7 +251,7 @@ void next_line(interp *ip) { td(ip, 0, -ip->gs.tl); }
 bool read_matrix(const ppdf_ctx *ctx, size_t pos, lay_mat *m)
 {
     double v[6];
-    if (!lay_numbers(ctx, pos, v, 6)) return false;
+    if (!obj_numbers(ctx, pos, v, 6)) return false;
     *m = lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]};
     return true;
 }
@@ -495,7 +496,7 @@ void push_numbers(interp *ip, size_t from, size_t to)
 // one loop that tokenizes them as the general loop does (a path operator
 // only clears the operands).  Anything else, another operator included,
 // ends the loop with the numbers before it pushed as positions (their
-// tokens are the runs of number characters, as lay_number reads them);
+// tokens are the runs of number characters, as cs_number reads them);
 // returns where it starts.
 [[gnu::noinline]] size_t path_run(interp *ip, size_t p)
 {
@@ -555,7 +556,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
         }
         if (k == c_num) {
             if (!path) {
-                push_num(&ip->op, lay_number(t, n, &p));
+                push_num(&ip->op, cs_number(t, n, &p));
                 continue;
             }
             p = path_run(ip, p);

@@ -9,13 +9,12 @@
 
 #include "cmap.h"
 #include "common/chars.h"
+#include "common/number.h"
 #include "common/name_index.h"
-#include "font/cid_cmap.h"
-#include "font/font_internal.h"
+#include "font/font_face.h"
 #include "layout/layout.h"
 
 struct ppdf_ctx;
-struct lay_names;
 
 // ------------------------------------------------------------ matrices
 
@@ -34,44 +33,11 @@ void lay_apply(const lay_mat &m, double x, double y, double *ox, double *oy);
 
 // ---------------------------------------------------------------- fonts
 
-enum lay_font_kind : int32_t { lay_simple, lay_type0, lay_type3 };
-
-// One CID width entry of a /W array: CIDs lo..hi advance by w (1/1000 em).
-struct lay_cidw {
-    uint32_t lo, hi;
-    float w;
-};
-
-// A font as the layout reading uses it.  Simple fonts decode one byte per
-// code through a table of 256 texts; Type0 fonts through the decoding
-// table (ToUnicode) of the shared font reader.  Advances are in text
-// space units per unit of font size.
+// A font of the reading: its dictionary and its face, which the parse's
+// font cache keeps (decoding and glyph advances).
 struct lay_font {
-    size_t dict;              // position of the font dictionary (cache key)
-    int32_t kind;
-    int32_t code_bytes;       // 1 for every font that is not Type0
-    int32_t map_index;        // decoding table in the reading's fm_map, -1 none ...
-    pf_font shared;           // ... or the plain reading's table of the font, a
-    int32_t has_shared;       // shallow copy whose arrays belong to its cache
-    char base[64];            // /BaseFont without a subset prefix
-    char (*text)[16];         // simple fonts: text of each code (heap) ...
-    uint8_t ready[256];       // ... once worked out: its length + 1, 0 before
-    lay_names *names;         // simple fonts: glyph names of the codes (heap,
-    int32_t names_apart;      // allocated apart from the reading's slab when set)
-    int32_t builtin_pending;  // the font program's own encoding is still to be read
-    int32_t tex_encoding;     // 1 + the Computer Modern encoding standing for it, 0 none
-    int32_t alnum_ascii;      // letters and digits are at their ASCII codes
-    size_t program;           // the descriptor's /FontFile (Type 1) or
-    int32_t program_type1;    // /FontFile3 value, 0 none
-    float widths[256];        // simple fonts: advance of each code
-    lay_cidw *cidw;           // Type0: /W entries sorted by lo (heap)
-    int32_t ncidw;
-    int32_t cid_is_code;      // Type0: the code is the CID (Identity, embedded CMap)
-    float dw;                 // Type0: /DW
-    float space;              // advance of the space glyph, or an estimate
-    float vscale;             // rendered size per unit of font size (Type3 matrices)
-    cid_decoding cjk;         // Type0 without ToUnicode: its predefined CJK CMap
-                              // or collection (collection 0: none; lay_cjk.cpp)
+    size_t dict;
+    font_face *face;
 };
 
 // ---------------------------------------------------------------- runs
@@ -97,8 +63,6 @@ inline constexpr int32_t kLayMaxRuns = 60000;
 inline constexpr uint32_t kLayMaxPool = 2u << 20;
 inline constexpr int kLayMaxForms = 64;
 inline constexpr int kLayMaxFormDepth = 8;
-// Simple fonts whose tables come from one block per reading.
-inline constexpr int32_t kLayNamesSlab = 32;
 
 // The entries of the category dictionaries (/Font, /XObject) of the
 // resource dictionaries met so far, each read once and indexed by name:
@@ -138,7 +102,6 @@ struct lay_reader {
     ppdf_ctx *ctx;
     lay_font *fonts;          // kLayMaxFonts slots (heap)
     int32_t nfonts;
-    fm_map maps;              // decoding tables of the fonts
     // The page being read.
     lay_run *runs;
     int32_t nruns, cap_runs;
@@ -149,17 +112,10 @@ struct lay_reader {
     double page_w, page_h;    // visible size of the page being read
     lay_text *images_to;      // receives the image XObjects drawn while set (page 1)
     lay_res_cache res;        // resource lookups (heap arrays)
-    lay_names *names_slab;    // tables of the first kLayNamesSlab simple fonts (heap,
-    int32_t names_used;       // on first use), and how many are handed out
 };
 
 // ------------------------------------------------------ object access
 
-// The position of the "[" of an array value given in place or by
-// reference; false when the value is no array.
-bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open);
-// The first k numbers of an array value into out; false when it has fewer.
-bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k);
 // The value of entry name (compared exactly, as content streams name
 // resources; the first of a name written twice) in the category
 // dictionary (Font, XObject) of the resources at res_pos; false when there
@@ -172,24 +128,11 @@ bool lay_font_resource(lay_reader *rd, size_t res_pos, const char *name, size_t 
 
 // --------------------------------------------------------- entry points
 
-// The font whose dictionary opens at dict_pos, loaded once per reading;
-// -1 when the reading holds kLayMaxFonts fonts already.
+// The font whose dictionary opens at dict_pos, as the parse's font cache
+// keeps it; -1 when the reading holds kLayMaxFonts fonts already or the
+// face cannot be had.
 int32_t lay_font_get(lay_reader *rd, size_t dict_pos);
-// The decoding table of a font (ToUnicode, and for a Type0 font its code
-// width), or null.
-const pf_font *lay_table(const lay_reader *rd, const lay_font *f);
-// The rendered size per unit of font size of a Type 3 font (dictionary
-// at font_dict, font matrix fm, advances widths in text space units and
-// unknown where no advance is known): 1
-// unless its glyph box shows that its matrix does not make the font size
-// the em (lay_type3.cpp).
-double lay_type3_scale(ppdf_ctx *ctx, size_t font_dict, const double fm[6], const float *widths,
-                       float unknown);
-// The glyph name TeX's text encoding gives code c of Type 3 font f when
-// the font names it by number or not at all (its advances in widths,
-// unknown standing for none), or null (lay_type3.cpp).
-const char *lay_type3_tex_glyph(const lay_font *f, uint8_t c, float unknown);
-// Frees what the fonts own.
+// Forgets the reading's fonts (their faces stay the cache's).
 void lay_fonts_free(lay_reader *rd);
 // One shown code: its text (len bytes of UTF-8, possibly none; in buf or
 // in the font's own table), its advance per unit of font size, and whether
@@ -204,59 +147,7 @@ struct lay_glyph {
 
 // The next code of s[0, n) in font f into *g; returns its byte count (at
 // least 1).
-int lay_next_code(lay_reader *rd, lay_font *f, const uint8_t *s, size_t n, lay_glyph *g);
-
-// A Type0 font without a ToUnicode map (table: its decoding table, or
-// null) whose /Encoding (encoding, a name) is a predefined CJK CMap, or
-// Identity with the collection that the /CIDSystemInfo of its CID font
-// (the dictionary at desc) names, reads its codes through that CMap and
-// collection: sets f->cjk.
-void lay_cjk_setup(const ppdf_ctx *ctx, lay_font *f, const pf_font *table, const char *encoding, size_t desc);
-// The next code of such a font, as lay_next_code gives it (but for the
-// advance), and its CID.
-int lay_cjk_code(const lay_font *f, const uint8_t *s, size_t n, lay_glyph *g, uint32_t *cid);
-
-// The digits as doubles, read from a table rather than converted one by
-// one (the same values).
-inline constexpr double kLayDigits[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-
-// v with the digits after a point at *i in t[0, n) added as lay_number
-// adds them; *i moves past them.
-inline double lay_fraction(const uint8_t *t, size_t n, size_t *i, double v)
-{
-    double scale = 0.1;
-    for (uint32_t d; *i < n && (d = t[*i] - uint32_t{'0'}) <= 9; ++*i) {
-        v += kLayDigits[d] * scale;
-        scale *= 0.1;
-    }
-    return v;
-}
-
-// The number at *p in t[0, n) as content streams write numbers (an
-// optional sign, digits, a point and digits); *p moves past the whole run
-// of number characters, and what follows a malformed start ("1.2.3",
-// "--4") is ignored.  Inline: content streams are mostly numbers.
-inline double lay_number(const uint8_t *t, size_t n, size_t *p)
-{
-    size_t i = *p;
-    double sign = 1;
-    // Signs and the point come before the digits in ASCII.
-    if (i < n && t[i] < '0') {
-        while (i < n && (t[i] == '+' || t[i] == '-')) {
-            if (t[i] == '-') sign = -sign;
-            i++;
-        }
-    }
-    double v = 0;
-    for (uint32_t d; i < n && (d = t[i] - uint32_t{'0'}) <= 9; i++) v = v * 10 + kLayDigits[d];
-    if (i < n && t[i] == '.') {
-        i++;
-        v = lay_fraction(t, n, &i, v);
-    }
-    while (i < n && ch_num(t[i])) i++;
-    *p = i;
-    return sign * v;
-}
+int lay_next_code(lay_reader *rd, font_face *f, const uint8_t *s, size_t n, lay_glyph *g);
 
 // Interprets one content stream with the resources at res_pos (0: none)
 // under the matrix ctm; form XObjects nest below it up to depth.

@@ -767,9 +767,9 @@ int lay_build_lines(const lay_reader *rd, lay_text *out, int32_t page)
             // Lines that follow each other mostly share their font.
             if (b.pc[l.dominant].font != font) {
                 font = b.pc[l.dominant].font;
-                font_len = font >= 0 ? strnlen(rd->fonts[font].base, sizeof d.font - 1) : 0;
+                font_len = font >= 0 ? strnlen(rd->fonts[font].face->base, sizeof d.font - 1) : 0;
             }
-            memcpy(d.font, font >= 0 ? rd->fonts[font].base : "", font_len);
+            memcpy(d.font, font >= 0 ? rd->fonts[font].face->base : "", font_len);
             d.font[font_len] = 0;
             d.size = l.size;
             from_frame(l.k, l.u0, l.w, &d.x, &d.y);

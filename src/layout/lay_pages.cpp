@@ -67,9 +67,6 @@ void lay_pages_begin(lay_pages *p, ppdf_ctx *ctx, lay_text *out)
     p->nkept = 0;
     p->bytes = 0;
     content_budget_init(&p->budget, ctx->file_size);
-    // The font cache keeps each font's ToUnicode table and entries for
-    // this reading of the same pages.
-    ctx->keep_tounicode = 1;
 }
 
 page_visitor lay_pages_visitor(lay_pages *p) { return page_visitor{p, wants, keep, page}; }

@@ -17,9 +17,9 @@ namespace {
 
 double norm(double x, double y) { return std::sqrt(x * x + y * y); }
 
-lay_font *cur_font(const interp *ip)
+font_face *cur_font(const interp *ip)
 {
-    return ip->gs.font >= 0 ? &ip->rd->fonts[ip->gs.font] : nullptr;
+    return ip->gs.font >= 0 ? ip->rd->fonts[ip->gs.font].face : nullptr;
 }
 
 // Moves the text matrix dx text space units along its baseline: past a
@@ -151,7 +151,7 @@ void close_run(interp *ip)
     lay_run r{};
     lay_apply(m, 0, g.ts, &r.x0, &r.y0);
     lay_apply(m, ip->run_ink, g.ts, &r.x1, &r.y1);
-    const lay_font *f = cur_font(ip);
+    const font_face *f = cur_font(ip);
     double vs = f ? f->vscale : 1.0, sp = f ? f->space : 0.25;
     const double xn = ip->run_scale;
     r.size = ip->run_size * vs;
@@ -204,13 +204,13 @@ double word_gap(const gstate &g) { return (g.tc + g.tw) * g.th; }
 
 // Whether the current font is a simple font whose codes' texts can be
 // read in place once worked out.
-bool simple_font(const lay_font *f) { return f && f->kind != lay_type0 && f->code_bytes == 1 && f->text; }
+bool simple_font(const font_face *f) { return f && f->kind != face_type0 && f->code_bytes == 1 && f->text; }
 
 // The next code of s[0, len) in the current font, a Type0 font f, through
 // the stream's memo of codes: decoding one walks the font's tables (its
 // CMap, its widths), and a page shows the same codes again and again.
 // Returns its byte count, as lay_next_code does.
-int type0_code(interp *ip, lay_font *f, const uint8_t *s, size_t len, lay_glyph *g)
+int type0_code(interp *ip, font_face *f, const uint8_t *s, size_t len, lay_glyph *g)
 {
     const int k = f->code_bytes == 1 || len < 2 ? 1 : 2;
     const uint32_t code = k == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];
@@ -244,7 +244,7 @@ int type0_code(interp *ip, lay_font *f, const uint8_t *s, size_t len, lay_glyph 
 // that gropdf pads with spaces) starts a new run.
 size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
 {
-    lay_font *f = cur_font(ip);
+    font_face *f = cur_font(ip);
     lay_reader *rd = ip->rd;
     const gstate &g = ip->gs;
     int k = 1;
@@ -255,7 +255,7 @@ size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
         gl.len = f->ready[c] - 1u;
         gl.w = f->widths[c];
         gl.is_space = c == 32;
-    } else if (f && f->kind == lay_type0) {
+    } else if (f && f->kind == face_type0) {
         k = type0_code(ip, f, s, len, &gl);
     } else {
         k = f ? lay_next_code(rd, f, s, len, &gl) : plain_code(s[0], &gl);
@@ -343,7 +343,7 @@ void show_items_other(interp *ip, const tj_item *items, int count)
 // is never read).
 void show_items(interp *ip, const tj_item *items, int count)
 {
-    lay_font *const f = cur_font(ip);
+    font_face *const f = cur_font(ip);
     if (!simple_font(f)) {
         show_items_other(ip, items, count);
         return;
@@ -487,7 +487,7 @@ void show_array(interp *ip)
             if (k < 0) break;
             it = tj_string(ip->scratch, static_cast<uint32_t>(k), tj_raw);
         } else if (ch_num(c)) {
-            it = tj_num(lay_number(t, end, &i));
+            it = tj_num(cs_number(t, end, &i));
         } else {
             i++;
             continue;

@@ -11,6 +11,7 @@
 #include "layout/lay_pages.h"
 #include "common/grow.h"
 #include "common/name_index.h"
+#include "pdf/font_load.h"
 #include "pdf/pdf_internal.h"
 
 namespace {
@@ -241,16 +242,6 @@ bool find_exact(lay_reader *rd, size_t res, const char *category, const char *na
     return rec.found != 0;
 }
 
-} // namespace
-
-bool lay_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open) { return value_array(ctx, value_pos, open); }
-
-bool lay_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
-{
-    return value_numbers(ctx, value_pos, out, k);
-}
-
-namespace {
 
 // The dictionary of the resources value at res_pos.  A stream's lookups
 // all name its one resources value, mostly a reference: it is resolved
@@ -358,7 +349,6 @@ bool layout_reader_init(lay_reader *rd, ppdf_ctx *ctx)
 {
     *rd = lay_reader{};
     rd->ctx = ctx;
-    fm_init(&rd->maps);
     rd->fonts = t_spare.fonts ? t_spare.fonts : static_cast<lay_font *>(map_zeroed(kFontBytes));
     rd->pool = t_spare.pool ? t_spare.pool : static_cast<char *>(map_zeroed(kLayMaxPool));
     t_spare.fonts = nullptr;

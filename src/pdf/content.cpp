@@ -22,11 +22,11 @@ struct text_buf {
     size_t n;
 };
 
-// Pieces are appended whole or not at all, so a line never ends in the
-// middle of a character; a later, shorter piece may still fit.
-void append(text_buf *b, const char *t)
+// Pieces (t, k bytes without a NUL) are appended whole or not at all, so
+// a line never ends in the middle of a character; a later, shorter piece
+// may still fit.
+void append(text_buf *b, const char *t, size_t k)
 {
-    size_t k = strlen(t);
     if (k == 0 || b->n + k + 1 > kBuf - 1) return;
     memcpy(b->s + b->n, t, k);
     b->n += k;
@@ -252,19 +252,20 @@ void grow_size(scanner *sc)
     if (sc->st->has_tf_size && sc->st->tf_size > sc->line_size) sc->line_size = sc->st->tf_size;
 }
 
-// Decodes the n raw bytes of one string through the current font.  A
-// stream that decodes none of one byte or more gives no text whatever its
-// fonts (the page walk passes such a stream over when it is named again).
-const char *decode(scanner *sc, int n)
+// Decodes the n raw bytes of one string through the current font into
+// sc->dec; its length.  A stream that decodes none of one byte or more
+// gives no text whatever its fonts (the page walk passes such a stream
+// over when it is named again).
+size_t decode(scanner *sc, int n)
 {
     if (n > 0) sc->st->shown++;
-    pf_decode(sc->st->font, sc->raw, static_cast<size_t>(n), sc->dec, kBuf);
-    return sc->dec;
+    return pf_decode(sc->st->font, sc->raw, static_cast<size_t>(n), sc->dec, kBuf);
 }
 
 void show(scanner *sc, int n)
 {
-    append(&sc->line, decode(sc, n));
+    const size_t k = decode(sc, n);
+    append(&sc->line, sc->dec, k);
     grow_size(sc);
 }
 
@@ -302,7 +303,7 @@ size_t scan_array(scanner *sc, size_t p)
             size_t j = i + 1;
             while (j < sc->len && ch_space(t[j])) j++;
             if (j + 1 < sc->len && t[j] == 'T' && t[j + 1] == 'J') {
-                append(&sc->line, arr.s);
+                append(&sc->line, arr.s, arr.n);
                 grow_size(sc);
                 return j + 2;
             }
@@ -315,7 +316,8 @@ size_t scan_array(scanner *sc, size_t p)
                 i++;
                 continue;
             }
-            append(&arr, decode(sc, n));
+            const size_t k = decode(sc, n);
+            append(&arr, sc->dec, k);
             i = q;
         } else if (ch_num(c)) {
             size_t s = i;

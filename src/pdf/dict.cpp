@@ -302,3 +302,31 @@ int resolve_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos)
     *pos = p;
     return 1;
 }
+
+bool obj_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open)
+{
+    size_t cur = value_pos;
+    rd_skip_ws(ctx, &cur);
+    if (cur < ctx->size && ctx->data[cur] == '[') {
+        *open = cur;
+        return true;
+    }
+    int64_t num;
+    size_t obj;
+    if (!rd_ref(ctx, &cur, &num) || !ctx_obj_value(ctx, num, &obj) || obj >= ctx->size || ctx->data[obj] != '[')
+        return false;
+    *open = obj;
+    return true;
+}
+
+bool obj_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
+{
+    size_t cur;
+    if (!obj_array(ctx, value_pos, &cur)) return false;
+    cur++;
+    for (int i = 0; i < k; i++) {
+        rd_skip_ws(ctx, &cur);
+        if (!rd_number(ctx, &cur, &out[i])) return false;
+    }
+    return true;
+}

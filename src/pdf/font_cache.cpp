@@ -11,11 +11,17 @@
 // so that clearing the map leaves the tables to the cache; a font the
 // cache has no room for is loaded into the page's map as before.  The
 // results are those of loading every font for every page.
+//
+// With each font it keeps its face (font_face_load), filled when a
+// reading first asks for it, and the entries of its dictionaries that the
+// face is filled from; the face of a font the cache has no room for is
+// kept apart with tables of its own.
 #include "pdf/pdf_internal.h"
 
 #include "common/grow.h"
 #include "common/name_index.h"
 #include "font/font_internal.h"
+#include "pdf/font_load.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +43,8 @@ struct cached_font {
     font_tounicode alone; // where the table of the ToUnicode CMap alone is
     pf_font tounicode;    // that table when it is not font itself ...
     int32_t finalised;    // ... once sorted for lookups
+    font_dict_entries entries; // the entries of its dictionaries
+    font_face *face;      // the face, once a reading asks for it
 };
 
 // One /Font entry of a cached resource dictionary: its decoded key (in the
@@ -121,11 +129,11 @@ struct font_cache {
     size_t table_bytes = 0; // the cached fonts' code tables
     cached_font *fonts = nullptr;
     size_t nfonts = 0, cap_fonts = 0;
-    // The entries of each cached font's dictionaries, for the layout
-    // reading only (null without it).
-    font_dict_entries *entries_of = nullptr;
-    size_t cap_entries_of = 0;
     pos_index font_by_dict;
+    // Faces of fonts the cache has no room for, each with its own tables.
+    font_face **faces_apart = nullptr;
+    size_t nfaces_apart = 0, cap_faces_apart = 0;
+    pos_index face_apart_by_dict;
     font_set *sets = nullptr;
     size_t nsets = 0, cap_sets = 0;
     pos_index set_by_dict;
@@ -144,6 +152,7 @@ namespace {
 size_t table_bytes(const pf_font &f)
 {
     size_t n = static_cast<size_t>(f.cap_chars) * sizeof(pf_char) + static_cast<size_t>(f.cap_ranges) * sizeof(pf_range);
+    if (f.byte_texts) n += 256 * sizeof f.byte_texts[0];
     for (int32_t r = 0; r < f.nranges; r++)
         if (f.ranges[r].texts) n += (static_cast<size_t>(f.ranges[r].hi - f.ranges[r].lo) + 1) * 16;
     return n;
@@ -163,19 +172,13 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     if (k >= 0) return k;
     if (fc->nfonts >= static_cast<size_t>(kMaxCachedFonts) || fc->table_bytes > kMaxCachedBytes) return -1;
     if (!grow_array(&fc->fonts, fc->nfonts, 1, &fc->cap_fonts)) return -1;
-    if (ctx->keep_tounicode && !grow_array(&fc->entries_of, fc->nfonts, 1, &fc->cap_entries_of)) return -1;
     k = static_cast<int32_t>(fc->nfonts);
     if (!pi_put(&fc->font_by_dict, fd, k)) return -1;
     cached_font *cf = &fc->fonts[fc->nfonts++];
     memset(cf, 0, sizeof *cf);
     cf->dict = fd;
     cf->font.code_bytes = 1;
-    // The layout reading reads again only the pages ctx_keep_for_layout
-    // keeps (page 1, and the next while no line is found): fonts met later
-    // need no ToUnicode table of their own (it would parse one if it did).
-    const bool keep = ctx->keep_tounicode && ctx_keep_for_layout(ctx);
-    font_dict_entries *entries = ctx->keep_tounicode ? &fc->entries_of[k] : nullptr;
-    cf->alone = font_load_dict(ctx, &cf->font, fd, keep ? &cf->tounicode : nullptr, entries);
+    cf->alone = font_load_dict(ctx, &cf->font, fd, &cf->tounicode, &cf->entries);
     fc->table_bytes += table_bytes(cf->font) + table_bytes(cf->tounicode);
     return k;
 }
@@ -322,31 +325,75 @@ void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos)
     }
 }
 
-const pf_font *font_cached(ppdf_ctx *ctx, size_t fd)
+namespace {
+
+// A new face of the font dictionary at fd, filled from its entries and
+// tables (copied shallowly); null when memory runs out.
+font_face *new_face(ppdf_ctx *ctx, size_t fd, const font_dict_entries &e, const pf_font *table,
+                    const pf_font *tounicode)
 {
-    font_cache *fc = cache_of(ctx);
-    const int32_t k = fc ? font_of(ctx, fc, fd) : -1;
-    return k < 0 ? nullptr : &fc->fonts[k].font;
+    auto *f = static_cast<font_face *>(calloc(1, sizeof(font_face)));
+    if (!f) return nullptr;
+    f->dict = fd;
+    font_face_load(ctx, f, e, table, tounicode);
+    return f;
 }
 
-const pf_font *font_cached_tounicode(ppdf_ctx *ctx, size_t fd)
+// The face of a font the cache has no room for: its tables are loaded
+// for it alone, and it frees them.
+font_face *face_apart(ppdf_ctx *ctx, font_cache *fc, size_t fd)
+{
+    const int32_t k = pi_find(&fc->face_apart_by_dict, fd);
+    if (k >= 0) return fc->faces_apart[k];
+    if (!grow_array(&fc->faces_apart, fc->nfaces_apart, 1, &fc->cap_faces_apart)) return nullptr;
+    pf_font tables[2] = {};
+    tables[0].code_bytes = tables[1].code_bytes = 1;
+    font_dict_entries e{};
+    const font_tounicode alone = font_load_dict(ctx, &tables[0], fd, &tables[1], &e);
+    if (alone == font_tounicode_copied) pf_finalize(&tables[1]);
+    font_face *f = new_face(ctx, fd, e, &tables[0], alone == font_tounicode_none ? nullptr : &tables[alone == font_tounicode_same ? 0 : 1]);
+    if (!f) {
+        fm_map owner{tables, 2, 2};
+        fm_clear(&owner);
+        return nullptr;
+    }
+    // The face owns the tables; the ToUnicode table is the decoding table
+    // itself when that holds no /Differences entry.
+    f->owns_tables |= alone == font_tounicode_copied ? 3 : 1;
+    if (alone == font_tounicode_same) {
+        f->tables[1] = pf_font{};
+        if (f->kind != face_type0) f->tounicode = &f->tables[0];
+    }
+    if (!pi_put(&fc->face_apart_by_dict, fd, static_cast<int32_t>(fc->nfaces_apart))) {
+        face_free(f);
+        free(f);
+        return nullptr;
+    }
+    fc->faces_apart[fc->nfaces_apart++] = f;
+    return f;
+}
+
+} // namespace
+
+font_face *font_face_of(ppdf_ctx *ctx, size_t fd)
 {
     font_cache *fc = cache_of(ctx);
-    const int32_t k = fc ? font_of(ctx, fc, fd) : -1;
-    if (k < 0) return nullptr;
+    if (!fc) return nullptr;
+    const int32_t k = font_of(ctx, fc, fd);
+    if (k < 0) return face_apart(ctx, fc, fd);
     cached_font &cf = fc->fonts[k];
-    if (cf.alone == font_tounicode_same) return &cf.font;
-    if (cf.alone != font_tounicode_copied) return nullptr;
-    if (!cf.finalised) pf_finalize(&cf.tounicode);
-    cf.finalised = 1;
-    return &cf.tounicode;
-}
-
-const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd)
-{
-    font_cache *fc = cache_of(ctx);
-    const int32_t k = fc ? font_of(ctx, fc, fd) : -1;
-    return k < 0 || !fc->entries_of ? nullptr : &fc->entries_of[k];
+    if (cf.face) return cf.face;
+    const pf_font *tounicode = nullptr;
+    if (cf.alone == font_tounicode_same) {
+        tounicode = &cf.font;
+    } else if (cf.alone == font_tounicode_copied) {
+        if (!cf.finalised) pf_finalize(&cf.tounicode);
+        cf.finalised = 1;
+        tounicode = &cf.tounicode;
+    }
+    // The tables stay the cache's: the face holds shallow copies.
+    cf.face = new_face(ctx, fd, cf.entries, &cf.font, tounicode);
+    return cf.face;
 }
 
 int font_cached_named(ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict)
@@ -371,6 +418,7 @@ void ctx_fonts_clear(ppdf_ctx *ctx)
         if (f.cap_chars != -1) continue;
         f.chars = nullptr;
         f.ranges = nullptr;
+        f.byte_texts = nullptr;
         f.nchars = f.nranges = f.cap_chars = f.cap_ranges = 0;
     }
     fm_clear(map);
@@ -390,8 +438,19 @@ void font_cache_free(ppdf_ctx *ctx)
         owner.count = 1;
         fm_clear(&owner);
     }
+    for (size_t i = 0; i < fc->nfonts; i++)
+        if (font_face *f = fc->fonts[i].face) {
+            face_free(f);
+            free(f);
+        }
+    for (size_t i = 0; i < fc->nfaces_apart; i++) {
+        face_free(fc->faces_apart[i]);
+        free(fc->faces_apart[i]);
+    }
+    free(fc->faces_apart);
+    free(fc->face_apart_by_dict.keys);
+    free(fc->face_apart_by_dict.vals);
     free(fc->fonts);
-    free(fc->entries_of);
     free(fc->font_by_dict.keys);
     free(fc->font_by_dict.vals);
     free(fc->sets);

@@ -100,7 +100,7 @@ constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescrip
                                              "DescendantFonts", "BaseEncoding", "Differences",
                                              "FontFile", "FontFile3", "MissingWidth"};
 
-// The descriptor keys the layout reading looks at, with their lengths
+// The descriptor keys the font face looks at, with their lengths
 // (taken from their spellings in kFontKeys).
 struct descriptor_key_name {
     font_key key;
@@ -258,7 +258,7 @@ void fontdict_cb(const char *name, size_t value_pos, void *user)
 // the ToUnicode CMap: a predefined two-byte CMap fixes the code width
 // before the CMap's code space could change it.  The ToUnicode entries
 // follow the /Differences ones until the table is sorted, which is when
-// they can be told apart for the layout reading.
+// they can be told apart for the font face.
 font_tounicode font_load_dict(ppdf_ctx *ctx, pf_font *font, size_t fd, pf_font *tounicode, font_dict_entries *entries)
 {
     ctx->stats.font_loads++;
@@ -299,7 +299,7 @@ void font_load_encoding(ppdf_ctx *ctx, pf_font *font, size_t value_pos, font_ent
     size_t enc, dv;
     if (!resolve_dict(ctx, value_pos, &enc)) return;
     if (encoding) {
-        // /BaseEncoding is not needed here but the layout reading needs
+        // /BaseEncoding is not needed here but the font face needs
         // it: one walk finds both.
         constexpr const char *kKeys[] = {"Differences", "BaseEncoding"};
         static constexpr dict_keys kSet{kKeys};

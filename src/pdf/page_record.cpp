@@ -15,7 +15,7 @@ constexpr const char *kPageKeys[pk_count] = {"Resources", "MediaBox", "CropBox",
 bool read_box(const ppdf_ctx *ctx, size_t pos, double (&box)[4])
 {
     double v[4];
-    if (!value_numbers(ctx, pos, v, 4)) return false;
+    if (!obj_numbers(ctx, pos, v, 4)) return false;
     box[0] = v[0] < v[2] ? v[0] : v[2];
     box[1] = v[1] < v[3] ? v[1] : v[3];
     box[2] = v[0] < v[2] ? v[2] : v[0];
@@ -75,33 +75,5 @@ pdf_page page_record(const ppdf_ctx *ctx, size_t pos, const page_inherit &inh, b
     rec.rotate = own.rotate;
     rec.contents = at(pk_contents);
     return rec;
-}
-
-bool value_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open)
-{
-    size_t cur = value_pos;
-    rd_skip_ws(ctx, &cur);
-    if (cur < ctx->size && ctx->data[cur] == '[') {
-        *open = cur;
-        return true;
-    }
-    int64_t num;
-    size_t obj;
-    if (!rd_ref(ctx, &cur, &num) || !ctx_obj_value(ctx, num, &obj) || obj >= ctx->size || ctx->data[obj] != '[')
-        return false;
-    *open = obj;
-    return true;
-}
-
-bool value_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k)
-{
-    size_t cur;
-    if (!value_array(ctx, value_pos, &cur)) return false;
-    cur++;
-    for (int i = 0; i < k; i++) {
-        rd_skip_ws(ctx, &cur);
-        if (!rd_number(ctx, &cur, &out[i])) return false;
-    }
-    return true;
 }
 

@@ -70,11 +70,6 @@ void pdf_walk_pages(pdf_doc *doc, const page_visitor *visitor);
 // Writes the stats asked for at opening and frees the document.
 void pdf_close(pdf_doc *doc);
 
-// The position of the "[" of an array value given in place or by
-// reference; false when the value is no array.
-bool value_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open);
-// The first k numbers of an array value into out; false when it has fewer.
-bool value_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k);
 
 // ------------------------------------------------- inside the page walk
 

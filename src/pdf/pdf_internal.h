@@ -165,9 +165,6 @@ struct ppdf_ctx {
     pdf_read_stats stats;    // what this parse did, for pdf_read_opts.stats
     pdf_crypt crypt;         // decryption state (smart mode)
     struct lit_runout *lit;   // which literal strings in data run to its end; null none
-    int32_t keep_tounicode;   // the font cache keeps each font's ToUnicode table apart
-                              // from its /Differences, and the entries of its
-                              // dictionaries (for the layout reading)
 };
 
 // Sets up ctx over a heap buffer of cap bytes holding size file bytes
@@ -328,6 +325,11 @@ int ctx_obj_dict(const ppdf_ctx *ctx, int64_t num, size_t *pos);
 // that is held back (objstm_hold) and so cannot be looked at yet.
 bool ctx_obj_exists(const ppdf_ctx *ctx, int64_t num);
 int resolve_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos);
+// The position of the "[" of an array value given in place or by
+// reference; false when the value is no array.
+bool obj_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open);
+// The first k numbers of an array value into out; false when it has fewer.
+bool obj_numbers(const ppdf_ctx *ctx, size_t value_pos, double *out, int k);
 
 // ------------------------------------------------------ document loader
 
@@ -425,18 +427,6 @@ uint8_t *stream_decode(ppdf_ctx *ctx, size_t dict_pos, size_t *out_len);
 // The same, but a FlateDecode stream is inflated only as far as its first
 // head bytes (other filters decode whole): for readers of a header.
 uint8_t *stream_decode_head(ppdf_ctx *ctx, size_t dict_pos, size_t head, size_t *out_len);
-// Whether the font cache keeps the ToUnicode tables of the fonts the walk
-// loads on the page it is at for the layout reading: on page 1, and on the
-// next of the first PPDF_KEEP_PAGES pages while no line has been found.
-// The layout reading mostly stops where the plain one first finds text;
-// past that, kept tables would only hold memory (when it reads on, it
-// parses for itself).
-constexpr int32_t PPDF_KEEP_PAGES = 3;
-inline bool ctx_keep_for_layout(const ppdf_ctx *ctx)
-{
-    return ctx->page_count == 0 || (ctx->page_count < PPDF_KEEP_PAGES && ctx->result->line_count == 0);
-}
-
 // PNG predictor parameters of /DecodeParms.
 struct png_params {
     int predictor;
@@ -607,28 +597,12 @@ void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos);
 // Clears the page's font map (fonts shared with the cache keep their tables).
 void ctx_fonts_clear(ppdf_ctx *ctx);
 void font_cache_free(ppdf_ctx *ctx);
-// The decoding table the parse keeps for the font dictionary at fd (read
-// on first use), or null when the cache cannot hold it.  The pointer lasts
-// until the next font is read; the tables it points to, until the parse
-// ends.
-const pf_font *font_cached(ppdf_ctx *ctx, size_t fd);
-// The table of the ToUnicode CMap alone of the font dictionary at fd, as
-// a fresh table filled by pf_parse_tounicode and finalised would map
-// codes (its code width aside): the cached table itself when /Differences
-// added nothing to it, else the copy kept when ctx->keep_tounicode was set
-// before the font was read; null when neither can be had.  Lasts as
-// font_cached's.
-const pf_font *font_cached_tounicode(ppdf_ctx *ctx, size_t fd);
 // The entries of a font dictionary and, when its /Encoding is a
 // dictionary, that dictionary's /BaseEncoding and /Differences (found in
 // the walk that reads the differences for the decoding table).
 struct font_dict_entries {
     font_entries font, encoding;
 };
-// The entries of the font dictionary at fd, kept with its table (read on
-// first use) when ctx->keep_tounicode is set, or null when it is not or
-// the cache cannot hold the font.  Lasts as font_cached's.
-const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd);
 // The font dictionary that the first /Font entry called name (compared
 // exactly) of the resource dictionary at res stands for, from what the
 // parse keeps of that dictionary's /Font entries: 1 with *font_dict set; 0
@@ -637,8 +611,8 @@ const font_dict_entries *font_cached_entries(ppdf_ctx *ctx, size_t fd);
 int font_cached_named(ppdf_ctx *ctx, size_t res, const char *name, size_t *font_dict);
 void fontdict_cb(const char *name, size_t value_pos, void *user);
 // Fills font (fresh from fm_add) from the font dictionary at fd.  Returns
-// where the table of its ToUnicode CMap alone is, for the layout reading,
-// which puts /Differences under ToUnicode rather than beside it:
+// where the table of its ToUnicode CMap alone is, for the readings that
+// put /Differences under ToUnicode rather than beside it:
 // font_tounicode_same when no /Differences entry went into font, so that
 // font is that table; font_tounicode_copied when tounicode was given (a
 // zeroed table) and the ToUnicode entries were copied there (not yet

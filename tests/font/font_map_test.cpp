@@ -341,27 +341,61 @@ TEST(FontMap, ManyRangesDecodeQuickly)
     EXPECT_EQ(out, std::string(500, 'A'));
 }
 
+// A random table: single mappings, in runs (odd rounds) or scattered,
+// with repeated codes and codes past 255, and overlapping ranges of all
+// three forms reaching across 255, enough of them now and then (every
+// fifth round) to be folded into the single mappings.
+void random_table(std::mt19937 &rng, int round, pf_font *f)
+{
+    const int nchars = static_cast<int>(rng() % 300), nranges = static_cast<int>(rng() % (round % 5 ? 12 : 90));
+    // Every other table is a run of codes from a random start, with a
+    // code repeated or left out now and then.
+    uint32_t next = rng() % 200;
+    for (int i = 0; i < nchars; i++) {
+        uint32_t code = rng() % 4 ? rng() % 300 : rng() % 70000;
+        if (round % 2) {
+            code = next;
+            next += rng() % 8 ? 1 : rng() % 3;
+        }
+        const std::string text(1 + rng() % 15, static_cast<char>('a' + rng() % 26));
+        pf_set_char(f, code, text.c_str());
+    }
+    for (int i = 0; i < nranges; i++) {
+        const uint32_t lo = rng() % 4 ? rng() % 280 : rng() % 70000, hi = lo + rng() % (rng() % 3 ? 20 : 400);
+        const int form = static_cast<int>(rng() % 3);
+        if (form == 0) {
+            const uint32_t n = hi - lo + 1;
+            auto *t = static_cast<char (*)[16]>(calloc(n, 16));
+            for (uint32_t k = 0; k < n; k++)
+                if (rng() % 5) t[k][0] = static_cast<char>('A' + rng() % 26);
+            pf_add_range(f, lo, hi, 0, t);
+        } else {
+            pf_add_range(f, lo, hi, form == 1 ? static_cast<int32_t>(0x41 + rng() % 0x3000) : kPfEmptyBase, nullptr);
+        }
+    }
+}
+
 } // namespace
 
-// The lookup with the branch-free search gives what the lookup gives, on
-// random tables: single mappings, in runs or scattered, with repeated
-// codes (which only the binary search may settle) and codes past 255,
-// overlapping ranges of all three forms reaching across 255, and enough
-// ranges now and then to be folded into the single mappings.  A parsed
-// CMap mixes bfchar and bfrange.  A code decoded alone is what pf_decode
-// gives for its bytes, in tables of one- and two-byte codes.
-TEST(FontMap, FastLookupAnswersAsTheLookup)
+// The code table gives what the lookup gives, on random tables: single
+// mappings, in runs or scattered, with repeated codes (which only the
+// binary search may settle) and codes past 255, overlapping ranges of all
+// three forms reaching across 255, and enough ranges now and then to be
+// folded into the single mappings.  A parsed CMap mixes bfchar and
+// bfrange.  A code decoded alone is what pf_decode gives for its bytes, in
+// tables of one- and two-byte codes.
+TEST(FontMap, CodeTableAnswersAsTheLookup)
 {
     std::mt19937 rng(29);
     auto check = [](const pf_font *f, const std::string &what) {
-        for (uint32_t c = 0; c < 320; c++) {
-            char s1[16], s2[16];
+        if (f->has_map) {
+            ASSERT_NE(f->byte_texts, nullptr) << what;
+        }
+        for (uint32_t c = 0; c < 256 && f->byte_texts; c++) {
+            char s1[16];
             const char *want = pf_lookup(f, c, s1);
-            const char *got = pf_lookup_fast(f, c, s2);
-            ASSERT_EQ(got == nullptr, want == nullptr) << what << " code " << c;
-            if (want) {
-                EXPECT_STREQ(got, want) << what << " code " << c;
-            }
+            EXPECT_STREQ(f->byte_texts[c], want ? want : "") << what << " code " << c;
+            EXPECT_EQ(15u - static_cast<uint8_t>(f->byte_texts[c][15]), strlen(f->byte_texts[c])) << what << " code " << c;
         }
         // One code decoded as pf_decode decodes the string of it.
         if (!f->has_map) return;
@@ -379,32 +413,7 @@ TEST(FontMap, FastLookupAnswersAsTheLookup)
     for (int round = 0; round < 400; round++) {
         Font font;
         font.f->code_bytes = round % 3 ? 1 : 2;
-        const int nchars = static_cast<int>(rng() % 300), nranges = static_cast<int>(rng() % (round % 5 ? 12 : 90));
-        // Every other table is a run of codes from a random start, with a
-        // code repeated or left out now and then.
-        uint32_t next = rng() % 200;
-        for (int i = 0; i < nchars; i++) {
-            uint32_t code = rng() % 4 ? rng() % 300 : rng() % 70000;
-            if (round % 2) {
-                code = next;
-                next += rng() % 8 ? 1 : rng() % 3;
-            }
-            const std::string text(1 + rng() % 15, static_cast<char>('a' + rng() % 26));
-            pf_set_char(font.f, code, text.c_str());
-        }
-        for (int i = 0; i < nranges; i++) {
-            const uint32_t lo = rng() % 4 ? rng() % 280 : rng() % 70000, hi = lo + rng() % (rng() % 3 ? 20 : 400);
-            const int form = static_cast<int>(rng() % 3);
-            if (form == 0) {
-                const uint32_t n = hi - lo + 1;
-                auto *t = static_cast<char (*)[16]>(calloc(n, 16));
-                for (uint32_t k = 0; k < n; k++)
-                    if (rng() % 5) t[k][0] = static_cast<char>('A' + rng() % 26);
-                pf_add_range(font.f, lo, hi, 0, t);
-            } else {
-                pf_add_range(font.f, lo, hi, form == 1 ? static_cast<int32_t>(0x41 + rng() % 0x3000) : kPfEmptyBase, nullptr);
-            }
-        }
+        random_table(rng, round, font.f);
         pf_finalize(font.f);
         check(font.f, "round " + std::to_string(round));
     }
@@ -416,4 +425,31 @@ TEST(FontMap, FastLookupAnswersAsTheLookup)
     pf_parse_tounicode(parsed.f, reinterpret_cast<const uint8_t *>(cmap.data()), cmap.size());
     pf_finalize(parsed.f);
     check(parsed.f, "parsed CMap");
+}
+
+// The text table of the codes below 256 decodes as the search it stands
+// for (the same table without it), for strings of one- and two-byte
+// codes and for outputs too small for some texts.
+TEST(FontMap, CodeTableDecodesAsTheSearch)
+{
+    std::mt19937 rng(31);
+    for (int round = 0; round < 300; round++) {
+        Font font;
+        font.f->code_bytes = round % 3 ? 1 : 2;
+        random_table(rng, round, font.f);
+        pf_finalize(font.f);
+        ASSERT_TRUE(font.f->has_map == 0 || font.f->byte_texts != nullptr);
+        pf_font searched = *font.f;
+        searched.byte_texts = nullptr;
+        for (int k = 0; k < 20; k++) {
+            std::string in(rng() % 40, '\0');
+            for (char &c : in) c = static_cast<char>(rng() % 4 ? rng() % 256 : (rng() % 2 ? 0 : rng() % 3));
+            const size_t cap = rng() % 2 ? 1024 : 1 + rng() % 24;
+            std::vector<char> want(cap), got(cap);
+            const auto *bytes = reinterpret_cast<const uint8_t *>(in.data());
+            const size_t nw = pf_decode(&searched, bytes, in.size(), want.data(), cap);
+            ASSERT_EQ(pf_decode(font.f, bytes, in.size(), got.data(), cap), nw) << "round " << round;
+            EXPECT_EQ(std::string(got.data(), nw), std::string(want.data(), nw)) << "round " << round;
+        }
+    }
 }

@@ -1,4 +1,4 @@
-// lay_items.h - the items of a font's /Widths, /W and /Differences arrays,
+// font_items.h - the items of a font's /Widths, /W and /Differences arrays,
 // and the references to its descriptor and widths, read in place: a font
 // has hundreds of items, and the general token readers (rd_number's
 // locale-proof strtod, rd_name's escape decoding) cost more per item than
@@ -13,7 +13,7 @@
 
 #include "common/chars.h"
 #include "font/font_internal.h"
-#include "layout/lay_internal.h"
+#include "common/number.h"
 #include "pdf/pdf_internal.h"
 
 // The value of the digits at p, at most nine of them (as many as a
@@ -27,15 +27,15 @@
     return p;
 }
 
-// The number at *cur in a width array as lay_number reads it when a
+// The number at *cur in a width array as cs_number reads it when a
 // number character starts it, else as rd_number does; false when neither
-// reads one (lay_width_at's general case, out of line).
-bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
+// reads one (fi_width_at's general case, out of line).
+bool fi_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
 
-// lay_width_general's number.  A whole number of at most nine digits,
+// fi_width_general's number.  A whole number of at most nine digits,
 // with or without a fraction (the widths writers give), is read here with
-// lay_number's own operations, so to the same value.
-[[gnu::always_inline]] inline bool lay_width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
+// cs_number's own operations, so to the same value.
+[[gnu::always_inline]] inline bool fi_width_at(const ppdf_ctx *ctx, size_t *cur, double *v)
 {
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size, start = *cur;
@@ -45,7 +45,7 @@ bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
         double w = x;
         if (p < n && d[p] == '.') {
             p++;
-            w = lay_fraction(d, n, &p, w);
+            w = cs_fraction(d, n, &p, w);
         }
         if (p >= n || !ch_num(d[p])) {
             *v = w;
@@ -57,7 +57,7 @@ bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
     // register.
     size_t q = start;
     double w = 0;
-    if (!lay_width_general(ctx, &q, &w)) return false;
+    if (!fi_width_general(ctx, &q, &w)) return false;
     *cur = q;
     *v = w;
     return true;
@@ -67,7 +67,7 @@ bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
 // that rd_number reads as they stand (no point or exponent follows): its
 // value, and *cur moves past it; false, with *cur left alone, for
 // anything else.
-inline bool lay_code_at(const ppdf_ctx *ctx, size_t *cur, uint32_t *v)
+inline bool fi_code_at(const ppdf_ctx *ctx, size_t *cur, uint32_t *v)
 {
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size;
@@ -83,7 +83,7 @@ inline bool lay_code_at(const ppdf_ctx *ctx, size_t *cur, uint32_t *v)
 // the buffer), moving *cur past it; false, with *cur left alone, when
 // there is none (rd_name reads no empty name).  Names without # escapes
 // are copied as they stand.
-inline bool lay_name_at(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
+inline bool fi_name_at(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
 {
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size, start = *cur + 1;
@@ -106,17 +106,17 @@ inline bool lay_name_at(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
     return true;
 }
 
-// lay_name_at for a /Differences glyph name.
-inline bool lay_glyph_name_at(const ppdf_ctx *ctx, size_t *cur, char (&out)[kType1NameCap])
+// fi_name_at for a /Differences glyph name.
+inline bool fi_glyph_name_at(const ppdf_ctx *ctx, size_t *cur, char (&out)[kType1NameCap])
 {
-    return lay_name_at(ctx, cur, out, sizeof out);
+    return fi_name_at(ctx, cur, out, sizeof out);
 }
 
 // The object number of a reference "N G R" at pos written as rd_ref reads
 // it most often, N of at most nine digits and G parted by single spaces
 // and the R followed by a delimiter; false, for rd_ref to read, for
 // anything else.
-inline bool lay_ref_at(const ppdf_ctx *ctx, size_t pos, int64_t *num)
+inline bool fi_ref_at(const ppdf_ctx *ctx, size_t pos, int64_t *num)
 {
     const uint8_t *d = ctx->data;
     const size_t n = ctx->size;

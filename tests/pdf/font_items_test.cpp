@@ -1,4 +1,4 @@
-// lay_items_test.cpp - the in-place readers of width, code and glyph-name
+// font_items_test.cpp - the in-place readers of width, code and glyph-name
 // items against the general readers they stand in for, on written-out
 // tricky items and on random byte strings, read from every position.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "byte_ctx.h"
-#include "layout/lay_items.h"
+#include "pdf/font_items.h"
 
 using namespace std::string_literals;
 using pdftest::ByteCtx;
@@ -51,19 +51,19 @@ template <typename Check> void each_position(Check check)
 
 } // namespace
 
-// The reading of /Widths before: lay_number where a number character
+// The reading of /Widths before: cs_number where a number character
 // starts the item, rd_number otherwise; the same value to the bit.
-TEST(LayoutItems, WidthsReadAsTheGeneralReaders)
+TEST(FontItems, WidthsReadAsTheGeneralReaders)
 {
     each_position([](const ppdf_ctx &ctx, const std::string &s, size_t pos) {
         size_t want_cur = pos, got_cur = pos;
         double want = -7, got = -7;
         bool want_ok = true;
         if (pos < ctx.size && ch_num(ctx.data[pos]))
-            want = lay_number(ctx.data, ctx.size, &want_cur);
+            want = cs_number(ctx.data, ctx.size, &want_cur);
         else
             want_ok = rd_number(&ctx, &want_cur, &want) != 0;
-        const bool ok = lay_width_at(&ctx, &got_cur, &got);
+        const bool ok = fi_width_at(&ctx, &got_cur, &got);
         ASSERT_EQ(ok, want_ok) << '"' << s << "\" at " << pos;
         if (!ok) return;
         EXPECT_EQ(memcmp(&got, &want, sizeof got), 0) << '"' << s << "\" at " << pos << ": " << got << " vs " << want;
@@ -73,12 +73,12 @@ TEST(LayoutItems, WidthsReadAsTheGeneralReaders)
 
 // A code read in place is the one rd_number reads, and ends where it
 // does; anything else is left to rd_number.
-TEST(LayoutItems, CodesReadAsTheTokenReader)
+TEST(FontItems, CodesReadAsTheTokenReader)
 {
     each_position([](const ppdf_ctx &ctx, const std::string &s, size_t pos) {
         size_t cur = pos, want_cur = pos;
         uint32_t code = 0;
-        if (!lay_code_at(&ctx, &cur, &code)) {
+        if (!fi_code_at(&ctx, &cur, &code)) {
             EXPECT_EQ(cur, pos);
             return;
         }
@@ -91,14 +91,14 @@ TEST(LayoutItems, CodesReadAsTheTokenReader)
 
 // Glyph names: the same bytes (cut to the buffer, escapes decoded by the
 // token reader), the same end, and no name where rd_name finds none.
-TEST(LayoutItems, GlyphNamesReadAsTheTokenReader)
+TEST(FontItems, GlyphNamesReadAsTheTokenReader)
 {
     each_position([](const ppdf_ctx &ctx, const std::string &s, size_t pos) {
         if (pos >= ctx.size || ctx.data[pos] != '/') return;
         char want[kType1NameCap], got[kType1NameCap];
         size_t want_end = pos, cur = pos;
         const bool want_ok = rd_name(&ctx, pos, want, sizeof want, &want_end) >= 0;
-        const bool ok = lay_glyph_name_at(&ctx, &cur, got);
+        const bool ok = fi_glyph_name_at(&ctx, &cur, got);
         ASSERT_EQ(ok, want_ok) << '"' << s << "\" at " << pos;
         if (!ok) {
             EXPECT_EQ(cur, pos);
