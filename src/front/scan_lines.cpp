@@ -1,0 +1,99 @@
+// scan_lines.cpp - the exported entry that shows what OCR reads on page 1
+// of a scan: the recognised lines of the whole page, with their sizes and
+// places, for hosts such as "folionym info --layout".
+#include <cstdlib>
+#include <cstring>
+
+#include "folionym.h"
+#include "front/front_internal.h"
+#include "layout/layout.h"
+#include "ocr/ocr.h"
+#include "pdf/pdf_internal.h"
+
+namespace {
+
+// The time for reading the page of one file.
+constexpr int kOcrTimeMs = 30000;
+
+struct lines_job {
+    ppdf_layout_line *lines;
+    int max;
+    int n;  // lines written; 0 when page 1 needs no OCR, -1 failed
+};
+
+// Copies the line s into the host's record, its texts zero after the NUL.
+void copy_line(const lay_line &s, ppdf_layout_line *d)
+{
+    const size_t tn = strnlen(s.text, sizeof d->text - 1);
+    memset(d, 0, sizeof *d);
+    memcpy(d->text, s.text, tn);
+    d->size = s.size;
+    d->x = s.x;
+    d->y = s.y;
+    d->width = s.width;
+    d->page = s.page;
+    d->angle = s.angle;
+}
+
+// The parse's after-layout hook: reads the whole of page 1 when it is a
+// scan, while the parse (whose bytes the images are decoded from) is open.
+void read_lines(ppdf_ctx *ctx, lay_text *layout, void *user)
+{
+    lines_job *job = static_cast<lines_job *>(user);
+    if (ctx->result->encrypted == 1) {
+        set_error("PDF is encrypted and needs a password");
+        job->n = -1;
+        return;
+    }
+    if (!ocr_page_is_image(layout)) {
+        set_error("page 1 is no scan: it shows text");
+        job->n = 0;
+        return;
+    }
+    lay_text *o = static_cast<lay_text *>(malloc(sizeof(lay_text)));
+    if (!o) {
+        set_error("out of memory");
+        job->n = -1;
+        return;
+    }
+    ocr_region region = ocr_region::whole;
+    char why[512];
+    const int n = ocr_read_page(ctx, layout, &region, kOcrTimeMs, o, why, sizeof why);
+    if (n < 0) {
+        set_error("page 1 is an image, and %s", why);
+        job->n = -1;
+    } else {
+        job->n = n < job->max ? n : job->max;
+        for (int i = 0; i < job->n; i++) copy_line(o->lines[i], &job->lines[i]);
+        set_error("no error");
+    }
+    free(o);
+}
+
+} // namespace
+
+int folionym_ocr_lines(const char *path, struct ppdf_layout_line *lines, int max_lines)
+{
+    if (!path || max_lines < 0 || (max_lines > 0 && !lines)) {
+        set_error("no file or no room for lines given");
+        return -1;
+    }
+    auto *result = static_cast<ppdf_result *>(malloc(sizeof(ppdf_result)));
+    auto *layout = static_cast<lay_text *>(malloc(sizeof(lay_text)));
+    lines_job job{lines, max_lines, -1};
+    uint64_t too_large = 0;
+    pdf_read_opts opts{};
+    opts.smart = 1;
+    opts.too_large = &too_large;
+    opts.after_layout = read_lines;
+    opts.after_user = &job;
+    if (!result || !layout) {
+        set_error("out of memory");
+    } else if (!is_regular_file(path) || !pdf_read(path, &opts, result, layout)) {
+        set_read_error(path, too_large);
+        job.n = -1;
+    }
+    free(layout);
+    free(result);
+    return job.n;
+}
