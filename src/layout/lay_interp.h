@@ -145,5 +145,9 @@ void close_run(interp *ip);
 // Composes the open run's accents drawn over their letters and drops its
 // glyphs drawn twice in one place (lay_accent.cpp).
 void compose_run(interp *ip);
+// An inline image whose dictionary starts at p (after BI): its data
+// stepped over, and on page 1 the image kept (lay_inline_image.cpp).
+// Returns where the scan goes on, after its EI.
+size_t inline_image(interp *ip, size_t p);
 
 } // namespace lay_interp

@@ -44,14 +44,23 @@ struct lay_page {
     double height;
 };
 
-// Image XObjects that page 1 draws (directly or through forms), kept
-// for reading a scanned page: the image dictionary's position and the
-// matrix that maps the image's unit square onto the visible page (points,
-// y down from the top edge).  Each image once, in drawing order.
+// Images that page 1 draws (directly or through forms), kept for reading
+// a scanned page: the image dictionary's position and the matrix that
+// maps the image's unit square onto the visible page (points, y down from
+// the top edge).  Each image XObject once, in drawing order.  An inline
+// image (BI ... ID ... EI) keeps its dictionary (keys and names written
+// out in full) and its data in lay_text's inline_bytes: dict is then the
+// dictionary's offset there, dict_len its length (0 for an XObject), its
+// data_len bytes of data follow it, and cs is the position in the file of
+// a colour space it names from the page's resources (0 none).
 inline constexpr int LAY_MAX_IMAGES = 16;
+inline constexpr uint32_t LAY_INLINE_BYTES = 2u << 20;
 struct lay_image {
     size_t dict;
     double ctm[6];
+    uint32_t dict_len = 0;
+    uint32_t data_len = 0;
+    size_t cs = 0;
 };
 
 // The result of one layout reading.  Large: allocate it on the heap.
@@ -62,6 +71,8 @@ struct lay_text {
     int32_t page_count;  // pages read (page 1, then more until text, at most 3)
     lay_image images[LAY_MAX_IMAGES];
     int32_t image_count;  // images of page 1 kept
+    uint32_t inline_used;  // bytes of inline_bytes in use
+    uint8_t inline_bytes[LAY_INLINE_BYTES];
 };
 
 // Reads the first pages of the loaded document ctx into *out: its counts

@@ -455,6 +455,7 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     out->line_count = 0;
     out->page_count = 0;
     out->image_count = 0;
+    out->inline_used = 0;
     memset(out->pages, 0, sizeof out->pages);
     size_t cat, v, root;
     int64_t num;

@@ -231,7 +231,12 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
     for (int i = 0; i < lay->image_count && now_ms() - start < time_ms; i++) {
         img_grey img;
         char w[256];
-        if (!image_decode(ctx, lay->images[i].dict, api, &img, w, sizeof w)) {
+        const lay_image &im = lay->images[i];
+        const bool ok = im.dict_len ? image_decode_inline(ctx, lay->inline_bytes + im.dict, im.dict_len,
+                                                          lay->inline_bytes + im.dict + im.dict_len, im.data_len, im.cs,
+                                                          api, &img, w, sizeof w)
+                                    : image_decode(ctx, im.dict, api, &img, w, sizeof w);
+        if (!ok) {
             if (!first_why[0]) snprintf(first_why, sizeof first_why, "%s", w);
             continue;
         }

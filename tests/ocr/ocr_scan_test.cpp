@@ -42,6 +42,9 @@ TEST(OcrScan, ScansGetTheirTitles)
         {"memo-g3-k1.pdf", "Server Migration Plan.pdf"},
         {"notes-jpx.pdf", "Lecture Notes on Linear Algebra.pdf"},
         {"budget-rotated.pdf", "Annual Budget Overview.pdf"},
+        // Inline images (BI ... ID ... EI) with abbreviated keys and filters.
+        {"invoice-inline-g4.pdf", "Invoice for Consulting Services.pdf"},
+        {"invoice-inline-jpeg.pdf", "Invoice for Consulting Services.pdf"},
         // The title set low, below the institution's name: not the top alone.
         {"cover-g4.pdf", "Flood Risk in Small River Basins.pdf"},
     };
