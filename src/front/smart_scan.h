@@ -7,6 +7,8 @@
 
 struct ppdf_ctx;
 struct lay_text;
+struct lay_glyphs;
+struct ppdf_result;
 
 // One file's choice, made while its parse is still open (the images are
 // decoded from it).
@@ -25,3 +27,15 @@ void scan_after_layout(ppdf_ctx *ctx, lay_text *layout, void *user);
 // The stem of the job's file: the choice made in the hook, else
 // smart_stem's.  Same contract as smart_stem.
 int scan_stem(const scan_job *job, const ppdf_result *r, const lay_text *lay, char out[kNameBufSize]);
+
+// Reads page 1 with OCR for a name (the top of it, then all of it): its
+// images composed, and the glyphs given drawn over them.  Writes out and
+// returns true, or sets the reason and returns false.
+bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, const lay_glyphs *glyphs, int strategy,
+               char out[kNameBufSize]);
+
+// When page 1 shows text that cannot be read (no line, or lines of a
+// font's codes rather than words) and no name was found, its glyphs are
+// rendered and read with OCR (smart_scan_glyphs.cpp); the job takes the
+// name found, and keeps its reason when none is.
+void scan_unreadable_text(ppdf_ctx *ctx, const lay_text *layout, scan_job *job);

@@ -53,7 +53,7 @@ struct lay_page {
 // dictionary's offset there, dict_len its length (0 for an XObject), its
 // data_len bytes of data follow it, and cs is the position in the file of
 // a colour space it names from the page's resources (0 none).
-inline constexpr int LAY_MAX_IMAGES = 16;
+inline constexpr int LAY_MAX_IMAGES = 512;
 inline constexpr uint32_t LAY_INLINE_BYTES = 2u << 20;
 struct lay_image {
     size_t dict;
@@ -74,6 +74,34 @@ struct lay_text {
     uint32_t inline_used;  // bytes of inline_bytes in use
     uint8_t inline_bytes[LAY_INLINE_BYTES];
 };
+
+// The glyphs page 1 shows, for rendering text that cannot be read (fonts
+// without a usable encoding): each with its font dictionary's position,
+// the font's kind (0 simple, 1 Type0), its code (a Type0 font's bytes
+// big-endian) and the matrix that maps its text space, one unit scaled by
+// the font size, onto the visible page (points, y down).  Type 3 glyphs
+// are not listed: their procedures are run, and the image masks of bitmap
+// fonts join the page's images.
+// A simple font's glyph also keeps the name its /Differences give the
+// code ("" none), by which a Type 1 or CFF program finds it.
+inline constexpr int LAY_MAX_GLYPHS = 4096;
+struct lay_glyph_rec {
+    size_t font;
+    int32_t kind;
+    uint32_t code;
+    double m[6];
+    char name[32];
+};
+struct lay_glyphs {
+    lay_glyph_rec g[LAY_MAX_GLYPHS];
+    int32_t count;     // glyphs listed
+    int32_t drawn;     // Type 3 glyphs whose procedures were run
+};
+
+// Reads page 1 again as layout_read does, with every glyph it shows put
+// into *glyphs and its images (those of Type 3 glyphs among them) into
+// *out, whose lines are those of page 1.  Returns the glyphs listed.
+int layout_read_glyphs(ppdf_ctx *ctx, lay_text *out, lay_glyphs *glyphs);
 
 // Reads the first pages of the loaded document ctx into *out: its counts
 // and pages are reset first, lines[0, line_count) are written (every field

@@ -444,11 +444,10 @@ bool page_has_words(const lay_text *out, int p)
     return false;
 }
 
-} // namespace
-
 // Page 1, then the following pages while no line with words has been
-// found, at most LAY_MAX_PAGES of them.
-int layout_read(ppdf_ctx *ctx, lay_text *out)
+// found, at most LAY_MAX_PAGES of them; page 1 alone when its glyphs are
+// listed.
+int read_layout(ppdf_ctx *ctx, lay_text *out, lay_glyphs *glyphs)
 {
     // The record is some 450 KB: only its counts and pages are reset here,
     // and each line is cleared as it is written.
@@ -503,10 +502,11 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
             }
             if (i >= pl.count) break;
             rd.images_to = i == 0 ? out : nullptr;
+            rd.glyphs_to = glyphs;
             read_page(&rd, pl.pages[i]);
             out->pages[i] = lay_page{rd.page_w, rd.page_h};
             out->page_count = i + 1;
-            if (lay_build_lines(&rd, out, i) > 0 && page_has_words(out, i)) break;
+            if ((lay_build_lines(&rd, out, i) > 0 && page_has_words(out, i)) || glyphs) break;
         }
     }
     lay_fonts_free(&rd);
@@ -518,4 +518,16 @@ int layout_read(ppdf_ctx *ctx, lay_text *out)
     free(rd.res.names);
     ni_free(&rd.res.index);
     return out->line_count;
+}
+
+} // namespace
+
+int layout_read(ppdf_ctx *ctx, lay_text *out) { return read_layout(ctx, out, nullptr); }
+
+int layout_read_glyphs(ppdf_ctx *ctx, lay_text *out, lay_glyphs *glyphs)
+{
+    glyphs->count = 0;
+    glyphs->drawn = 0;
+    read_layout(ctx, out, glyphs);
+    return glyphs->count;
 }

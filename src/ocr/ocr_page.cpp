@@ -201,7 +201,7 @@ bool ocr_page_is_image(const lay_text *lay)
 }
 
 int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int time_ms, lay_text *out, char *why,
-                  size_t cap)
+                  size_t cap, const lay_glyphs *glyphs)
 {
     ocr_region &region = *region_io;
     const double start = now_ms();
@@ -244,9 +244,10 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
         free(img.px);
         drawn++;
     }
+    if (glyphs) drawn += raster_glyphs(&r, ctx, glyphs, api);
     if (!drawn) {
         raster_free(&r);
-        snprintf(why, cap, "%s", first_why[0] ? first_why : "page 1 shows no image");
+        snprintf(why, cap, "%s", first_why[0] ? first_why : glyphs ? "no glyph of page 1 can be drawn" : "page 1 shows no image");
         return -1;
     }
     invert_dark_tiles(&r);
@@ -271,7 +272,7 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
         // that cuts every line short.  Read all of it.
         api->release(words);
         region = ocr_region::whole;
-        return ocr_read_page(ctx, lay, region_io, time_ms - static_cast<int>(now_ms() - start), out, why, cap);
+        return ocr_read_page(ctx, lay, region_io, time_ms - static_cast<int>(now_ms() - start), out, why, cap, glyphs);
     }
     for (int i = 0; i < count;) {
         int j = i + 1;

@@ -1,0 +1,59 @@
+// smart_scan_glyphs.cpp - names for documents whose page 1 shows text
+// that cannot be read: fonts without a usable encoding (subset fonts
+// without a ToUnicode map, glyph names such as /g12, bitmap fonts whose
+// codes name no letters) leave no line or lines of codes.  Their glyphs
+// are rendered into the raster that scans are read from, and read with
+// OCR.
+#include <cstdlib>
+#include <cstring>
+
+#include "front/smart_internal.h"
+#include "front/smart_scan.h"
+#include "layout/layout.h"
+#include "ocr/ocr.h"
+#include "pdf/pdf_internal.h"
+
+namespace {
+
+// Glyphs fewer than this make no title worth the OCR.
+constexpr int kMinGlyphs = 6;
+
+// Whether page 1's text fails to read as words: no line, or most of its
+// characters in lines that read as a font's codes.
+bool page_text_unreadable(const lay_text *lay)
+{
+    size_t all = 0, garbled = 0;
+    for (int i = 0; i < lay->line_count; i++) {
+        const lay_line &l = lay->lines[i];
+        if (l.page != 0 || (l.look & LAY_INVISIBLE)) continue;
+        char cleaned[kNameBufSize];
+        const size_t n = smart_clean(l.text, cleaned);
+        all += n;
+        if (smart_garbled(cleaned)) garbled += n;
+    }
+    return all == 0 || 2 * garbled > all;
+}
+
+} // namespace
+
+void scan_unreadable_text(ppdf_ctx *ctx, const lay_text *layout, scan_job *job)
+{
+    if (!page_text_unreadable(layout) || !ocr_api()) return;
+    lay_text *pics = static_cast<lay_text *>(malloc(sizeof(lay_text)));
+    lay_glyphs *glyphs = static_cast<lay_glyphs *>(malloc(sizeof(lay_glyphs)));
+    char kept[kErrorSize];
+    memcpy(kept, g_last_error, sizeof kept);
+    const char *kept_source = g_name_source;
+    char stem[kNameBufSize];
+    if (pics && glyphs && (layout_read_glyphs(ctx, pics, glyphs) + glyphs->drawn >= kMinGlyphs) &&
+        read_scan(ctx, ctx->result, pics, glyphs, job->strategy & kStrategyMask, stem)) {
+        memcpy(job->stem, stem, sizeof stem);
+        job->ok = 1;
+    } else {
+        // The reason the text gave stands.
+        memcpy(g_last_error, kept, sizeof kept);
+        g_name_source = kept_source;
+    }
+    free(glyphs);
+    free(pics);
+}
