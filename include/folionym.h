@@ -115,7 +115,9 @@ FOLIONYM_API const char *folionym_last_result_path(void);
 FOLIONYM_API const char *folionym_last_source(void);
 
 /* The lines that OCR reads on page 1 when page 1 is a scan (an image
-   over the page and no text): the whole page recognised, each line with
+   over the page and no text) or shows text that cannot be read (fonts
+   whose codes say no letters; its glyphs are rendered for the OCR): the
+   whole page recognised, each line with
    its text, its size (the height its letters are set in, in points) and
    place in points on the visible page as ppdf_layout gives them (font
    empty, page 0, angle 0), in reading order.  Needs the OCR part,

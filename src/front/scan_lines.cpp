@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "folionym.h"
+#include "front/smart_scan.h"
 #include "front/front_internal.h"
 #include "layout/layout.h"
 #include "ocr/ocr.h"
@@ -36,7 +37,8 @@ void copy_line(const lay_line &s, ppdf_layout_line *d)
 }
 
 // The parse's after-layout hook: reads the whole of page 1 when it is a
-// scan, while the parse (whose bytes the images are decoded from) is open.
+// scan or shows text that cannot be read, while the parse (whose bytes
+// the images and fonts are decoded from) is open.
 void read_lines(ppdf_ctx *ctx, lay_text *layout, void *user)
 {
     lines_job *job = static_cast<lines_job *>(user);
@@ -45,22 +47,29 @@ void read_lines(ppdf_ctx *ctx, lay_text *layout, void *user)
         job->n = -1;
         return;
     }
-    if (!ocr_page_is_image(layout)) {
+    // A page of text that cannot be read is read from its glyphs.
+    glyph_page gp{nullptr, nullptr};
+    const bool image = ocr_page_is_image(layout);
+    if (!image && !glyph_page_read(ctx, layout, &gp)) {
+        glyph_page_free(&gp);
         set_error("page 1 is no scan: it shows text");
         job->n = 0;
         return;
     }
     lay_text *o = static_cast<lay_text *>(malloc(sizeof(lay_text)));
     if (!o) {
+        glyph_page_free(&gp);
         set_error("out of memory");
         job->n = -1;
         return;
     }
     ocr_region region = ocr_region::whole;
     char why[512];
-    const int n = ocr_read_page(ctx, layout, &region, kOcrTimeMs, o, why, sizeof why);
+    const int n = image ? ocr_read_page(ctx, layout, &region, kOcrTimeMs, o, why, sizeof why)
+                        : ocr_read_page(ctx, gp.pics, &region, kOcrTimeMs, o, why, sizeof why, gp.glyphs);
+    glyph_page_free(&gp);
     if (n < 0) {
-        set_error("page 1 is an image, and %s", why);
+        set_error("page 1 %s, and %s", image ? "is an image" : "shows text that cannot be read", why);
         job->n = -1;
     } else {
         job->n = n < job->max ? n : job->max;

@@ -39,3 +39,13 @@ bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, const l
 // rendered and read with OCR (smart_scan_glyphs.cpp); the job takes the
 // name found, and keeps its reason when none is.
 void scan_unreadable_text(ppdf_ctx *ctx, const lay_text *layout, scan_job *job);
+
+// Page 1's glyphs and images read again for rendering (layout_read_glyphs)
+// when its text cannot be read and the OCR part is there: true when
+// enough glyphs can be drawn.  glyph_page_free releases both either way.
+struct glyph_page {
+    lay_text *pics;
+    lay_glyphs *glyphs;
+};
+bool glyph_page_read(ppdf_ctx *ctx, const lay_text *layout, glyph_page *gp);
+void glyph_page_free(glyph_page *gp);

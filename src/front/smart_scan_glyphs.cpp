@@ -36,17 +36,31 @@ bool page_text_unreadable(const lay_text *lay)
 
 } // namespace
 
+bool glyph_page_read(ppdf_ctx *ctx, const lay_text *layout, glyph_page *gp)
+{
+    gp->pics = nullptr;
+    gp->glyphs = nullptr;
+    if (!page_text_unreadable(layout) || !ocr_api()) return false;
+    gp->pics = static_cast<lay_text *>(malloc(sizeof(lay_text)));
+    gp->glyphs = static_cast<lay_glyphs *>(malloc(sizeof(lay_glyphs)));
+    return gp->pics && gp->glyphs && layout_read_glyphs(ctx, gp->pics, gp->glyphs) + gp->glyphs->drawn >= kMinGlyphs;
+}
+
+void glyph_page_free(glyph_page *gp)
+{
+    free(gp->glyphs);
+    free(gp->pics);
+}
+
 void scan_unreadable_text(ppdf_ctx *ctx, const lay_text *layout, scan_job *job)
 {
-    if (!page_text_unreadable(layout) || !ocr_api()) return;
-    lay_text *pics = static_cast<lay_text *>(malloc(sizeof(lay_text)));
-    lay_glyphs *glyphs = static_cast<lay_glyphs *>(malloc(sizeof(lay_glyphs)));
     char kept[kErrorSize];
     memcpy(kept, g_last_error, sizeof kept);
     const char *kept_source = g_name_source;
     char stem[kNameBufSize];
-    if (pics && glyphs && (layout_read_glyphs(ctx, pics, glyphs) + glyphs->drawn >= kMinGlyphs) &&
-        read_scan(ctx, ctx->result, pics, glyphs, job->strategy & kStrategyMask, stem)) {
+    glyph_page gp;
+    if (glyph_page_read(ctx, layout, &gp) &&
+        read_scan(ctx, ctx->result, gp.pics, gp.glyphs, job->strategy & kStrategyMask, stem)) {
         memcpy(job->stem, stem, sizeof stem);
         job->ok = 1;
     } else {
@@ -54,6 +68,5 @@ void scan_unreadable_text(ppdf_ctx *ctx, const lay_text *layout, scan_job *job)
         memcpy(g_last_error, kept, sizeof kept);
         g_name_source = kept_source;
     }
-    free(glyphs);
-    free(pics);
+    glyph_page_free(&gp);
 }

@@ -267,9 +267,10 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
         snprintf(why, cap, "%s", left > 0 ? w : "the time for OCR ran out");
         return -1;
     }
-    if (region == ocr_region::top && (turned == 90 || turned == 270)) {
-        // A page scanned sideways: its top part is a side of the page
-        // that cuts every line short.  Read all of it.
+    if (region == ocr_region::top && turned != 0) {
+        // A page scanned sideways or upside down: its top part is a side
+        // of the page that cuts every line short, or its foot.  Read all
+        // of it.
         api->release(words);
         region = ocr_region::whole;
         return ocr_read_page(ctx, lay, region_io, time_ms - static_cast<int>(now_ms() - start), out, why, cap, glyphs);

@@ -45,6 +45,11 @@ TEST(OcrScan, ScansGetTheirTitles)
         // Inline images (BI ... ID ... EI) with abbreviated keys and filters.
         {"invoice-inline-g4.pdf", "Invoice for Consulting Services.pdf"},
         {"invoice-inline-jpeg.pdf", "Invoice for Consulting Services.pdf"},
+        // Text that cannot be read, named from its rendered glyphs: Type 3
+        // bitmap fonts whose codes and names say nothing, TrueType subsets
+        // without their ToUnicode maps.
+        {"unreadable-type3.pdf", "Spectral Methods for Coastal Waves.pdf"},
+        {"unreadable-truetype.pdf", "Spectral Methods for Coastal Waves.pdf"},
         // The title set low, below the institution's name: not the top alone.
         {"cover-g4.pdf", "Flood Risk in Small River Basins.pdf"},
     };
@@ -112,6 +117,22 @@ TEST(OcrScan, TheLinesOfAScanComeWithSizesAndPlaces)
     EXPECT_LT(lines[title].size, 32);
     // Room for one line: one line written.
     EXPECT_EQ(folionym_ocr_lines(fixture("cover-g4.pdf").c_str(), lines.data(), 1), 1);
+}
+
+TEST(OcrScan, TheLinesOfUnreadableTextComeFromItsGlyphs)
+{
+    NEED_OCR_PART();
+    std::vector<ppdf_layout_line> lines(16);
+    const int n = folionym_ocr_lines(fixture("unreadable-type3.pdf").c_str(), lines.data(), 16);
+    ASSERT_EQ(n, 3) << folionym_last_error();
+    // Sizes and places as the fonts set them (17.28 and 12 points; the
+    // title's baseline 141.9 points from the top edge).
+    EXPECT_STREQ(lines[0].text, "Spectral Methods for Coastal Waves");
+    EXPECT_NEAR(lines[0].size, 17.28, 1.0);
+    EXPECT_NEAR(lines[0].y, 142, 5);
+    EXPECT_NEAR(lines[0].x, 150, 3);
+    EXPECT_STREQ(lines[1].text, "Harbour Research Group");
+    EXPECT_NEAR(lines[1].size, 12, 1.0);
 }
 
 TEST(OcrScan, NoLinesWhereThereIsNoScan)

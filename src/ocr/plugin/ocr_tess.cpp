@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include <tesseract/capi.h>
@@ -53,8 +54,8 @@ TessBaseAPI *engine_for(const char *lang, char *why, size_t cap)
     return e.api;
 }
 
-// The clockwise turn that makes the page upright, 0 when it is or when
-// orientation detection is not installed or not sure.
+// The clockwise turn that makes the page upright, -1 when orientation
+// detection is not installed or not sure (a page of a few lines).
 int upright_turn(const unsigned char *grey, int w, int h, int dpi)
 {
     engine &e = t_engine;
@@ -64,15 +65,15 @@ int upright_turn(const unsigned char *grey, int w, int h, int dpi)
         e.osd_state = e.osd && TessBaseAPIInit3(e.osd, nullptr, "osd") == 0 ? 1 : -1;
         if (e.osd_state == 1) TessBaseAPISetPageSegMode(e.osd, tesseract::PSM_OSD_ONLY);
     }
-    if (e.osd_state != 1) return 0;
+    if (e.osd_state != 1) return -1;
     TessBaseAPISetImage(e.osd, grey, w, h, 1, w);
     TessBaseAPISetSourceResolution(e.osd, dpi);
     int deg = 0;
     float conf = 0, script_conf = 0;
-    if (!TessBaseAPIDetectOrientationScript(e.osd, &deg, &conf, nullptr, &script_conf)) deg = 0;
+    const bool found = TessBaseAPIDetectOrientationScript(e.osd, &deg, &conf, nullptr, &script_conf);
     TessBaseAPIClear(e.osd);
     // Detection on a page of little text guesses; below this it is left.
-    if (conf < 2.0f) return 0;
+    if (!found || conf < 2.0f) return -1;
     return (360 - deg) % 360;
 }
 
@@ -98,23 +99,11 @@ void turn(const unsigned char *grey, int *w, int *h, int turn_deg, std::vector<u
     }
 }
 
-} // namespace
-
-int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *lang, int time_ms,
-                  folionym_ocr_word **words, int *count, int *turned, char *why, size_t cap)
+// Recognises the words of grey (w x h) within time_ms into *got; false
+// when the time ran out.
+bool read_words(TessBaseAPI *api, const unsigned char *grey, int w, int h, int dpi, int time_ms,
+                std::vector<folionym_ocr_word> *got)
 {
-    *words = nullptr;
-    *count = 0;
-    *turned = 0;
-    TessBaseAPI *api = engine_for(lang && *lang ? lang : "eng", why, cap);
-    if (!api) return 0;
-    std::vector<unsigned char> upright;
-    const int t = upright_turn(grey, w, h, dpi);
-    if (t) {
-        turn(grey, &w, &h, t, &upright);
-        grey = upright.data();
-        *turned = t;
-    }
     TessBaseAPISetImage(api, grey, w, h, 1, w);
     TessBaseAPISetSourceResolution(api, dpi);
     ETEXT_DESC *monitor = TessMonitorCreate();
@@ -123,10 +112,8 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
     if (monitor) TessMonitorDelete(monitor);
     if (rc != 0) {
         TessBaseAPIClear(api);
-        say(why, cap, "the OCR did not finish within %d ms", time_ms);
-        return 0;
+        return false;
     }
-    std::vector<folionym_ocr_word> got;
     TessResultIterator *ri = TessBaseAPIGetIterator(api);
     int line = -1;
     int bx0 = -1, by0 = 0, bx1 = -1, by1 = 0;  // the current line's baseline
@@ -145,18 +132,94 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
                 wd.base_y = bx1 != bx0 ? by0 + (by1 - by0) * (cx - bx0) / (bx1 - bx0) : wd.y1;
                 wd.confidence = TessResultIteratorConfidence(ri, tesseract::RIL_WORD);
                 snprintf(wd.text, sizeof wd.text, "%s", text);
-                got.push_back(wd);
+                got->push_back(wd);
             }
             if (text) TessDeleteText(text);
         } while (TessResultIteratorNext(ri, tesseract::RIL_WORD));
         TessResultIteratorDelete(ri);
     }
     TessBaseAPIClear(api);
-    if (!got.empty()) {
-        *words = static_cast<folionym_ocr_word *>(malloc(got.size() * sizeof(folionym_ocr_word)));
+    return true;
+}
+
+// How well words read: their characters weighted by the recognizer's
+// confidence (0-100), and that confidence on average.  Text read upside
+// down comes back as short words of little confidence; words read down a
+// page lying on its side stand taller than wide, and count for nothing.
+struct reading_quality {
+    double weighted = 0, mean = 0;
+};
+reading_quality quality_of(const std::vector<folionym_ocr_word> &words)
+{
+    reading_quality q;
+    double chars = 0;
+    for (const folionym_ocr_word &w : words) {
+        const size_t n = strlen(w.text);
+        chars += static_cast<double>(n);
+        if (n >= 3 && (w.y1 - w.y0) * 2 > (w.x1 - w.x0) * 3) continue;
+        q.weighted += static_cast<double>(n) * w.confidence;
+    }
+    q.mean = chars > 0 ? q.weighted / chars : 0;
+    return q;
+}
+
+// A reading this sure needs no other turn tried.
+constexpr double kSureMean = 75;
+
+double now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+} // namespace
+
+// When orientation detection is not sure (or not installed), the page is
+// read as it is and, while that reading is unsure, turned half round and
+// either way sideways: the best reading is kept.
+int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *lang, int time_ms,
+                  folionym_ocr_word **words, int *count, int *turned, char *why, size_t cap)
+{
+    *words = nullptr;
+    *count = 0;
+    *turned = 0;
+    TessBaseAPI *api = engine_for(lang && *lang ? lang : "eng", why, cap);
+    if (!api) return 0;
+    const double start = now_ms();
+    const int detected = upright_turn(grey, w, h, dpi);
+    const int tries[] = {detected > 0 ? detected : 0, 180, 90, 270};
+    const int ntries = detected >= 0 ? 1 : 4;
+    std::vector<folionym_ocr_word> best;
+    double best_q = -1;
+    std::vector<unsigned char> turned_px;
+    for (int i = 0; i < ntries; i++) {
+        const int left = time_ms - static_cast<int>(now_ms() - start);
+        if (i > 0 && left <= 0) break;
+        int tw = w, th = h;
+        const unsigned char *px = grey;
+        if (tries[i]) {
+            turn(grey, &tw, &th, tries[i], &turned_px);
+            px = turned_px.data();
+        }
+        std::vector<folionym_ocr_word> got;
+        if (!read_words(api, px, tw, th, dpi, left, &got)) {
+            if (i == 0) return say(why, cap, "the OCR did not finish within %d ms", time_ms), 0;
+            break;
+        }
+        const reading_quality q = quality_of(got);
+        if (q.weighted > best_q) {
+            best_q = q.weighted;
+            best.swap(got);
+            *turned = tries[i];
+        }
+        if (quality_of(best).mean >= kSureMean) break;
+    }
+    if (!best.empty()) {
+        *words = static_cast<folionym_ocr_word *>(malloc(best.size() * sizeof(folionym_ocr_word)));
         if (!*words) return say(why, cap, "out of memory"), 0;
-        memcpy(*words, got.data(), got.size() * sizeof(folionym_ocr_word));
-        *count = static_cast<int>(got.size());
+        memcpy(*words, best.data(), best.size() * sizeof(folionym_ocr_word));
+        *count = static_cast<int>(best.size());
     }
     return 1;
 }
