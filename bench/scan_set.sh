@@ -30,9 +30,7 @@ while IFS= read -r rel; do
     kind=${kinds[$((i % ${#kinds[@]}))]}
     name=$(printf 'scan%03d-%s' "$i" "$kind")
     dpi=$((150 + (i * 50) % 200))
-    mode=-gray
-    [ "$kind" = g4 ] && mode=-mono
-    pdftoppm -r "$dpi" -f 1 -l 1 -singlefile $mode -png "$files/$rel" "$work/page"
+    pdftoppm -r "$dpi" -f 1 -l 1 -singlefile -gray -png "$files/$rel" "$work/page"
     $py - "$work/page.png" "$work/$name" "$kind" "$dpi" <<'PY'
 import random, sys
 from PIL import Image, ImageFilter
@@ -54,7 +52,9 @@ elif kind == 'noisy':
         px[x, y] = random.choice([0, 90, 255])
     im = im.filter(ImageFilter.GaussianBlur(0.7)).point(lambda v: 40 + v * 200 // 255)
 if kind == 'g4':
-    im.convert('1').save(base + '.tif', compression='group4', dpi=(dpi, dpi))
+    # A scanner's bilevel mode: one threshold, no dithering.
+    im = im.point(lambda v: 255 if v > 160 else 0).convert('1', dither=Image.Dither.NONE)
+    im.save(base + '.tif', compression='group4', dpi=(dpi, dpi))
 elif kind in ('jpeg', 'skew', 'noisy', 'rot90', 'rot180'):
     im.save(base + '.jpg', quality=random.choice([35, 50, 75]), dpi=(dpi, dpi))
 else:

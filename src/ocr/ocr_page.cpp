@@ -6,11 +6,13 @@
 #include "ocr/ocr.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "image/image.h"
 #include "layout/layout.h"
@@ -138,28 +140,42 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
 
 // Light text on a dark ground (a title band, a slide, a negative) is
 // turned into dark text on light: the recognizer reads only the one.  A
-// tile of half an inch whose commonest grey is a dark grey or colour is
-// inverted.  Tiles are large so that one inside the strokes of large bold
-// type still shows mostly the paper around them (and black ones are left
-// as they are); a dark picture so turned becomes a light one, which the
-// recognizer passes over as well.
+// tile of half an inch is inverted when the commonest grey of it and the
+// tiles around it (an inch and a half) is a dark grey or colour: large
+// light letters fill some tiles of a band on their own, and would stay
+// light there, cut out of their words.  The window is large so that one
+// inside the strokes of large bold type still shows mostly the paper
+// around them (and black grounds are left as they are); a dark picture so
+// turned becomes a light one, which the recognizer passes over as well.
 void invert_dark_tiles(raster *r)
 {
     const int t = std::max(16, static_cast<int>(r->dpi / 2));
-    for (int ty = 0; ty < r->h; ty += t)
-        for (int tx = 0; tx < r->w; tx += t) {
-            const int x1 = std::min(r->w, tx + t), y1 = std::min(r->h, ty + t);
-            uint32_t hist[16] = {};
-            for (int y = ty; y < y1; y++)
-                for (int x = tx; x < x1; x++) hist[r->px[static_cast<size_t>(y) * r->w + x] >> 4]++;
-            const int common = static_cast<int>(std::max_element(hist, hist + 16) - hist);
-            if (common * 16 < kInkLimit || common * 16 >= kDarkGround) continue;
-            for (int y = ty; y < y1; y++)
-                for (int x = tx; x < x1; x++) {
-                    uint8_t &p = r->px[static_cast<size_t>(y) * r->w + x];
-                    p = static_cast<uint8_t>(255 - p);
+    const int tw = (r->w + t - 1) / t, th = (r->h + t - 1) / t;
+    std::vector<std::array<uint32_t, 16>> hist(static_cast<size_t>(tw) * th);
+    for (int y = 0; y < r->h; y++) {
+        const uint8_t *row = r->px + static_cast<size_t>(y) * r->w;
+        std::array<uint32_t, 16> *line = &hist[static_cast<size_t>(y / t) * tw];
+        for (int x = 0; x < r->w; x++) line[x / t][row[x] >> 4]++;
+    }
+    std::vector<uint8_t> flip(hist.size());
+    for (int ty = 0; ty < th; ty++)
+        for (int tx = 0; tx < tw; tx++) {
+            uint32_t sum[16] = {};
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    const int y = ty + dy, x = tx + dx;
+                    if (y < 0 || y >= th || x < 0 || x >= tw) continue;
+                    for (int k = 0; k < 16; k++) sum[k] += hist[static_cast<size_t>(y) * tw + x][k];
                 }
+            const int common = static_cast<int>(std::max_element(sum, sum + 16) - sum);
+            flip[static_cast<size_t>(ty) * tw + tx] = common * 16 >= kInkLimit && common * 16 < kDarkGround;
         }
+    for (int y = 0; y < r->h; y++) {
+        uint8_t *row = r->px + static_cast<size_t>(y) * r->w;
+        const uint8_t *f = &flip[static_cast<size_t>(y / t) * tw];
+        for (int x = 0; x < r->w; x++)
+            if (f[x / t]) row[x] = static_cast<uint8_t>(255 - row[x]);
+    }
 }
 
 // Whether the largest text of the page stands in its first top_rows rows,
