@@ -21,25 +21,14 @@ namespace {
 // from its top, where titles are: a page of bitmap text has thousands.
 constexpr double kTopShare = 0.5;
 
-// The position of the value at pos, a reference followed (once).
-size_t deref(const ppdf_ctx *ctx, size_t pos)
-{
-    size_t cur = pos, obj;
-    rd_skip_ws(ctx, &cur);
-    size_t at = cur;
-    int64_t num;
-    if (rd_ref(ctx, &at, &num) && ctx_obj_value(ctx, num, &obj)) return obj;
-    return cur;
-}
-
 // The glyph name /Differences gives code c in the font dictionary at
 // font; false when it names none.
 bool differences_name(ppdf_ctx *ctx, size_t font, uint32_t c, char (&name)[kType1NameCap])
 {
     size_t enc, diff, open;
-    if (!dict_find(ctx, font, "Encoding", &enc)) return false;
-    enc = deref(ctx, enc);
-    if (enc >= ctx->size || ctx->data[enc] != '<' || !dict_find(ctx, enc, "Differences", &diff)) return false;
+    if (!dict_find(ctx, font, "Encoding", &enc) || !resolve_dict(ctx, enc, &enc) ||
+        !dict_find(ctx, enc, "Differences", &diff))
+        return false;
     if (!lay_array(ctx, diff, &open)) return false;
     size_t cur = open + 1;
     int64_t code = -1;
@@ -83,8 +72,9 @@ void run_type3(interp *ip, const lay_font *f, uint32_t c, const lay_mat &m)
     char name[kType1NameCap];
     size_t procs, v, dict;
     int64_t num;
-    if (!differences_name(ctx, f->dict, c, name) || !dict_find(ctx, f->dict, "CharProcs", &procs)) return;
-    procs = deref(ctx, procs);
+    if (!differences_name(ctx, f->dict, c, name) || !dict_find(ctx, f->dict, "CharProcs", &procs) ||
+        !resolve_dict(ctx, procs, &procs))
+        return;
     if (!dict_find(ctx, procs, name, &v) || !rd_ref(ctx, &v, &num) || !ctx_obj_dict(ctx, num, &dict)) return;
     lay_mat fm{0.001, 0, 0, 0.001, 0, 0};
     double a[6];
