@@ -26,8 +26,11 @@ bool page_text_unreadable(const lay_text *lay)
     for (int i = 0; i < lay->line_count; i++) {
         const lay_line &l = lay->lines[i];
         if (l.page != 0 || (l.look & LAY_INVISIBLE)) continue;
+        // Lines of figures and signs (a game's diagrams, a table) read as
+        // they are; only those whose letters are a font's codes do not.
         char cleaned[kNameBufSize];
-        const size_t n = smart_clean(l.text, cleaned);
+        smart_clean(l.text, cleaned);
+        const size_t n = strlen(l.text);
         all += n;
         if (smart_garbled(cleaned)) garbled += n;
     }

@@ -3,6 +3,7 @@
 // started with (starting one reads the language data, a good part of a
 // second); a page found turned by the orientation detection (when its
 // data is installed) is turned upright before it is read.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,10 +100,11 @@ void turn(const unsigned char *grey, int *w, int *h, int turn_deg, std::vector<u
     }
 }
 
-// Recognises the words of grey (w x h) within time_ms into *got; false
-// when the time ran out.
+// Recognises the words of grey (w x h) within time_ms into *got, and
+// marks in *known those the recognizer's dictionary has; false when the
+// time ran out.
 bool read_words(TessBaseAPI *api, const unsigned char *grey, int w, int h, int dpi, int time_ms,
-                std::vector<folionym_ocr_word> *got)
+                std::vector<folionym_ocr_word> *got, std::vector<char> *known)
 {
     TessBaseAPISetImage(api, grey, w, h, 1, w);
     TessBaseAPISetSourceResolution(api, dpi);
@@ -133,6 +135,7 @@ bool read_words(TessBaseAPI *api, const unsigned char *grey, int w, int h, int d
                 wd.confidence = TessResultIteratorConfidence(ri, tesseract::RIL_WORD);
                 snprintf(wd.text, sizeof wd.text, "%s", text);
                 got->push_back(wd);
+                known->push_back(TessResultIteratorWordIsFromDictionary(ri) != 0);
             }
             if (text) TessDeleteText(text);
         } while (TessResultIteratorNext(ri, tesseract::RIL_WORD));
@@ -144,22 +147,28 @@ bool read_words(TessBaseAPI *api, const unsigned char *grey, int w, int h, int d
 
 // How well words read: their characters weighted by the recognizer's
 // confidence (0-100), and that confidence on average.  Text read upside
-// down comes back as short words of little confidence; words read down a
-// page lying on its side stand taller than wide, and count for nothing.
+// down comes back as words of little confidence, and of letters that
+// look alike turned round (u and n, p and d) that are seldom words of
+// the language: a word its dictionary has counts in full, another one a
+// third.  Words read down a page lying on its side stand taller than
+// wide, and count for nothing.
+constexpr double kUnknownWord = 1.0 / 3;
 struct reading_quality {
     double weighted = 0, mean = 0;
 };
-reading_quality quality_of(const std::vector<folionym_ocr_word> &words)
+reading_quality quality_of(const std::vector<folionym_ocr_word> &words, const std::vector<char> &known)
 {
     reading_quality q;
-    double chars = 0;
-    for (const folionym_ocr_word &w : words) {
-        const size_t n = strlen(w.text);
-        chars += static_cast<double>(n);
+    double chars = 0, conf = 0;
+    for (size_t i = 0; i < words.size(); i++) {
+        const folionym_ocr_word &w = words[i];
+        const double n = static_cast<double>(strlen(w.text));
+        chars += n;
+        conf += n * w.confidence;
         if (n >= 3 && (w.y1 - w.y0) * 2 > (w.x1 - w.x0) * 3) continue;
-        q.weighted += static_cast<double>(n) * w.confidence;
+        q.weighted += n * w.confidence * (known[i] ? 1 : kUnknownWord);
     }
-    q.mean = chars > 0 ? q.weighted / chars : 0;
+    q.mean = chars > 0 ? conf / chars : 0;
     return q;
 }
 
@@ -175,9 +184,9 @@ double now_ms()
 
 } // namespace
 
-// When orientation detection is not sure (or not installed), the page is
-// read as it is and, while that reading is unsure, turned half round and
-// either way sideways: the best reading is kept.
+// The page is read as orientation detection finds it upright (as it is
+// when detection is not sure or not installed) and, while that reading
+// is unsure, turned the other ways: the best reading is kept.
 int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *lang, int time_ms,
                   folionym_ocr_word **words, int *count, int *turned, char *why, size_t cap)
 {
@@ -187,9 +196,14 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
     TessBaseAPI *api = engine_for(lang && *lang ? lang : "eng", why, cap);
     if (!api) return 0;
     const double start = now_ms();
-    const int detected = upright_turn(grey, w, h, dpi);
-    const int tries[] = {detected > 0 ? detected : 0, 180, 90, 270};
-    const int ntries = detected >= 0 ? 1 : 4;
+    // The detected turn first, then the others while no reading is sure:
+    // detection on a page of a few lines, or a skewed one, can be wrong
+    // with some confidence.
+    const int detected = std::max(0, upright_turn(grey, w, h, dpi));
+    int tries[4] = {detected};
+    int ntries = 1;
+    for (int t : {0, 180, 90, 270})
+        if (t != detected) tries[ntries++] = t;
     std::vector<folionym_ocr_word> best;
     double best_q = -1;
     std::vector<unsigned char> turned_px;
@@ -203,17 +217,18 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
             px = turned_px.data();
         }
         std::vector<folionym_ocr_word> got;
-        if (!read_words(api, px, tw, th, dpi, left, &got)) {
+        std::vector<char> known;
+        if (!read_words(api, px, tw, th, dpi, left, &got, &known)) {
             if (i == 0) return say(why, cap, "the OCR did not finish within %d ms", time_ms), 0;
             break;
         }
-        const reading_quality q = quality_of(got);
+        const reading_quality q = quality_of(got, known);
         if (q.weighted > best_q) {
             best_q = q.weighted;
             best.swap(got);
             *turned = tries[i];
+            if (q.mean >= kSureMean) break;
         }
-        if (quality_of(best).mean >= kSureMean) break;
     }
     if (!best.empty()) {
         *words = static_cast<folionym_ocr_word *>(malloc(best.size() * sizeof(folionym_ocr_word)));
