@@ -42,6 +42,8 @@ TEST(OcrScan, ScansGetTheirTitles)
         {"memo-g3-k1.pdf", "Server Migration Plan.pdf"},
         {"notes-jpx.pdf", "Lecture Notes on Linear Algebra.pdf"},
         {"budget-rotated.pdf", "Annual Budget Overview.pdf"},
+        // Fed upside down, with too few lines for the orientation to be sure.
+        {"minutes-upside-down.pdf", "Minutes of the Board Meeting.pdf"},
         // Inline images (BI ... ID ... EI) with abbreviated keys and filters.
         {"invoice-inline-g4.pdf", "Invoice for Consulting Services.pdf"},
         {"invoice-inline-jpeg.pdf", "Invoice for Consulting Services.pdf"},
