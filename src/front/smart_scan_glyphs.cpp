@@ -18,6 +18,18 @@ namespace {
 // Glyphs fewer than this make no title worth the OCR.
 constexpr int kMinGlyphs = 6;
 
+// Whether text refused for reason reads as a font's codes rather than
+// as what a page may show as it is: markup (a listing of TeX source), a
+// formula, placeholder text, a specimen's letters.
+bool font_codes(const char *reason)
+{
+    if (!reason) return false;
+    for (const char *shown : {"markup", "a formula", "placeholder text", "letters standing alone",
+                              "accented letters standing alone"})
+        if (strcmp(reason, shown) == 0) return false;
+    return true;
+}
+
 // Whether page 1's text fails to read as words: no line, or most of its
 // characters in lines that read as a font's codes.
 bool page_text_unreadable(const lay_text *lay)
@@ -32,7 +44,7 @@ bool page_text_unreadable(const lay_text *lay)
         smart_clean(l.text, cleaned);
         const size_t n = strlen(l.text);
         all += n;
-        if (smart_garbled(cleaned)) garbled += n;
+        if (font_codes(smart_garbled(cleaned))) garbled += n;
     }
     return all == 0 || 2 * garbled > all;
 }
