@@ -73,21 +73,36 @@ bool word_kept(const folionym_ocr_word &w)
     return false;
 }
 
+// Whether code point cp of a recognised word is a letter: Latin-1's
+// signs (« » © ° ±), general punctuation, currency, arrows and the other
+// symbol blocks up to U+2BFF are not, nor is the replacement character;
+// the letters of other scripts are.
+bool letter_cp(uint32_t cp)
+{
+    if (cp < 0x80) return ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z');
+    if (cp < 0xC0 || cp == 0xD7 || cp == 0xF7) return false;
+    return !(cp >= 0x2000 && cp < 0x2C00) && cp != 0xFFFD;
+}
+
 // Whether a line reads as words: two thirds of its characters (white
 // space aside) letters, three of them in a row somewhere.  What the
-// recognizer makes of rules, pictures and specks ("= ao = ao = [a") is
-// mostly marks and short pieces.  Bytes of UTF-8 sequences count as
-// letters: the letters of most scripts are written so.
+// recognizer makes of rules, pictures and specks ("= ao = ao = [a",
+// "€ ssl »") is mostly marks and short pieces.
 bool reads_as_words(const char *text, size_t n)
 {
     size_t letters = 0, others = 0, run = 0, longest = 0;
-    for (size_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < n;) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool letter = c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        // One character of UTF-8 (a stray continuation byte alone).
+        const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        uint32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+        for (size_t k = 1; k < len && i + k < n; k++) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += len;
+        const bool letter = letter_cp(cp);
         run = letter ? run + 1 : 0;
         longest = std::max(longest, run);
         if (letter) letters++;
-        else if (c != ' ') others++;
+        else if (cp != ' ') others++;
     }
     return letters >= 2 * others && longest >= 3;
 }

@@ -196,6 +196,8 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
     TessBaseAPI *api = engine_for(lang && *lang ? lang : "eng", why, cap);
     if (!api) return 0;
     const double start = now_ms();
+    std::vector<unsigned char> straight(grey, grey + static_cast<size_t>(w) * h);
+    if (deskew(straight.data(), w, h)) grey = straight.data();
     // The detected turn first, then the others while no reading is sure:
     // detection on a page of a few lines, or a skewed one, can be wrong
     // with some confidence.

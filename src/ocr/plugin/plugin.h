@@ -28,3 +28,7 @@ void *font_open(const unsigned char *data, size_t len, char *why, size_t cap);
 int font_glyph(void *font, const char *name, unsigned code, int by_index, double px, unsigned char **ink, int *w, int *h,
                int *left, int *top);
 void font_close(void *font);
+
+// Turns the grey page (w x h, in place) by the skew of its lines when
+// that is a noticeable angle (deskew.cpp); whether it did.
+bool deskew(unsigned char *grey, int w, int h);
