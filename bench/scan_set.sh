@@ -36,7 +36,7 @@ import random, sys
 from PIL import Image, ImageFilter
 src, base, kind, dpi = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 im = Image.open(src).convert('L')
-random.seed(base)
+random.seed(base.rsplit("/", 1)[-1])  # the same scan on every run
 if kind == 'skew':
     im = im.rotate(random.choice([-2.5, -1.5, 1.5, 2.5]), resample=Image.BICUBIC, expand=True, fillcolor=255)
 elif kind == 'rot90':

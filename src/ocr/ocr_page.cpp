@@ -144,6 +144,8 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
     // Most words reach from the baseline to the height of capitals and
     // ascenders, some seven tenths of the size the line is set in.
     l.size = heights[nh / 2] * pt / 0.7;
+    // Words whose baseline the recognizer put above their top are no line.
+    if (!(l.size > 0)) return;
     l.x = x0 * pt;
     l.y = y1 * pt;
     l.width = (x1 - x0) * pt;

@@ -151,7 +151,8 @@ bool read_words(TessBaseAPI *api, const unsigned char *grey, int w, int h, int d
 // look alike turned round (u and n, p and d) that are seldom words of
 // the language: a word its dictionary has counts in full, another one a
 // third.  Words read down a page lying on its side stand taller than
-// wide, and count for nothing.
+// wide, and count for nothing (and lower the average: such a reading is
+// not sure).
 constexpr double kUnknownWord = 1.0 / 3;
 struct reading_quality {
     double weighted = 0, mean = 0;
@@ -164,8 +165,8 @@ reading_quality quality_of(const std::vector<folionym_ocr_word> &words, const st
         const folionym_ocr_word &w = words[i];
         const double n = static_cast<double>(strlen(w.text));
         chars += n;
-        conf += n * w.confidence;
         if (n >= 3 && (w.y1 - w.y0) * 2 > (w.x1 - w.x0) * 3) continue;
+        conf += n * w.confidence;
         q.weighted += n * w.confidence * (known[i] ? 1 : kUnknownWord);
     }
     q.mean = chars > 0 ? conf / chars : 0;
@@ -174,6 +175,21 @@ reading_quality quality_of(const std::vector<folionym_ocr_word> &words, const st
 
 // A reading this sure needs no other turn tried.
 constexpr double kSureMean = 75;
+
+// grey (w x h) at half the resolution, each pixel the average of four.
+std::vector<unsigned char> halved(const unsigned char *grey, int w, int h, int *sw, int *sh)
+{
+    *sw = w / 2;
+    *sh = h / 2;
+    std::vector<unsigned char> out(static_cast<size_t>(*sw) * *sh);
+    for (int y = 0; y < *sh; y++) {
+        const unsigned char *a = grey + static_cast<size_t>(2 * y) * w, *b = a + w;
+        for (int x = 0; x < *sw; x++)
+            out[static_cast<size_t>(y) * *sw + x] =
+                static_cast<unsigned char>((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) / 4);
+    }
+    return out;
+}
 
 double now_ms()
 {
@@ -198,38 +214,53 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
     const double start = now_ms();
     std::vector<unsigned char> straight(grey, grey + static_cast<size_t>(w) * h);
     if (deskew(straight.data(), w, h)) grey = straight.data();
-    // The detected turn first, then the others while no reading is sure:
-    // detection on a page of a few lines, or a skewed one, can be wrong
-    // with some confidence.
+    // The detected turn first.  When that reading is not sure (detection
+    // on a page of a few lines, or a skewed one, can be wrong with some
+    // confidence), every turn is read at half the resolution, which tells
+    // text read the right way up from text read turned at a fraction of
+    // the cost, and the best one is read in full.
     const int detected = std::max(0, upright_turn(grey, w, h, dpi));
     int tries[4] = {detected};
     int ntries = 1;
     for (int t : {0, 180, 90, 270})
         if (t != detected) tries[ntries++] = t;
     std::vector<folionym_ocr_word> best;
-    double best_q = -1;
+    std::vector<char> known;
     std::vector<unsigned char> turned_px;
-    for (int i = 0; i < ntries; i++) {
+    const auto read_turn = [&](const unsigned char *px, int pw, int ph, int pdpi, int t,
+                               std::vector<folionym_ocr_word> *got, std::vector<char> *dict) {
         const int left = time_ms - static_cast<int>(now_ms() - start);
-        if (i > 0 && left <= 0) break;
-        int tw = w, th = h;
-        const unsigned char *px = grey;
-        if (tries[i]) {
-            turn(grey, &tw, &th, tries[i], &turned_px);
+        if (left <= 0) return false;
+        if (t) {
+            turn(px, &pw, &ph, t, &turned_px);
             px = turned_px.data();
         }
-        std::vector<folionym_ocr_word> got;
-        std::vector<char> known;
-        if (!read_words(api, px, tw, th, dpi, left, &got, &known)) {
-            if (i == 0) return say(why, cap, "the OCR did not finish within %d ms", time_ms), 0;
-            break;
+        return read_words(api, px, pw, ph, pdpi, left, got, dict);
+    };
+    if (!read_turn(grey, w, h, dpi, detected, &best, &known))
+        return say(why, cap, "the OCR did not finish within %d ms", time_ms), 0;
+    *turned = detected;
+    if (quality_of(best, known).mean < kSureMean && w >= 64 && h >= 64) {
+        int sw = 0, sh = 0;
+        const std::vector<unsigned char> small = halved(grey, w, h, &sw, &sh);
+        double best_q = -1;
+        int winner = -1;
+        for (int i = 0; i < ntries; i++) {
+            std::vector<folionym_ocr_word> got;
+            std::vector<char> dict;
+            if (!read_turn(small.data(), sw, sh, dpi / 2, tries[i], &got, &dict)) break;
+            const reading_quality q = quality_of(got, dict);
+            if (q.weighted > best_q) {
+                best_q = q.weighted;
+                winner = tries[i];
+                if (q.mean >= kSureMean) break;
+            }
         }
-        const reading_quality q = quality_of(got, known);
-        if (q.weighted > best_q) {
-            best_q = q.weighted;
+        std::vector<folionym_ocr_word> got;
+        std::vector<char> dict;
+        if (winner >= 0 && winner != detected && read_turn(grey, w, h, dpi, winner, &got, &dict)) {
             best.swap(got);
-            *turned = tries[i];
-            if (q.mean >= kSureMean) break;
+            *turned = winner;
         }
     }
     if (!best.empty()) {
