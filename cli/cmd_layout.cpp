@@ -32,7 +32,8 @@ std::string ocr_lines(const char *path, ppdf_layout_line *lines)
     if (n == 0 && strcmp(folionym_last_error(), "no error") != 0) return "";
     if (n < 0) return "  OCR: " + shown_out(folionym_last_error()) + "\n";
     std::string t = "  OCR lines: " + std::to_string(n) + "\n";
-    for (int k = 0; k < n; k++) t += line_head(lines[k]) + "(OCR)                     " + shown_out(lines[k].text) + "\n";
+    for (int k = 0; k < n; k++)
+        t += line_head(lines[k]) + "(OCR)                     " + shown_out(lines[k].text) + "\n";
     return t;
 }
 

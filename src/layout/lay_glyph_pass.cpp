@@ -78,7 +78,8 @@ void run_type3(interp *ip, const lay_font *f, uint32_t c, const lay_mat &m)
     if (!dict_find(ctx, procs, name, &v) || !rd_ref(ctx, &v, &num) || !ctx_obj_dict(ctx, num, &dict)) return;
     lay_mat fm{0.001, 0, 0, 0.001, 0, 0};
     double a[6];
-    if (dict_find(ctx, f->dict, "FontMatrix", &v) && lay_numbers(ctx, v, a, 6)) fm = lay_mat{a[0], a[1], a[2], a[3], a[4], a[5]};
+    if (dict_find(ctx, f->dict, "FontMatrix", &v) && lay_numbers(ctx, v, a, 6))
+        fm = lay_mat{a[0], a[1], a[2], a[3], a[4], a[5]};
     size_t res = ip->res;
     if (dict_find(ctx, f->dict, "Resources", &v)) res = v;
     size_t len = 0;

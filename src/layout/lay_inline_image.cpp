@@ -119,7 +119,10 @@ bool copy_value(reader &r, dict_out &out, inline_dict &d, std::string_view key)
             if (key == "Filter") {
                 if (d.filters++ == 0) d.first_filter = full;
             } else if (key == "ColorSpace" && depth == 0) {
-                d.comps = full == "DeviceGray" || full == "CalGray" ? 1 : full == "DeviceRGB" ? 3 : full == "DeviceCMYK" ? 4 : 0;
+                d.comps = full == "DeviceGray" || full == "CalGray" ? 1
+                          : full == "DeviceRGB"                     ? 3
+                          : full == "DeviceCMYK"                    ? 4
+                                                                    : 0;
                 if (full == name && !d.comps) d.cs_name = name;
             } else if (key == "ColorSpace" && depth == 1 && full == "Indexed") {
                 d.comps = 1;

@@ -280,7 +280,8 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
     if (glyphs) drawn += raster_glyphs(&r, ctx, glyphs, api);
     if (!drawn) {
         raster_free(&r);
-        snprintf(why, cap, "%s", first_why[0] ? first_why : glyphs ? "no glyph of page 1 can be drawn" : "page 1 shows no image");
+        snprintf(why, cap, "%s",
+                 first_why[0] ? first_why : glyphs ? "no glyph of page 1 can be drawn" : "page 1 shows no image");
         return -1;
     }
     invert_dark_tiles(&r);

@@ -2,6 +2,7 @@
 // font programs (Type 1, CFF, TrueType) opened with FreeType, and single
 // glyphs rendered as coverage bitmaps for text whose codes do not say
 // which letters they are.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,8 +62,8 @@ void *font_open(const unsigned char *data, size_t len, char *why, size_t cap)
     return f;
 }
 
-int font_glyph(void *font, const char *name, unsigned code, int by_index, double px, unsigned char **ink, int *w, int *h,
-               int *left, int *top)
+int font_glyph(void *font, const char *name, unsigned code, int by_index, double px, unsigned char **ink, int *w,
+               int *h, int *left, int *top)
 {
     *ink = nullptr;
     open_font *f = static_cast<open_font *>(font);
@@ -85,7 +86,8 @@ int font_glyph(void *font, const char *name, unsigned code, int by_index, double
     if (b.width == 0 || b.rows == 0 || b.pixel_mode != FT_PIXEL_MODE_GRAY) return 0;
     *ink = static_cast<unsigned char *>(malloc(static_cast<size_t>(b.width) * b.rows));
     if (!*ink) return 0;
-    for (unsigned y = 0; y < b.rows; y++) memcpy(*ink + static_cast<size_t>(y) * b.width, b.buffer + y * b.pitch, b.width);
+    for (unsigned y = 0; y < b.rows; y++)
+        memcpy(*ink + static_cast<size_t>(y) * b.width, b.buffer + static_cast<ptrdiff_t>(y) * b.pitch, b.width);
     *w = static_cast<int>(b.width);
     *h = static_cast<int>(b.rows);
     *left = face->glyph->bitmap_left;

@@ -25,8 +25,8 @@ void say(char *why, size_t cap, const char *fmt, ...) __attribute__((format(prin
 // Glyphs of embedded font programs through FreeType (folionym_ocr_api's
 // font_open, glyph and font_close).
 void *font_open(const unsigned char *data, size_t len, char *why, size_t cap);
-int font_glyph(void *font, const char *name, unsigned code, int by_index, double px, unsigned char **ink, int *w, int *h,
-               int *left, int *top);
+int font_glyph(void *font, const char *name, unsigned code, int by_index, double px, unsigned char **ink, int *w,
+               int *h, int *left, int *top);
 void font_close(void *font);
 
 // Turns the grey page (w x h, in place) by the skew of its lines when
