@@ -33,9 +33,9 @@ constexpr double kStripWidth = 0.9;
 // are noise (specks, pictures, ruled lines read as letters).
 constexpr float kMinConfidence = 50.0f;
 constexpr float kMinWordConfidence = 20.0f;
-// A tile whose commonest grey lies between these is a coloured or grey
-// ground; black is more often the inside of large type than a ground.
-constexpr int kInkLimit = 48;
+// A tile whose surroundings' commonest grey lies below this is a dark,
+// coloured or grey ground (a black slide among them: an inch and a half
+// around a tile is mostly paper even inside large type).
 constexpr int kDarkGround = 160;
 
 double now_ms()
@@ -158,12 +158,12 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
 // Light text on a dark ground (a title band, a slide, a negative) is
 // turned into dark text on light: the recognizer reads only the one.  A
 // tile of half an inch is inverted when the commonest grey of it and the
-// tiles around it (an inch and a half) is a dark grey or colour: large
+// tiles around it (an inch and a half) is dark, a grey or a colour: large
 // light letters fill some tiles of a band on their own, and would stay
 // light there, cut out of their words.  The window is large so that one
 // inside the strokes of large bold type still shows mostly the paper
-// around them (and black grounds are left as they are); a dark picture so
-// turned becomes a light one, which the recognizer passes over as well.
+// around them; a dark picture so turned becomes a light one, which the
+// recognizer passes over as well.
 void invert_dark_tiles(raster *r)
 {
     const int t = std::max(16, static_cast<int>(r->dpi / 2));
@@ -185,7 +185,7 @@ void invert_dark_tiles(raster *r)
                     for (int k = 0; k < 16; k++) sum[k] += hist[static_cast<size_t>(y) * tw + x][k];
                 }
             const int common = static_cast<int>(std::max_element(sum, sum + 16) - sum);
-            flip[static_cast<size_t>(ty) * tw + tx] = common * 16 >= kInkLimit && common * 16 < kDarkGround;
+            flip[static_cast<size_t>(ty) * tw + tx] = common * 16 < kDarkGround;
         }
     for (int y = 0; y < r->h; y++) {
         uint8_t *row = r->px + static_cast<size_t>(y) * r->w;
