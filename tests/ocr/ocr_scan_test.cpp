@@ -42,6 +42,8 @@ TEST(OcrScan, ScansGetTheirTitles)
         {"memo-g3-k1.pdf", "Server Migration Plan.pdf"},
         {"notes-jpx.pdf", "Lecture Notes on Linear Algebra.pdf"},
         {"budget-rotated.pdf", "Annual Budget Overview.pdf"},
+        // Light text on black.
+        {"slide-white-on-black.pdf", "Harvest Forecast for the Northern Valleys.pdf"},
         // Fed upside down, with too few lines for the orientation to be sure.
         {"minutes-upside-down.pdf", "Minutes of the Board Meeting.pdf"},
         // Inline images (BI ... ID ... EI) with abbreviated keys and filters.
