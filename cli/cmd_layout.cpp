@@ -7,12 +7,35 @@
 #include <string>
 
 #include "commands.h"
+#include "folionym.h"
 #include "output.h"
 #include "pdf_parse.h"
 
 namespace {
 
 constexpr int kMaxLines = 400;
+
+// One line's size, place and width, as the table shows them.
+std::string line_head(const ppdf_layout_line &l)
+{
+    char head[160];
+    snprintf(head, sizeof head, "  %4d %7.2f %7.1f %7.1f %7.1f %5d  ", l.page + 1, l.size, l.x, l.y, l.width, l.angle);
+    return head;
+}
+
+// The lines OCR reads on page 1 of a scan, marked "(OCR)" where the table
+// shows fonts; nothing for a page that needs no OCR, the reason for one
+// that cannot be read.
+std::string ocr_lines(const char *path, ppdf_layout_line *lines)
+{
+    const int n = folionym_ocr_lines(path, lines, kMaxLines);
+    if (n == 0 && strcmp(folionym_last_error(), "no error") != 0) return "";
+    if (n < 0) return "  OCR: " + shown_out(folionym_last_error()) + "\n";
+    std::string t = "  OCR lines: " + std::to_string(n) + "\n";
+    for (int k = 0; k < n; k++)
+        t += line_head(lines[k]) + "(OCR)                     " + shown_out(lines[k].text) + "\n";
+    return t;
+}
 
 } // namespace
 
@@ -44,12 +67,11 @@ int cmd_info_layout(int argc, char **argv)
         t += "  page    size       x       y   width angle  font                      text\n";
         for (int k = 0; k < n; k++) {
             const ppdf_layout_line &l = lines[k];
-            snprintf(head, sizeof head, "  %4d %7.2f %7.1f %7.1f %7.1f %5d  ", l.page + 1, l.size, l.x, l.y,
-                     l.width, l.angle);
             std::string font = shown_out(l.font);
             if (font.size() < 24) font.append(24 - font.size(), ' ');
-            t += head + font + "  " + shown_out(l.text) + "\n";
+            t += line_head(l) + font + "  " + shown_out(l.text) + "\n";
         }
+        t += ocr_lines(path, lines);
         if (!out_write(t)) {
             status = 1;
             break;

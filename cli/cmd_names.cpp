@@ -4,13 +4,11 @@
 // sorted) order, reported per file, journaled for undo.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -142,21 +140,6 @@ std::string json_record(const options &o, const suggestion &s, outcome what,
     return j;
 }
 
-// Tesseract, which the OCR part loads for scanned pages, runs an OpenMP
-// team of one thread per core for each page; with several files read at
-// once that is several times the cores, spinning against each other
-// (eight readers over six scans took twenty times the processor time they
-// take with a thread each).  With more than one reader each gets its share
-// of the cores, unless the user set the limit.  OpenMP reads it when the
-// OCR part is loaded, at the first scan: after this, before the readers
-// start.
-void share_ocr_threads(int jobs)
-{
-    if (jobs <= 1 || getenv("OMP_THREAD_LIMIT")) return;
-    int cores = static_cast<int>(std::thread::hardware_concurrency());
-    setenv("OMP_THREAD_LIMIT", std::to_string(cores > jobs ? cores / jobs : 1).c_str(), 1);
-}
-
 // Suggests for every path and hands each suggestion to take in order.
 // The plain mode streams them as the threads finish, with the library's
 // names as they are; the smart mode first reads them all, so that files
@@ -166,7 +149,6 @@ void in_order(const std::vector<std::string> &paths, const options &o, const nam
               const std::function<bool(size_t, suggestion &)> &take, const std::function<void(size_t)> &wait)
 {
     int jobs = job_count(o.jobs, paths.size());
-    share_ocr_threads(jobs);
     if (o.plain) {
         suggest_all(paths, how, jobs, take, wait);
         return;

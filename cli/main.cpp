@@ -2,6 +2,7 @@
 // functions that reports, previews and undoes each rename.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -82,6 +83,13 @@ int main(int argc, char **argv)
     // A closed pipe on standard output is a write error that ends the run
     // with a message, never a kill between a move and its report.
     signal(SIGPIPE, SIG_IGN);
+    // Tesseract's OpenMP loops, in the OCR part, one thread each unless
+    // the user says otherwise: their threads gain little on a page and,
+    // with several files read at once (-j) or a busy machine, wait on each
+    // other (a page of 1.2 s of processor time took 3.5 s, and many times
+    // that with every core busy).  Set before the OCR part, and with it
+    // the OpenMP runtime, is loaded.
+    setenv("OMP_THREAD_LIMIT", "1", 0);
     if (argc < 2) {
         print_usage(stderr);
         return 2;

@@ -111,10 +111,26 @@ FOLIONYM_API const char *folionym_last_result_path(void);
 
 /* Where the last successful folionym_suggest took its name from: "info"
    (the Info title), "page" (the text of the pages), "date" (the date
-   alone), "date+info" or "date+page" (date and title); "" after a failed
+   alone), "date+info" or "date+page" (date and title), "ocr" or "date+ocr"
+   (the page read with OCR); "" after a failed
    suggestion or before any.  Set by folionym_suggest and so by
    folionym_rename; folionym_batch leaves it as it is. */
 FOLIONYM_API const char *folionym_last_source(void);
+
+/* The lines that OCR reads on page 1 when page 1 is a scan (an image
+   over the page and no text) or shows text that cannot be read (fonts
+   whose codes say no letters; its glyphs are rendered for the OCR): the
+   whole page recognised, each line with
+   its text, its size (the height its letters are set in, in points) and
+   place in points on the visible page as ppdf_layout gives them (font
+   empty, page 0, angle 0), in reading order.  Needs the OCR part,
+   libfolionym-ocr.so.  Writes up to max_lines lines and returns their
+   number (0 as well when OCR finds no words); returns 0 with the reason in
+   folionym_last_error when page 1 needs no OCR, and -1 with the reason
+   when the file cannot be read or the OCR fails (the OCR part missing
+   among them).  The record is that of pdf_parse.h. */
+struct ppdf_layout_line;
+FOLIONYM_API int folionym_ocr_lines(const char *path, struct ppdf_layout_line *lines, int max_lines);
 
 #ifdef __cplusplus
 }

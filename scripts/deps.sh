@@ -54,8 +54,9 @@ else
     has gcc || want gcc
     has g++ || want g++
     # The OCR part for scanned pages: Tesseract with its English and
-    # orientation data, Leptonica, libjpeg-turbo, OpenJPEG and libtiff, found
-    # through pkg-config.
+    # orientation data, Leptonica, libjpeg-turbo, OpenJPEG, libtiff and
+    # FreeType (for text whose fonts give no readable codes), found through
+    # pkg-config.
     has pkg-config || want pkg-config
     [ -f /usr/include/tesseract/capi.h ] || want libtesseract-dev
     [ -f /usr/include/leptonica/allheaders.h ] || want libleptonica-dev
@@ -64,6 +65,7 @@ else
     any_file /usr/include/jpeglib.h /usr/include/*/jpeglib.h || want libjpeg-dev
     any_file /usr/include/openjpeg-*/openjpeg.h || want libopenjp2-7-dev
     any_file /usr/include/tiffio.h /usr/include/*/tiffio.h || want libtiff-dev
+    [ -f /usr/include/freetype2/ft2build.h ] || want libfreetype-dev
 fi
 if [ "$job" = test ] || [ "$job" = ci ]; then
     has nm || want binutils

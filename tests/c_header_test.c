@@ -20,6 +20,7 @@ int main(void)
     if (strcmp(folionym_last_result_path(), "") != 0) return 3;
     if (ppdf_parse("/nonexistent/file.pdf", &r) != 0) return 4;
     if (ppdf_layout("/nonexistent/file.pdf", NULL, 0) != -1) return 6;
+    if (folionym_ocr_lines("/nonexistent/file.pdf", NULL, 0) != -1) return 7;
     fm_init(&map);
     fm_free(&map);
     if (sx_inflate(empty_final_block, 2, out, sizeof out) != 0) return 5;

@@ -27,8 +27,11 @@ const char *ocr_source(const char *source)
     return source;
 }
 
+} // namespace
+
 // The OCR passes: the top of the page, then all of it.
-bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, int strategy, char out[kNameBufSize])
+bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, const lay_glyphs *glyphs, int strategy,
+               char out[kNameBufSize])
 {
     lay_text *o = static_cast<lay_text *>(malloc(sizeof(lay_text)));
     if (!o) {
@@ -42,7 +45,7 @@ bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, int str
         timespec t0, t1;
         clock_gettime(CLOCK_MONOTONIC, &t0);
         const ocr_region asked = region;
-        const int n = ocr_read_page(ctx, lay, &region, budget, o, why, sizeof why);
+        const int n = ocr_read_page(ctx, lay, &region, budget, o, why, sizeof why, glyphs);
         clock_gettime(CLOCK_MONOTONIC, &t1);
         budget -= static_cast<int>((t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000);
         if (n < 0) {
@@ -67,8 +70,6 @@ bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, int str
     return false;
 }
 
-} // namespace
-
 void scan_after_layout(ppdf_ctx *ctx, lay_text *layout, void *user)
 {
     scan_job *job = static_cast<scan_job *>(user);
@@ -80,7 +81,10 @@ void scan_after_layout(ppdf_ctx *ctx, lay_text *layout, void *user)
     // OCR of a title.
     job->ok = smart_stem(r, layout, strategy, job->stem);
     if (job->ok && strcmp(g_name_source, "date") != 0) return;
-    if (!ocr_page_is_image(layout)) return;
+    if (!ocr_page_is_image(layout)) {
+        if (!job->ok) scan_unreadable_text(ctx, layout, job);
+        return;
+    }
     if (!ocr_api()) {
         if (job->ok) return;
         set_error("no meaningful name: page 1 is an image (a scan without text) and %s; install %s (built "
@@ -89,7 +93,7 @@ void scan_after_layout(ppdf_ctx *ctx, lay_text *layout, void *user)
         return;
     }
     char stem[kNameBufSize];
-    if (read_scan(ctx, r, layout, strategy, stem)) {
+    if (read_scan(ctx, r, layout, nullptr, strategy, stem)) {
         memcpy(job->stem, stem, sizeof stem);
         job->ok = 1;
     } else if (job->ok) {

@@ -7,6 +7,8 @@
 
 struct ppdf_ctx;
 struct lay_text;
+struct lay_glyphs;
+struct ppdf_result;
 
 // One file's choice, made while its parse is still open (the images are
 // decoded from it).
@@ -36,3 +38,24 @@ bool ocr_line_reads(const char *text);
 // their number; keeps none and returns -1 when the page is a screenshot
 // or a table (many lines show the edges of boxes).
 int keep_readable_lines(lay_text *lines);
+// Reads page 1 with OCR for a name (the top of it, then all of it): its
+// images composed, and the glyphs given drawn over them.  Writes out and
+// returns true, or sets the reason and returns false.
+bool read_scan(ppdf_ctx *ctx, const ppdf_result *r, const lay_text *lay, const lay_glyphs *glyphs, int strategy,
+               char out[kNameBufSize]);
+
+// When page 1 shows text that cannot be read (no line, or lines of a
+// font's codes rather than words) and no name was found, its glyphs are
+// rendered and read with OCR (smart_scan_glyphs.cpp); the job takes the
+// name found, and keeps its reason when none is.
+void scan_unreadable_text(ppdf_ctx *ctx, const lay_text *layout, scan_job *job);
+
+// Page 1's glyphs and images read again for rendering (layout_read_glyphs)
+// when its text cannot be read and the OCR part is there: true when
+// enough glyphs can be drawn.  glyph_page_free releases both either way.
+struct glyph_page {
+    lay_text *pics;
+    lay_glyphs *glyphs;
+};
+bool glyph_page_read(ppdf_ctx *ctx, const lay_text *layout, glyph_page *gp);
+void glyph_page_free(glyph_page *gp);

@@ -29,6 +29,13 @@ struct img_grey {
 // names the filter).
 bool image_decode(ppdf_ctx *ctx, size_t dict, const folionym_ocr_api *codecs, img_grey *out, char *why, size_t cap);
 
+// The same for an inline image: its dictionary (dict_len bytes, keys
+// and names written out in full, "<< /Width 8 ... >>"), its coded data,
+// and cs, the position in the file of a colour space it names from the
+// resources (0 none).
+bool image_decode_inline(ppdf_ctx *ctx, const uint8_t *dict, size_t dict_len, const uint8_t *data, size_t data_len,
+                         size_t cs, const folionym_ocr_api *codecs, img_grey *out, char *why, size_t cap);
+
 // The filter an image XObject's data is last coded with ("DCTDecode",
 // "FlateDecode", ...), "" when none.
 void image_filter(const ppdf_ctx *ctx, size_t dict, char *out, size_t cap);

@@ -302,21 +302,6 @@ void do_xobject(interp *ip)
     free(data);
 }
 
-// Inline image data after ID runs to an "EI" that stands alone between
-// white space (or the end); returns where the scan goes on.
-size_t skip_inline_image(const interp *ip, size_t p)
-{
-    const uint8_t *t = ip->t;
-    size_t i = p;
-    while (i < ip->n && !(i + 1 < ip->n && t[i] == 'I' && t[i + 1] == 'D' && (i == 0 || is_ws(t[i - 1]) || ch_ps_delim(t[i - 1])) &&
-                          (i + 2 >= ip->n || is_ws(t[i + 2]))))
-        i++;
-    for (i += 3; i + 1 < ip->n; i++)
-        if (t[i] == 'E' && t[i + 1] == 'I' && is_ws(t[i - 1]) && (i + 2 == ip->n || is_ws(t[i + 2]) || ch_ps_delim(t[i + 2])))
-            return i + 2;
-    return ip->n;
-}
-
 // Whether o[0, k) builds or paints a path (m l c v y h re, f F S s B b n
 // and the starred ones but T*): such an operator changes nothing that
 // placement uses.
@@ -455,7 +440,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
         } else if (is("Do")) {
             do_xobject(ip);
         } else if (is("BI")) {
-            next = skip_inline_image(ip, next);
+            next = inline_image(ip, next);
         } else if (is("rg")) {
             set_look(ip, 3, false);
         } else if (is("sc")) {

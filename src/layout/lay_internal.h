@@ -111,6 +111,7 @@ struct lay_reader {
     int32_t nforms;
     double page_w, page_h;    // visible size of the page being read
     lay_text *images_to;      // receives the image XObjects drawn while set (page 1)
+    lay_glyphs *glyphs_to;    // receives the glyphs shown while set (layout_read_glyphs)
     lay_res_cache res;        // resource lookups (heap arrays)
 };
 

@@ -145,5 +145,13 @@ void close_run(interp *ip);
 // Composes the open run's accents drawn over their letters and drops its
 // glyphs drawn twice in one place (lay_accent.cpp).
 void compose_run(interp *ip);
+// An inline image whose dictionary starts at p (after BI): its data
+// stepped over, and on page 1 the image kept (lay_inline_image.cpp).
+// Returns where the scan goes on, after its EI.
+size_t inline_image(interp *ip, size_t p);
+// Puts the glyph of code s[0, k) of font f, about to be shown at the open
+// run's advance, into the reading's glyph list, or runs its Type 3
+// procedure (lay_glyph_pass.cpp).
+void keep_glyph(interp *ip, const font_face *f, const uint8_t *s, size_t k);
 
 } // namespace lay_interp

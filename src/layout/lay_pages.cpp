@@ -41,6 +41,7 @@ void page(void *user, ppdf_ctx *ctx, const pdf_page *rec)
 {
     lay_pages *p = static_cast<lay_pages *>(user);
     if (p->ready == 0) p->ready = layout_reader_init(&p->rd, ctx) ? 1 : -1;
+    if (rec->index == 0) p->out->first_page = *rec;
     if (p->ready > 0 && layout_read_page(p, *rec)) p->done = 1;
     drop_kept(p);
     // The reader's memory goes as soon as no more pages are read: the walk
@@ -60,6 +61,7 @@ void lay_pages_begin(lay_pages *p, ppdf_ctx *ctx, lay_text *out)
     out->line_count = 0;
     out->page_count = 0;
     out->image_count = 0;
+    out->inline_used = 0;
     memset(out->pages, 0, sizeof out->pages);
     p->ctx = ctx;
     p->out = out;
@@ -108,6 +110,23 @@ int layout_read_doc(pdf_doc *doc, lay_text *out)
     const int n = lay_pages_end(p);
     free(p);
     return n;
+}
+
+int layout_read_glyphs(ppdf_ctx *ctx, const pdf_page &page1, lay_text *out, lay_glyphs *glyphs)
+{
+    glyphs->count = 0;
+    glyphs->drawn = 0;
+    auto *p = static_cast<lay_pages *>(malloc(sizeof(lay_pages)));
+    if (!p) return 0;
+    lay_pages_begin(p, ctx, out);
+    if (layout_reader_init(&p->rd, ctx)) {
+        p->ready = 1;
+        p->rd.glyphs_to = glyphs;
+        layout_read_page(p, page1);
+    }
+    lay_pages_end(p);
+    free(p);
+    return glyphs->count;
 }
 
 namespace {

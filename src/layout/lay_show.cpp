@@ -273,6 +273,7 @@ size_t show_glyph(interp *ip, const uint8_t *s, size_t len)
         }
     }
     if (!ip->run_open) open_run(ip);
+    if (rd->glyphs_to) keep_glyph(ip, f, s, static_cast<size_t>(k));
     const double adv = gl.w * g.tfs * g.th;
     ip->g[ip->ng++] = glyph_at{rd->pool_used, static_cast<float>(gap), static_cast<float>(adv * ip->run_scale)};
     if (rd->pool_used + gl.len <= rd->pool_cap) {
@@ -344,7 +345,8 @@ void show_items_other(interp *ip, const tj_item *items, int count)
 void show_items(interp *ip, const tj_item *items, int count)
 {
     font_face *const f = cur_font(ip);
-    if (!simple_font(f)) {
+    // The glyph pass sees every glyph in show_glyph.
+    if (!simple_font(f) || ip->rd->glyphs_to) {
         show_items_other(ip, items, count);
         return;
     }

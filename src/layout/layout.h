@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pdf/pages.h"
+
 struct pdf_doc;
 struct pdf_read_opts;
 struct ppdf_result;
@@ -46,14 +48,23 @@ struct lay_page {
     double height;
 };
 
-// Image XObjects that page 1 draws (directly or through forms), kept
-// for reading a scanned page: the image dictionary's position and the
-// matrix that maps the image's unit square onto the visible page (points,
-// y down from the top edge).  Each image once, in drawing order.
-inline constexpr int LAY_MAX_IMAGES = 16;
+// Images that page 1 draws (directly or through forms), kept for reading
+// a scanned page: the image dictionary's position and the matrix that
+// maps the image's unit square onto the visible page (points, y down from
+// the top edge).  Each image XObject once, in drawing order.  An inline
+// image (BI ... ID ... EI) keeps its dictionary (keys and names written
+// out in full) and its data in lay_text's inline_bytes: dict is then the
+// dictionary's offset there, dict_len its length (0 for an XObject), its
+// data_len bytes of data follow it, and cs is the position in the file of
+// a colour space it names from the page's resources (0 none).
+inline constexpr int LAY_MAX_IMAGES = 512;
+inline constexpr uint32_t LAY_INLINE_BYTES = 2u << 20;
 struct lay_image {
     size_t dict;
     double ctm[6];
+    uint32_t dict_len = 0;
+    uint32_t data_len = 0;
+    size_t cs = 0;
 };
 
 // The result of one layout reading.  Large: allocate it on the heap.
@@ -64,6 +75,9 @@ struct lay_text {
     int32_t page_count;  // pages read (page 1, then more until text, at most 3)
     lay_image images[LAY_MAX_IMAGES];
     int32_t image_count;  // images of page 1 kept
+    uint32_t inline_used;  // bytes of inline_bytes in use
+    uint8_t inline_bytes[LAY_INLINE_BYTES];
+    pdf_page first_page;   // the walk's record of page 1 (when page_count > 0)
 };
 
 // Reads the open document doc: its page walk fills the plain result, and
@@ -78,3 +92,32 @@ int layout_read_doc(pdf_doc *doc, lay_text *out);
 // layout_read_doc does and closes it: the return value of pdf_read.
 int layout_read_file(const char *path, const pdf_read_opts *opts, ppdf_result *result, lay_text *out);
 int layout_read_mem(const uint8_t *bytes, size_t n, const pdf_read_opts *opts, ppdf_result *result, lay_text *out);
+// The glyphs page 1 shows, for rendering text that cannot be read (fonts
+// without a usable encoding): each with its font dictionary's position,
+// the font's kind (0 simple, 1 Type0), its code (a Type0 font's bytes
+// big-endian) and the matrix that maps its text space, one unit scaled by
+// the font size, onto the visible page (points, y down).  Type 3 glyphs
+// are not listed: their procedures are run, and the image masks of bitmap
+// fonts join the page's images.
+// A simple font's glyph also keeps the name its /Differences give the
+// code ("" none), by which a Type 1 or CFF program finds it.
+inline constexpr int LAY_MAX_GLYPHS = 4096;
+struct lay_glyph_rec {
+    size_t font;
+    int32_t kind;
+    uint32_t code;
+    double m[6];
+    char name[32];
+};
+struct lay_glyphs {
+    lay_glyph_rec g[LAY_MAX_GLYPHS];
+    int32_t count;     // glyphs listed
+    int32_t drawn;     // Type 3 glyphs whose procedures were run
+};
+
+// Reads page 1 again, from its record page1 (lay_text.first_page of the
+// reading of the open document ctx), with every glyph it shows put into
+// *glyphs and its images (those of Type 3 glyphs among them) into *out,
+// whose lines are those of page 1.  Returns the glyphs listed.
+int layout_read_glyphs(ppdf_ctx *ctx, const pdf_page &page1, lay_text *out, lay_glyphs *glyphs);
+

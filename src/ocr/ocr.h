@@ -8,6 +8,7 @@
 
 struct ppdf_ctx;
 struct lay_text;
+struct lay_glyphs;
 struct folionym_ocr_api;
 
 // The OCR part's table, loaded on first use (once per process): the file
@@ -32,5 +33,8 @@ enum class ocr_region { top, whole };
 // stands below, or the page is found turned sideways.  The time limit
 // covers the whole reading.  Returns the number of lines, or -1 with the
 // reason in why.
+// When glyphs is given, the glyphs of page 1's embedded fonts are drawn
+// over the images (text that cannot be read; lay is then the glyph
+// reading's, whose images include the bitmaps of Type 3 glyphs).
 int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region, int time_ms, lay_text *out, char *why,
-                  size_t cap);
+                  size_t cap, const lay_glyphs *glyphs = nullptr);

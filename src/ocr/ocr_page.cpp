@@ -6,11 +6,13 @@
 #include "ocr/ocr.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "image/image.h"
 #include "layout/layout.h"
@@ -31,9 +33,9 @@ constexpr double kStripWidth = 0.9;
 // are noise (specks, pictures, ruled lines read as letters).
 constexpr float kMinConfidence = 50.0f;
 constexpr float kMinWordConfidence = 20.0f;
-// A tile whose commonest grey lies between these is a coloured or grey
-// ground; black is more often the inside of large type than a ground.
-constexpr int kInkLimit = 48;
+// A tile whose surroundings' commonest grey lies below this is a dark,
+// coloured or grey ground (a black slide among them: an inch and a half
+// around a tile is mostly paper even inside large type).
 constexpr int kDarkGround = 160;
 
 double now_ms()
@@ -71,21 +73,36 @@ bool word_kept(const folionym_ocr_word &w)
     return false;
 }
 
+// Whether code point cp of a recognised word is a letter: Latin-1's
+// signs (« » © ° ±), general punctuation, currency, arrows and the other
+// symbol blocks up to U+2BFF are not, nor is the replacement character;
+// the letters of other scripts are.
+bool letter_cp(uint32_t cp)
+{
+    if (cp < 0x80) return ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z');
+    if (cp < 0xC0 || cp == 0xD7 || cp == 0xF7) return false;
+    return !(cp >= 0x2000 && cp < 0x2C00) && cp != 0xFFFD;
+}
+
 // Whether a line reads as words: two thirds of its characters (white
 // space aside) letters, three of them in a row somewhere.  What the
-// recognizer makes of rules, pictures and specks ("= ao = ao = [a") is
-// mostly marks and short pieces.  Bytes of UTF-8 sequences count as
-// letters: the letters of most scripts are written so.
+// recognizer makes of rules, pictures and specks ("= ao = ao = [a",
+// "€ ssl »") is mostly marks and short pieces.
 bool reads_as_words(const char *text, size_t n)
 {
     size_t letters = 0, others = 0, run = 0, longest = 0;
-    for (size_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < n;) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool letter = c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        // One character of UTF-8 (a stray continuation byte alone).
+        const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        uint32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+        for (size_t k = 1; k < len && i + k < n; k++) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += len;
+        const bool letter = letter_cp(cp);
         run = letter ? run + 1 : 0;
         longest = std::max(longest, run);
         if (letter) letters++;
-        else if (c != ' ') others++;
+        else if (cp != ' ') others++;
     }
     return letters >= 2 * others && longest >= 3;
 }
@@ -127,6 +144,8 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
     // Most words reach from the baseline to the height of capitals and
     // ascenders, some seven tenths of the size the line is set in.
     l.size = heights[nh / 2] * pt / 0.7;
+    // Words whose baseline the recognizer put above their top are no line.
+    if (!(l.size > 0)) return;
     l.x = x0 * pt;
     l.y = y1 * pt;
     l.width = (x1 - x0) * pt;
@@ -138,28 +157,42 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
 
 // Light text on a dark ground (a title band, a slide, a negative) is
 // turned into dark text on light: the recognizer reads only the one.  A
-// tile of half an inch whose commonest grey is a dark grey or colour is
-// inverted.  Tiles are large so that one inside the strokes of large bold
-// type still shows mostly the paper around them (and black ones are left
-// as they are); a dark picture so turned becomes a light one, which the
+// tile of half an inch is inverted when the commonest grey of it and the
+// tiles around it (an inch and a half) is dark, a grey or a colour: large
+// light letters fill some tiles of a band on their own, and would stay
+// light there, cut out of their words.  The window is large so that one
+// inside the strokes of large bold type still shows mostly the paper
+// around them; a dark picture so turned becomes a light one, which the
 // recognizer passes over as well.
 void invert_dark_tiles(raster *r)
 {
     const int t = std::max(16, static_cast<int>(r->dpi / 2));
-    for (int ty = 0; ty < r->h; ty += t)
-        for (int tx = 0; tx < r->w; tx += t) {
-            const int x1 = std::min(r->w, tx + t), y1 = std::min(r->h, ty + t);
-            uint32_t hist[16] = {};
-            for (int y = ty; y < y1; y++)
-                for (int x = tx; x < x1; x++) hist[r->px[static_cast<size_t>(y) * r->w + x] >> 4]++;
-            const int common = static_cast<int>(std::max_element(hist, hist + 16) - hist);
-            if (common * 16 < kInkLimit || common * 16 >= kDarkGround) continue;
-            for (int y = ty; y < y1; y++)
-                for (int x = tx; x < x1; x++) {
-                    uint8_t &p = r->px[static_cast<size_t>(y) * r->w + x];
-                    p = static_cast<uint8_t>(255 - p);
+    const int tw = (r->w + t - 1) / t, th = (r->h + t - 1) / t;
+    std::vector<std::array<uint32_t, 16>> hist(static_cast<size_t>(tw) * th);
+    for (int y = 0; y < r->h; y++) {
+        const uint8_t *row = r->px + static_cast<size_t>(y) * r->w;
+        std::array<uint32_t, 16> *line = &hist[static_cast<size_t>(y / t) * tw];
+        for (int x = 0; x < r->w; x++) line[x / t][row[x] >> 4]++;
+    }
+    std::vector<uint8_t> flip(hist.size());
+    for (int ty = 0; ty < th; ty++)
+        for (int tx = 0; tx < tw; tx++) {
+            uint32_t sum[16] = {};
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    const int y = ty + dy, x = tx + dx;
+                    if (y < 0 || y >= th || x < 0 || x >= tw) continue;
+                    for (int k = 0; k < 16; k++) sum[k] += hist[static_cast<size_t>(y) * tw + x][k];
                 }
+            const int common = static_cast<int>(std::max_element(sum, sum + 16) - sum);
+            flip[static_cast<size_t>(ty) * tw + tx] = common * 16 < kDarkGround;
         }
+    for (int y = 0; y < r->h; y++) {
+        uint8_t *row = r->px + static_cast<size_t>(y) * r->w;
+        const uint8_t *f = &flip[static_cast<size_t>(y / t) * tw];
+        for (int x = 0; x < r->w; x++)
+            if (f[x / t]) row[x] = static_cast<uint8_t>(255 - row[x]);
+    }
 }
 
 // Whether the largest text of the page stands in its first top_rows rows,
@@ -201,7 +234,7 @@ bool ocr_page_is_image(const lay_text *lay)
 }
 
 int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int time_ms, lay_text *out, char *why,
-                  size_t cap)
+                  size_t cap, const lay_glyphs *glyphs)
 {
     ocr_region &region = *region_io;
     const double start = now_ms();
@@ -231,7 +264,12 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
     for (int i = 0; i < lay->image_count && now_ms() - start < time_ms; i++) {
         img_grey img;
         char w[256];
-        if (!image_decode(ctx, lay->images[i].dict, api, &img, w, sizeof w)) {
+        const lay_image &im = lay->images[i];
+        const bool ok = im.dict_len ? image_decode_inline(ctx, lay->inline_bytes + im.dict, im.dict_len,
+                                                          lay->inline_bytes + im.dict + im.dict_len, im.data_len, im.cs,
+                                                          api, &img, w, sizeof w)
+                                    : image_decode(ctx, im.dict, api, &img, w, sizeof w);
+        if (!ok) {
             if (!first_why[0]) snprintf(first_why, sizeof first_why, "%s", w);
             continue;
         }
@@ -239,9 +277,11 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
         free(img.px);
         drawn++;
     }
+    if (glyphs) drawn += raster_glyphs(&r, ctx, glyphs, api);
     if (!drawn) {
         raster_free(&r);
-        snprintf(why, cap, "%s", first_why[0] ? first_why : "page 1 shows no image");
+        snprintf(why, cap, "%s",
+                 first_why[0] ? first_why : glyphs ? "no glyph of page 1 can be drawn" : "page 1 shows no image");
         return -1;
     }
     invert_dark_tiles(&r);
@@ -261,12 +301,13 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
         snprintf(why, cap, "%s", left > 0 ? w : "the time for OCR ran out");
         return -1;
     }
-    if (region == ocr_region::top && (turned == 90 || turned == 270)) {
-        // A page scanned sideways: its top part is a side of the page
-        // that cuts every line short.  Read all of it.
+    if (region == ocr_region::top && turned != 0) {
+        // A page scanned sideways or upside down: its top part is a side
+        // of the page that cuts every line short, or its foot.  Read all
+        // of it.
         api->release(words);
         region = ocr_region::whole;
-        return ocr_read_page(ctx, lay, region_io, time_ms - static_cast<int>(now_ms() - start), out, why, cap);
+        return ocr_read_page(ctx, lay, region_io, time_ms - static_cast<int>(now_ms() - start), out, why, cap, glyphs);
     }
     for (int i = 0; i < count;) {
         int j = i + 1;

@@ -13,7 +13,7 @@ extern "C" {
 #endif
 
 /* The version of the table below; a part built for another one is not used. */
-#define FOLIONYM_OCR_ABI 1
+#define FOLIONYM_OCR_ABI 2
 /* The file name of the part, looked for beside libfolionym.so, and the
  * environment variable that names another path. */
 #define FOLIONYM_OCR_FILE "libfolionym-ocr.so"
@@ -65,6 +65,21 @@ struct folionym_ocr_api {
     int (*recognize)(const unsigned char *grey, int w, int h, int dpi, const char *lang, int time_ms,
                      struct folionym_ocr_word **words, int *count, int *turned, char *why, size_t why_cap);
     void (*release)(void *p);
+    /* Opens an embedded font program (the bytes of a descriptor's
+     * FontFile, FontFile2 or FontFile3 stream) for rendering its glyphs;
+     * null, with the reason in why, when it cannot be read. */
+    void *(*font_open)(const unsigned char *data, size_t len, char *why, size_t why_cap);
+    /* Renders one glyph of an open font at px pixels to the em: the glyph
+     * named name when it is given and the program has it, else the glyph
+     * of code through the program's own tables (a TrueType cmap, a Type 1
+     * or CFF program's built-in encoding), or the glyph numbered code when
+     * by_index is set (CID fonts).  The coverage (255 ink, 0 none) goes to
+     * a buffer that release frees, *w x *h bytes, its top left corner
+     * *left pixels right of the glyph's origin and *top pixels above it.
+     * 1, or 0 when the glyph cannot be had (or shows no ink). */
+    int (*glyph)(void *font, const char *name, unsigned code, int by_index, double px, unsigned char **ink, int *w,
+                 int *h, int *left, int *top);
+    void (*font_close)(void *font);
 };
 
 typedef const struct folionym_ocr_api *(*folionym_ocr_entry_fn)(void);

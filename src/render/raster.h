@@ -5,6 +5,9 @@
 #include <cstdint>
 
 struct img_grey;
+struct lay_glyphs;
+struct ppdf_ctx;
+struct folionym_ocr_api;
 
 // w x h bytes of grey (255 white), dpi pixels an inch, covering the
 // visible page from its top edge down.
@@ -24,3 +27,8 @@ void raster_free(raster *r);
 // its centre, from a copy averaged down first where the image is much
 // finer than the raster.  A stencil mask paints black only.
 void raster_draw(raster *r, const img_grey &img, const double ctm[6]);
+
+// Draws the glyphs of fonts that embed their programs, rendered by the
+// OCR part (glyphs.cpp): upright glyphs at the size and place they show.
+// Returns the number drawn.
+int raster_glyphs(raster *r, ppdf_ctx *ctx, const lay_glyphs *glyphs, const folionym_ocr_api *api);

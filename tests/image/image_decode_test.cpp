@@ -12,6 +12,8 @@
 #include "image/image.h"
 #include "layout/layout.h"
 #include "pdf/pages.h"
+#include "pdf/pdf_internal.h"
+#include "filter_encoders.h"
 #include "pdf_builder.h"
 #include "pdf_parse.h"
 
@@ -41,7 +43,11 @@ std::vector<decoded> page_images(const std::string &pdf)
             img_grey g;
             char why[256] = "";
             decoded d{};
-            d.ok = image_decode(&doc->ctx, lay->images[i].dict, nullptr, &g, why, sizeof why);
+            const lay_image &im = lay->images[i];
+            d.ok = im.dict_len ? image_decode_inline(&doc->ctx, lay->inline_bytes + im.dict, im.dict_len,
+                                                     lay->inline_bytes + im.dict + im.dict_len, im.data_len, im.cs,
+                                                     nullptr, &g, why, sizeof why)
+                               : image_decode(&doc->ctx, im.dict, nullptr, &g, why, sizeof why);
             d.why = why;
             d.ctm.assign(lay->images[i].ctm, lay->images[i].ctm + 6);
             if (d.ok) {
@@ -179,6 +185,95 @@ TEST(ImageDecode, OnlyPageOneImagesAreKept)
     b.add(pdftest::stream_obj("q 612 0 0 792 0 0 cm /Im1 Do Q"));
     b.trailer_extra = "/Root 1 0 R";
     EXPECT_TRUE(page_images(b.build()).empty());
+}
+
+// A page that shows content (inline images) with a colour space /CS0
+// and the font /F1 among its resources.
+std::string inline_pdf(const std::string &content)
+{
+    pdftest::PdfBuilder b;
+    b.add("<< /Type /Catalog /Pages 2 0 R >>");
+    b.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /ColorSpace << /CS0 /DeviceGray >> "
+          "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> /Contents 4 0 R >>");
+    b.add(pdftest::stream_obj(content));
+    b.trailer_extra = "/Root 1 0 R";
+    return b.build();
+}
+
+TEST(ImageDecode, InlineImagesWithAbbreviatedKeysAndFilters)
+{
+    const std::string grey("\x00\x80\xff\x40", 4);
+    const std::string up("\x02\x10\x20\x02\x10\x20", 6);
+    const struct {
+        const char *what;
+        std::string dict, data;
+        std::vector<int> want;
+    } cases[] = {
+        {"uncoded", "/W 2 /H 2 /CS /G /BPC 8", grey, {0, 128, 255, 64}},
+        {"hex", "/W 2 /H 1 /CS /RGB /BPC 8 /F /AHx", "FF0000 FFFFFF>", {77, 255}},
+        {"ASCII85", "/W 2 /H 2 /CS /DeviceGray /BPC 8 /F /A85", pdftest::ascii85_encode(grey), {0, 128, 255, 64}},
+        {"Flate with a predictor", "/W 2 /H 2 /CS /G /BPC 8 /F /Fl /DP << /Predictor 15 /Columns 2 >>",
+         pdftest::zlib_compress(up), {16, 32, 32, 64}},
+        {"LZW", "/W 2 /H 2 /CS /G /BPC 8 /F /LZW", pdftest::lzw_encode(grey), {0, 128, 255, 64}},
+        {"RunLength", "/W 2 /H 2 /CS /G /BPC 8 /F /RL", pdftest::run_length_encode(grey), {0, 128, 255, 64}},
+        {"a chain", "/W 2 /H 2 /CS /G /BPC 8 /F [/AHx /Fl]", pdftest::ascii_hex_encode(pdftest::zlib_compress(grey)),
+         {0, 128, 255, 64}},
+        {"a mask turned round", "/IM true /W 2 /H 1 /D [1 0]", "\x40", {255, 0}},
+        {"indexed", "/W 2 /H 1 /BPC 8 /CS [/I /RGB 1 <FFFFFF000000>]", std::string("\x00\x01", 2), {255, 0}},
+        {"a colour space of the resources", "/W 2 /H 1 /BPC 8 /CS /CS0", std::string("\xff\x00", 2), {255, 0}},
+    };
+    for (const auto &c : cases) {
+        auto got = page_images(inline_pdf("q 200 0 0 100 50 600 cm BI " + c.dict + " ID " + c.data + "\nEI Q"));
+        ASSERT_EQ(got.size(), 1u) << c.what;
+        ASSERT_TRUE(got[0].ok) << c.what << ": " << got[0].why;
+        EXPECT_EQ(got[0].px, c.want) << c.what;
+        EXPECT_EQ(got[0].ctm, (std::vector<double>{200, 0, 0, -100, 50, 192})) << c.what;
+    }
+    // The image codecs' abbreviations name them.
+    for (const char *f : {"CCF", "DCT"}) {
+        auto got = page_images(inline_pdf(std::string("BI /W 8 /H 8 /CS /G /BPC 1 /F /") + f + " ID xxxxxxxx EI"));
+        ASSERT_EQ(got.size(), 1u) << f;
+        EXPECT_NE(got[0].why.find(std::string(f) == "CCF" ? "CCITTFaxDecode" : "DCTDecode"), std::string::npos)
+            << got[0].why;
+    }
+}
+
+// The text lines of page 1 of pdf.
+std::vector<std::string> page_text(const std::string &pdf)
+{
+    ppdf_result *r = new ppdf_result;
+    lay_text *lay = new lay_text;
+    pdf_read_opts opts{};
+    opts.smart = 1;
+    std::vector<std::string> lines;
+    if (layout_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), &opts, r, lay))
+        for (int i = 0; i < lay->line_count; i++) lines.push_back(lay->lines[i].text);
+    delete lay;
+    delete r;
+    return lines;
+}
+
+TEST(ImageDecode, InlineDataThatHoldsEIDoesNotEndEarly)
+{
+    // Binary data with " EI " inside it, and uncoded samples whose length
+    // the dictionary gives: the text after the image is read, and none of
+    // the image's bytes as operators.
+    const std::string after = "\nEI\nBT /F1 12 Tf 72 700 Td (After the image) Tj ET";
+    const struct {
+        const char *what;
+        std::string image;
+    } cases[] = {
+        {"coded", "BI /W 8 /H 8 /CS /G /BPC 8 /F /DCT ID \xff\xd8 EI \x01\x02\x03(Not text) Tj \xff\xd9"},
+        {"uncoded", "BI /W 12 /H 1 /CS /G /BPC 8 ID a EI (No) Tj"},
+        {"with its length", "BI /W 4 /H 4 /CS /G /BPC 8 /F /Fl /L 16 ID x EI (No) Tj zzz"},
+        {"hex up to its end mark", "BI /W 1 /H 4 /CS /G /BPC 8 /F /AHx ID 00 EI (No) Tj 00 >"},
+    };
+    for (const auto &c : cases) {
+        const auto lines = page_text(inline_pdf(c.image + after));
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines[0], "After the image") << c.what;
+    }
 }
 
 } // namespace

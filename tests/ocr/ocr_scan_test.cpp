@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "folionym.h"
+#include "pdf_parse.h"
 #include "layout/layout.h"
 #include "ocr/ocr.h"
 #include "ocr/ocr_plugin.h"
@@ -41,6 +42,18 @@ TEST(OcrScan, ScansGetTheirTitles)
         {"memo-g3-k1.pdf", "Server Migration Plan.pdf"},
         {"notes-jpx.pdf", "Lecture Notes on Linear Algebra.pdf"},
         {"budget-rotated.pdf", "Annual Budget Overview.pdf"},
+        // Light text on black.
+        {"slide-white-on-black.pdf", "Harvest Forecast for the Northern Valleys.pdf"},
+        // Fed upside down, with too few lines for the orientation to be sure.
+        {"minutes-upside-down.pdf", "Minutes of the Board Meeting.pdf"},
+        // Inline images (BI ... ID ... EI) with abbreviated keys and filters.
+        {"invoice-inline-g4.pdf", "Invoice for Consulting Services.pdf"},
+        {"invoice-inline-jpeg.pdf", "Invoice for Consulting Services.pdf"},
+        // Text that cannot be read, named from its rendered glyphs: Type 3
+        // bitmap fonts whose codes and names say nothing, TrueType subsets
+        // without their ToUnicode maps.
+        {"unreadable-type3.pdf", "Spectral Methods for Coastal Waves.pdf"},
+        {"unreadable-truetype.pdf", "Spectral Methods for Coastal Waves.pdf"},
         // The title set low, below the institution's name: not the top alone.
         {"cover-g4.pdf", "Flood Risk in Small River Basins.pdf"},
     };
@@ -85,6 +98,63 @@ TEST(OcrScan, AScanWithoutWordsFailsSayingSo)
     const std::string why = folionym_last_error();
     EXPECT_NE(why.find("page 1 is an image"), std::string::npos) << why;
     EXPECT_NE(why.find("OCR found no usable title"), std::string::npos) << why;
+}
+
+TEST(OcrScan, TheLinesOfAScanComeWithSizesAndPlaces)
+{
+    NEED_OCR_PART();
+    std::vector<ppdf_layout_line> lines(64);
+    const int n = folionym_ocr_lines(fixture("cover-g4.pdf").c_str(), lines.data(), 64);
+    ASSERT_GT(n, 2) << folionym_last_error();
+    // The title is the largest line and stands below the institution's.
+    int title = -1, largest = 0;
+    for (int i = 0; i < n; i++) {
+        if (std::string(lines[i].text) == "Flood Risk in Small River Basins") title = i;
+        if (lines[i].size > lines[largest].size) largest = i;
+        EXPECT_STREQ(lines[i].font, "");
+        EXPECT_GT(lines[i].width, 0);
+    }
+    ASSERT_GE(title, 1);
+    EXPECT_EQ(largest, title);
+    EXPECT_GT(lines[title].y, lines[0].y + 100);
+    EXPECT_GT(lines[title].size, 18);
+    EXPECT_LT(lines[title].size, 32);
+    // Room for one line: one line written.
+    EXPECT_EQ(folionym_ocr_lines(fixture("cover-g4.pdf").c_str(), lines.data(), 1), 1);
+}
+
+TEST(OcrScan, TheLinesOfUnreadableTextComeFromItsGlyphs)
+{
+    NEED_OCR_PART();
+    std::vector<ppdf_layout_line> lines(16);
+    const int n = folionym_ocr_lines(fixture("unreadable-type3.pdf").c_str(), lines.data(), 16);
+    ASSERT_EQ(n, 3) << folionym_last_error();
+    // Sizes and places as the fonts set them (17.28 and 12 points; the
+    // title's baseline 141.9 points from the top edge).
+    EXPECT_STREQ(lines[0].text, "Spectral Methods for Coastal Waves");
+    EXPECT_NEAR(lines[0].size, 17.28, 1.0);
+    EXPECT_NEAR(lines[0].y, 142, 5);
+    EXPECT_NEAR(lines[0].x, 150, 3);
+    EXPECT_STREQ(lines[1].text, "Harbour Research Group");
+    EXPECT_NEAR(lines[1].size, 12, 1.0);
+}
+
+TEST(OcrScan, NoLinesWhereThereIsNoScan)
+{
+    const struct {
+        const char *file;
+        int want;
+        const char *why;
+    } cases[] = {
+        {"/nonexistent/file.pdf", -1, "not a PDF"},
+        {EXAMPLES "/document.pdf", 0, "page 1 is no scan"},
+    };
+    std::vector<ppdf_layout_line> lines(8);
+    for (const auto &c : cases) {
+        EXPECT_EQ(folionym_ocr_lines(c.file, lines.data(), 8), c.want) << c.file;
+        EXPECT_NE(std::string(folionym_last_error()).find(c.why), std::string::npos) << folionym_last_error();
+    }
+    EXPECT_EQ(folionym_ocr_lines(nullptr, lines.data(), 8), -1);
 }
 
 TEST(OcrScan, ThePlainStrategiesReadNoImages)

@@ -3,9 +3,11 @@
 // started with (starting one reads the language data, a good part of a
 // second); a page found turned by the orientation detection (when its
 // data is installed) is turned upright before it is read.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include <tesseract/capi.h>
@@ -53,8 +55,8 @@ TessBaseAPI *engine_for(const char *lang, char *why, size_t cap)
     return e.api;
 }
 
-// The clockwise turn that makes the page upright, 0 when it is or when
-// orientation detection is not installed or not sure.
+// The clockwise turn that makes the page upright, -1 when orientation
+// detection is not installed or not sure (a page of a few lines).
 int upright_turn(const unsigned char *grey, int w, int h, int dpi)
 {
     engine &e = t_engine;
@@ -64,15 +66,15 @@ int upright_turn(const unsigned char *grey, int w, int h, int dpi)
         e.osd_state = e.osd && TessBaseAPIInit3(e.osd, nullptr, "osd") == 0 ? 1 : -1;
         if (e.osd_state == 1) TessBaseAPISetPageSegMode(e.osd, tesseract::PSM_OSD_ONLY);
     }
-    if (e.osd_state != 1) return 0;
+    if (e.osd_state != 1) return -1;
     TessBaseAPISetImage(e.osd, grey, w, h, 1, w);
     TessBaseAPISetSourceResolution(e.osd, dpi);
     int deg = 0;
     float conf = 0, script_conf = 0;
-    if (!TessBaseAPIDetectOrientationScript(e.osd, &deg, &conf, nullptr, &script_conf)) deg = 0;
+    const bool found = TessBaseAPIDetectOrientationScript(e.osd, &deg, &conf, nullptr, &script_conf);
     TessBaseAPIClear(e.osd);
     // Detection on a page of little text guesses; below this it is left.
-    if (conf < 2.0f) return 0;
+    if (!found || conf < 2.0f) return -1;
     return (360 - deg) % 360;
 }
 
@@ -98,23 +100,12 @@ void turn(const unsigned char *grey, int *w, int *h, int turn_deg, std::vector<u
     }
 }
 
-} // namespace
-
-int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *lang, int time_ms,
-                  folionym_ocr_word **words, int *count, int *turned, char *why, size_t cap)
+// Recognises the words of grey (w x h) within time_ms into *got, and
+// marks in *known those the recognizer's dictionary has; false when the
+// time ran out.
+bool read_words(TessBaseAPI *api, const unsigned char *grey, int w, int h, int dpi, int time_ms,
+                std::vector<folionym_ocr_word> *got, std::vector<char> *known)
 {
-    *words = nullptr;
-    *count = 0;
-    *turned = 0;
-    TessBaseAPI *api = engine_for(lang && *lang ? lang : "eng", why, cap);
-    if (!api) return 0;
-    std::vector<unsigned char> upright;
-    const int t = upright_turn(grey, w, h, dpi);
-    if (t) {
-        turn(grey, &w, &h, t, &upright);
-        grey = upright.data();
-        *turned = t;
-    }
     TessBaseAPISetImage(api, grey, w, h, 1, w);
     TessBaseAPISetSourceResolution(api, dpi);
     ETEXT_DESC *monitor = TessMonitorCreate();
@@ -123,10 +114,8 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
     if (monitor) TessMonitorDelete(monitor);
     if (rc != 0) {
         TessBaseAPIClear(api);
-        say(why, cap, "the OCR did not finish within %d ms", time_ms);
-        return 0;
+        return false;
     }
-    std::vector<folionym_ocr_word> got;
     TessResultIterator *ri = TessBaseAPIGetIterator(api);
     int line = -1;
     int bx0 = -1, by0 = 0, bx1 = -1, by1 = 0;  // the current line's baseline
@@ -145,18 +134,140 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
                 wd.base_y = bx1 != bx0 ? by0 + (by1 - by0) * (cx - bx0) / (bx1 - bx0) : wd.y1;
                 wd.confidence = TessResultIteratorConfidence(ri, tesseract::RIL_WORD);
                 snprintf(wd.text, sizeof wd.text, "%s", text);
-                got.push_back(wd);
+                got->push_back(wd);
+                known->push_back(TessResultIteratorWordIsFromDictionary(ri) != 0);
             }
             if (text) TessDeleteText(text);
         } while (TessResultIteratorNext(ri, tesseract::RIL_WORD));
         TessResultIteratorDelete(ri);
     }
     TessBaseAPIClear(api);
-    if (!got.empty()) {
-        *words = static_cast<folionym_ocr_word *>(malloc(got.size() * sizeof(folionym_ocr_word)));
+    return true;
+}
+
+// How well words read: their characters weighted by the recognizer's
+// confidence (0-100), and that confidence on average.  Text read upside
+// down comes back as words of little confidence, and of letters that
+// look alike turned round (u and n, p and d) that are seldom words of
+// the language: a word its dictionary has counts in full, another one a
+// third.  Words read down a page lying on its side stand taller than
+// wide, and count for nothing (and lower the average: such a reading is
+// not sure).
+constexpr double kUnknownWord = 1.0 / 3;
+struct reading_quality {
+    double weighted = 0, mean = 0;
+};
+reading_quality quality_of(const std::vector<folionym_ocr_word> &words, const std::vector<char> &known)
+{
+    reading_quality q;
+    double chars = 0, conf = 0;
+    for (size_t i = 0; i < words.size(); i++) {
+        const folionym_ocr_word &w = words[i];
+        const double n = static_cast<double>(strlen(w.text));
+        chars += n;
+        if (n >= 3 && (w.y1 - w.y0) * 2 > (w.x1 - w.x0) * 3) continue;
+        conf += n * w.confidence;
+        q.weighted += n * w.confidence * (known[i] ? 1 : kUnknownWord);
+    }
+    q.mean = chars > 0 ? conf / chars : 0;
+    return q;
+}
+
+// A reading this sure needs no other turn tried.
+constexpr double kSureMean = 75;
+
+// grey (w x h) at half the resolution, each pixel the average of four.
+std::vector<unsigned char> halved(const unsigned char *grey, int w, int h, int *sw, int *sh)
+{
+    *sw = w / 2;
+    *sh = h / 2;
+    std::vector<unsigned char> out(static_cast<size_t>(*sw) * *sh);
+    for (int y = 0; y < *sh; y++) {
+        const unsigned char *a = grey + static_cast<size_t>(2 * y) * w, *b = a + w;
+        for (int x = 0; x < *sw; x++)
+            out[static_cast<size_t>(y) * *sw + x] =
+                static_cast<unsigned char>((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) / 4);
+    }
+    return out;
+}
+
+double now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+} // namespace
+
+// The page is read as orientation detection finds it upright (as it is
+// when detection is not sure or not installed) and, while that reading
+// is unsure, turned the other ways: the best reading is kept.
+int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *lang, int time_ms,
+                  folionym_ocr_word **words, int *count, int *turned, char *why, size_t cap)
+{
+    *words = nullptr;
+    *count = 0;
+    *turned = 0;
+    TessBaseAPI *api = engine_for(lang && *lang ? lang : "eng", why, cap);
+    if (!api) return 0;
+    const double start = now_ms();
+    std::vector<unsigned char> straight(grey, grey + static_cast<size_t>(w) * h);
+    if (deskew(straight.data(), w, h)) grey = straight.data();
+    // The detected turn first.  When that reading is not sure (detection
+    // on a page of a few lines, or a skewed one, can be wrong with some
+    // confidence), every turn is read at half the resolution, which tells
+    // text read the right way up from text read turned at a fraction of
+    // the cost, and the best one is read in full.
+    const int detected = std::max(0, upright_turn(grey, w, h, dpi));
+    int tries[4] = {detected};
+    int ntries = 1;
+    for (int t : {0, 180, 90, 270})
+        if (t != detected) tries[ntries++] = t;
+    std::vector<folionym_ocr_word> best;
+    std::vector<char> known;
+    std::vector<unsigned char> turned_px;
+    const auto read_turn = [&](const unsigned char *px, int pw, int ph, int pdpi, int t,
+                               std::vector<folionym_ocr_word> *got, std::vector<char> *dict) {
+        const int left = time_ms - static_cast<int>(now_ms() - start);
+        if (left <= 0) return false;
+        if (t) {
+            turn(px, &pw, &ph, t, &turned_px);
+            px = turned_px.data();
+        }
+        return read_words(api, px, pw, ph, pdpi, left, got, dict);
+    };
+    if (!read_turn(grey, w, h, dpi, detected, &best, &known))
+        return say(why, cap, "the OCR did not finish within %d ms", time_ms), 0;
+    *turned = detected;
+    if (quality_of(best, known).mean < kSureMean && w >= 64 && h >= 64) {
+        int sw = 0, sh = 0;
+        const std::vector<unsigned char> small = halved(grey, w, h, &sw, &sh);
+        double best_q = -1;
+        int winner = -1;
+        for (int i = 0; i < ntries; i++) {
+            std::vector<folionym_ocr_word> got;
+            std::vector<char> dict;
+            if (!read_turn(small.data(), sw, sh, dpi / 2, tries[i], &got, &dict)) break;
+            const reading_quality q = quality_of(got, dict);
+            if (q.weighted > best_q) {
+                best_q = q.weighted;
+                winner = tries[i];
+                if (q.mean >= kSureMean) break;
+            }
+        }
+        std::vector<folionym_ocr_word> got;
+        std::vector<char> dict;
+        if (winner >= 0 && winner != detected && read_turn(grey, w, h, dpi, winner, &got, &dict)) {
+            best.swap(got);
+            *turned = winner;
+        }
+    }
+    if (!best.empty()) {
+        *words = static_cast<folionym_ocr_word *>(malloc(best.size() * sizeof(folionym_ocr_word)));
         if (!*words) return say(why, cap, "out of memory"), 0;
-        memcpy(*words, got.data(), got.size() * sizeof(folionym_ocr_word));
-        *count = static_cast<int>(got.size());
+        memcpy(*words, best.data(), best.size() * sizeof(folionym_ocr_word));
+        *count = static_cast<int>(best.size());
     }
     return 1;
 }

@@ -21,3 +21,14 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
 
 // Writes a reason into why (printf-style, cut to cap bytes).
 void say(char *why, size_t cap, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// Glyphs of embedded font programs through FreeType (folionym_ocr_api's
+// font_open, glyph and font_close).
+void *font_open(const unsigned char *data, size_t len, char *why, size_t cap);
+int font_glyph(void *font, const char *name, unsigned code, int by_index, double px, unsigned char **ink, int *w,
+               int *h, int *left, int *top);
+void font_close(void *font);
+
+// Turns the grey page (w x h, in place) by the skew of its lines when
+// that is a noticeable angle (deskew.cpp); whether it did.
+bool deskew(unsigned char *grey, int w, int h);

@@ -32,7 +32,7 @@ int decode(const folionym_ocr_image *in, long long max_pixels, unsigned char **g
 
 void release(void *p) { free(p); }
 
-constexpr folionym_ocr_api kApi{FOLIONYM_OCR_ABI, decode, ocr_recognize, release};
+constexpr folionym_ocr_api kApi{FOLIONYM_OCR_ABI, decode, ocr_recognize, release, font_open, font_glyph, font_close};
 
 } // namespace
 
