@@ -50,12 +50,6 @@ typedef struct pf_font {
     pf_range *ranges;
     int32_t nranges;
     int32_t cap_ranges;
-    /* Set by pf_finalize (null before, or without memory): the text of each
-       code 0..255 as the tables map it, in 16-byte slots whose last byte
-       holds 15 less the text's length (so a 15-byte text keeps its NUL);
-       an empty slot maps nothing.  pf_finalize also stores each single
-       mapping's length so in its text's last byte. */
-    char (*byte_texts)[16];
 } pf_font;
 
 /* The fonts of one page, found by resource name.  At most 512. */

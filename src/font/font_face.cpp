@@ -52,7 +52,8 @@ size_t face_tounicode_text(const font_face *f, uint8_t c, char (&t)[16])
     if (!tu || !tu->has_map) return 0;
     // An empty slot of the code table is a code without text, as is one
     // the lookup finds no text for.
-    const char *m = tu->byte_texts ? tu->byte_texts[c] : pf_lookup(tu, c, scratch);
+    const pf_byte_table *bytes = face_tounicode_bytes(f);
+    const char *m = bytes ? bytes->texts[c] : pf_lookup(tu, c, scratch);
     if (!m || !m[0]) return 0;
     memcpy(t, m, sizeof t);
     size_t k = 1;
@@ -168,6 +169,8 @@ void face_free(font_face *f)
         if (f->owns_tables >> i & 1) {
             fm_map owner{&f->tables[i], 1, 1};
             fm_clear(&owner);
+            free(f->bytes[i]);
+            f->bytes[i] = nullptr;
         }
     f->names = nullptr;
     f->cidw = nullptr;

@@ -41,6 +41,7 @@ struct font_face {
                               // table, which holds its code width), or null
     pf_font tables[2];        // the decoding table and the ToUnicode table: shallow
     int32_t owns_tables;      // copies of the cache's, or (bit i) table i the face's own
+    pf_byte_table *bytes[2];  // their code tables (null: none), owned alike
     char base[64];            // /BaseFont without a subset prefix
     char (*text)[16];         // simple fonts: text of each code (in names) ...
     uint8_t ready[256];       // ... once worked out: its length + 1, 0 before
@@ -79,6 +80,11 @@ void face_add_builtin(face_names *nm, const char (*names)[kType1NameCap]);
 // The glyph name of code c: the font's, else the Computer Modern
 // encoding's that stands for its program; null for none.
 const char *face_glyph_name(const font_face *f, int c);
+// The code table of the ToUnicode table, or null.
+inline const pf_byte_table *face_tounicode_bytes(const font_face *f)
+{
+    return f->tounicode == &f->tables[0] ? f->bytes[0] : f->tounicode == &f->tables[1] ? f->bytes[1] : nullptr;
+}
 // What the ToUnicode table maps code c to, into t; its length, 0 when it
 // maps c to nothing.
 size_t face_tounicode_text(const font_face *f, uint8_t c, char (&t)[16]);

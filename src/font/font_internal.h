@@ -45,11 +45,32 @@ int glyph_to_cp(const char *name);
 // tell a code mapped to itself from an unmapped one.
 const char *pf_lookup(const pf_font *f, uint32_t code, char (&scratch)[16]);
 
+// The text of every code 0..255 of a finalised table as its lookup finds
+// it, so that one-byte codes decode without a search or a strlen: 16-byte
+// slots whose last byte holds 15 less the text's length (a 15-byte text
+// ends in its NUL there); an empty slot maps nothing.  It lives beside the
+// table, with whoever holds the table (the font cache, the page's font
+// map, a font face): pf_font is a host's record and keeps its layout.
+struct pf_byte_table {
+    char texts[256][16];
+};
+
+// Lays out the code table of f, finalised and not changed since, and
+// stores each single mapping's length in its text's last byte (the text
+// stays NUL-terminated within its 16 bytes).  Null when f maps nothing or
+// memory runs out; freed with free().  Once f has a code table, its
+// single mappings are read by their stored lengths.
+pf_byte_table *pf_byte_table_of(pf_font *f);
+
+// pf_decode through f's code table (from pf_byte_table_of, or null to
+// search every code as pf_decode does).
+size_t pf_decode_fast(const pf_font *f, const pf_byte_table *bytes, const uint8_t *s, size_t len, char *out,
+                      size_t out_cap);
 
 // What pf_decode writes into out for the string of the one code `code`
 // (its bytes in the table's code width) of a table that has a map; its
-// length.
-size_t pf_decode_code(const pf_font *f, uint32_t code, char (&out)[16]);
+// length.  bytes as for pf_decode_fast.
+size_t pf_decode_code(const pf_font *f, const pf_byte_table *bytes, uint32_t code, char (&out)[16]);
 
 // ---- Tables for the font face (the plain decoding tables do not use them) ----
 

@@ -184,8 +184,9 @@ size_t decode_latin1(const uint8_t *s, size_t len, char *out, size_t out_cap)
 }
 
 
-// A finalised table keeps the length of each text in the text's last
-// byte, as 15 less the length: a 15-byte text ends in its NUL there.
+// A code table's slots, and the single mappings of a table that has one,
+// keep the length of each text in the text's last byte, as 15 less the
+// length: a 15-byte text ends in its NUL there.
 size_t slot_len(const char *t) { return 15u - static_cast<uint8_t>(t[15]); }
 
 void store_len(char (&t)[16])
@@ -196,12 +197,12 @@ void store_len(char (&t)[16])
 }
 
 // The text of code as lookup finds it, with its length in *n (0 when
-// there is none or it is empty): stored lengths in a finalised table,
-// counted ones elsewhere.
-const char *lookup_len(const pf_font *f, uint32_t code, char (&scratch)[16], size_t *n)
+// there is none or it is empty): stored lengths in a table with a code
+// table, counted ones elsewhere.
+const char *lookup_len(const pf_font *f, const pf_byte_table *bytes, uint32_t code, char (&scratch)[16], size_t *n)
 {
-    if (f->byte_texts && code < 256) {
-        const char(&t)[16] = f->byte_texts[code];
+    if (bytes && code < 256) {
+        const char(&t)[16] = bytes->texts[code];
         *n = slot_len(t);
         return t;
     }
@@ -211,7 +212,7 @@ const char *lookup_len(const pf_font *f, uint32_t code, char (&scratch)[16], siz
         *n = 0;
         return t;
     }
-    *n = single && f->byte_texts ? slot_len(t) : strlen(t);
+    *n = single && bytes ? slot_len(t) : strlen(t);
     return t;
 }
 
@@ -224,20 +225,20 @@ void set_slot(char (&slot)[16], const char *t)
     slot[15] = static_cast<char>(15 - n);
 }
 
-// Lays out the text of every code below 256 as lookup finds it in
-// byte_texts, and stores the length of each single mapping; without
-// memory the table stays without byte_texts and lengths are counted.
+} // namespace
+
 // The ranges are laid down last to first, so that the first that holds a
 // code gives it, and the single mappings (a sorted prefix of them are
 // below 256) over them; a code held by several single mappings is left to
 // lookup, whose binary search settles which.
-void build_byte_texts(pf_font *f)
+pf_byte_table *pf_byte_table_of(pf_font *f)
 {
-    free(f->byte_texts);
-    f->byte_texts = nullptr;
-    if (!f->has_map) return;
-    auto *texts = static_cast<char(*)[16]>(malloc(256 * sizeof(char[16])));
-    if (!texts) return;
+    if (!f->has_map) return nullptr;
+    // With their lengths stored, the single mappings' slots are copied whole.
+    for (int32_t i = 0; i < f->nchars; i++) store_len(f->chars[i].text);
+    auto *table = static_cast<pf_byte_table *>(malloc(sizeof(pf_byte_table)));
+    if (!table) return nullptr;
+    char(*texts)[16] = table->texts;
     for (uint32_t c = 0; c < 256; c++) {
         texts[c][0] = 0;
         texts[c][15] = 15;
@@ -247,17 +248,13 @@ void build_byte_texts(pf_font *f)
         const pf_range &r = f->ranges[i];
         for (uint32_t c = r.lo; c <= r.hi && c < 256; c++) set_slot(texts[c], range_text(r, c, scratch));
     }
-    // With their lengths stored, the single mappings' slots are copied whole.
-    for (int32_t i = 0; i < f->nchars; i++) store_len(f->chars[i].text);
     for (int32_t i = 0; i < f->nchars && f->chars[i].code < 256; i++) {
         const uint32_t c = f->chars[i].code;
         const bool repeated = (i > 0 && f->chars[i - 1].code == c) || (i + 1 < f->nchars && f->chars[i + 1].code == c);
         memcpy(texts[c], repeated ? lookup(f, c, scratch) : f->chars[i].text, sizeof texts[c]);
     }
-    f->byte_texts = texts;
+    return table;
 }
-
-} // namespace
 
 size_t cm_utf8(char *buf, size_t pos, size_t cap, uint32_t cp)
 {
@@ -315,8 +312,6 @@ void fm_clear(fm_map *map)
         free(f.ranges);
         f.ranges = nullptr;
         f.nranges = f.cap_ranges = 0;
-        free(f.byte_texts);
-        f.byte_texts = nullptr;
         f.has_map = 0;
     }
     map->count = 0;
@@ -366,7 +361,6 @@ void pf_finalize(pf_font *f)
     if (f->nchars > 1 && !in_code_order(f)) qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
     if (f->nranges > kFoldRanges && fold_ranges(f) && f->nchars > 1 && !in_code_order(f))
         qsort(f->chars, static_cast<size_t>(f->nchars), sizeof(pf_char), bfchar_cmp);
-    build_byte_texts(f);
 }
 
 // Table path: codes of one or two bytes (a lone last byte of a two-byte
@@ -375,11 +369,11 @@ void pf_finalize(pf_font *f)
 // one-byte font pass through; every other unmapped code is dropped.
 const char *pf_lookup(const pf_font *f, uint32_t code, char (&scratch)[16]) { return lookup(f, code, scratch); }
 
-size_t pf_decode_code(const pf_font *f, uint32_t code, char (&out)[16])
+size_t pf_decode_code(const pf_font *f, const pf_byte_table *bytes, uint32_t code, char (&out)[16])
 {
     char scratch[16];
     size_t n = 0;
-    const char *t = lookup_len(f, code, scratch, &n);
+    const char *t = lookup_len(f, bytes, code, scratch, &n);
     if (n > 0) {
         // As pf_decode into 16 bytes: a text must leave room for the NUL
         // and one byte more.
@@ -396,12 +390,18 @@ size_t pf_decode_code(const pf_font *f, uint32_t code, char (&out)[16])
 
 size_t pf_decode(const pf_font *f, const uint8_t *s, size_t len, char *out, size_t out_cap)
 {
+    return pf_decode_fast(f, nullptr, s, len, out, out_cap);
+}
+
+size_t pf_decode_fast(const pf_font *f, const pf_byte_table *bytes, const uint8_t *s, size_t len, char *out,
+                      size_t out_cap)
+{
     if (!f || !f->has_map) return decode_latin1(s, len, out, out_cap);
     const size_t w = f->code_bytes > 1 ? 2 : 1;
     size_t pos = 0;
-    if (w == 1 && f->byte_texts) {
+    if (w == 1 && bytes) {
         // One-byte codes: each text is read from its slot.
-        const char(*texts)[16] = f->byte_texts;
+        const char(*texts)[16] = bytes->texts;
         for (size_t i = 0; i < len; i++) {
             const uint8_t c = s[i];
             const size_t n = slot_len(texts[c]);
@@ -427,7 +427,7 @@ size_t pf_decode(const pf_font *f, const uint8_t *s, size_t len, char *out, size
         }
         i += width;
         size_t n;
-        const char *t = lookup_len(f, code, scratch, &n);
+        const char *t = lookup_len(f, bytes, code, scratch, &n);
         if (n > 0) {
             if (pos + n + 1 < out_cap) {
                 memcpy(out + pos, t, n);

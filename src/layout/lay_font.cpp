@@ -41,6 +41,7 @@ int lay_next_code(lay_reader *rd, font_face *f, const uint8_t *s, size_t n, lay_
     g->text = g->buf;
     g->len = 0;
     const pf_font *pf = f->tounicode;
+    const pf_byte_table *bytes = face_tounicode_bytes(f);
     if (f->code_bytes == 1) {
         uint8_t c = s[0];
         g->is_space = c == 32;
@@ -55,7 +56,7 @@ int lay_next_code(lay_reader *rd, font_face *f, const uint8_t *s, size_t n, lay_
         }
         g->w = f->cid_is_code ? face_cid_width(f, c) : f->dw;
         if (pf)
-            g->len = static_cast<uint32_t>(pf->has_map ? pf_decode_code(pf, c, g->buf) : pf_decode(pf, s, 1, g->buf, 16));
+            g->len = static_cast<uint32_t>(pf->has_map ? pf_decode_code(pf, bytes, c, g->buf) : pf_decode(pf, s, 1, g->buf, 16));
         return 1;
     }
     if (f->cjk.collection) {
@@ -68,8 +69,8 @@ int lay_next_code(lay_reader *rd, font_face *f, const uint8_t *s, size_t n, lay_
     uint32_t code = k == 2 ? static_cast<uint32_t>(s[0]) << 8 | s[1] : s[0];
     // A two-byte code in a table of one-byte codes is two codes.
     if (pf && pf->has_map)
-        g->len = static_cast<uint32_t>(k == 1 || pf->code_bytes > 1 ? pf_decode_code(pf, code, g->buf)
-                                                                    : pf_decode(pf, s, 2, g->buf, 16));
+        g->len = static_cast<uint32_t>(k == 1 || pf->code_bytes > 1 ? pf_decode_code(pf, bytes, code, g->buf)
+                                                                    : pf_decode_fast(pf, bytes, s, 2, g->buf, 16));
     g->w = f->cid_is_code ? face_cid_width(f, code) : f->dw;
     g->is_space = 0;
     return k;

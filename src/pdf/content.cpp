@@ -4,6 +4,7 @@
 #include "pdf/pdf_internal.h"
 #include "common/chars.h"
 #include "common/literal.h"
+#include "font/font_internal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -259,7 +260,7 @@ void grow_size(scanner *sc)
 size_t decode(scanner *sc, int n)
 {
     if (n > 0) sc->st->shown++;
-    return pf_decode(sc->st->font, sc->raw, static_cast<size_t>(n), sc->dec, kBuf);
+    return pf_decode_fast(sc->st->font, sc->st->font_table, sc->raw, static_cast<size_t>(n), sc->dec, kBuf);
 }
 
 void show(scanner *sc, int n)
@@ -358,6 +359,7 @@ void set_font(scanner *sc, size_t p)
     memcpy(name, t + k + 1, n);
     name[n] = 0;
     sc->st->font = fm_find(sc->st->fonts, name);
+    sc->st->font_table = page_font_table(sc->st->font_bytes, sc->st->fonts, sc->st->font);
 }
 
 // A "T" at p.  Returns where the scan goes on (len when it is over).

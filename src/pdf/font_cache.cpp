@@ -40,9 +40,11 @@ constexpr uint32_t kMaxEntries = 1u << 22;
 struct cached_font {
     size_t dict;
     pf_font font;
+    pf_byte_table *bytes; // font's code table, or null
     font_tounicode alone; // where the table of the ToUnicode CMap alone is
     pf_font tounicode;    // that table when it is not font itself ...
     int32_t finalised;    // ... once sorted for lookups
+    pf_byte_table *tounicode_bytes; // ... and then its code table
     font_dict_entries entries; // the entries of its dictionaries
     font_face *face;      // the face, once a reading asks for it
 };
@@ -148,11 +150,11 @@ struct font_cache {
 
 namespace {
 
-// The heap bytes of a font's code tables.
-size_t table_bytes(const pf_font &f)
+// The heap bytes of a font's tables.
+size_t table_bytes(const pf_font &f, const pf_byte_table *bytes)
 {
     size_t n = static_cast<size_t>(f.cap_chars) * sizeof(pf_char) + static_cast<size_t>(f.cap_ranges) * sizeof(pf_range);
-    if (f.byte_texts) n += 256 * sizeof f.byte_texts[0];
+    if (bytes) n += sizeof *bytes;
     for (int32_t r = 0; r < f.nranges; r++)
         if (f.ranges[r].texts) n += (static_cast<size_t>(f.ranges[r].hi - f.ranges[r].lo) + 1) * 16;
     return n;
@@ -179,7 +181,8 @@ int32_t font_of(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     cf->dict = fd;
     cf->font.code_bytes = 1;
     cf->alone = font_load_dict(ctx, &cf->font, fd, &cf->tounicode, &cf->entries);
-    fc->table_bytes += table_bytes(cf->font) + table_bytes(cf->tounicode);
+    cf->bytes = pf_byte_table_of(&cf->font);
+    fc->table_bytes += table_bytes(cf->font, cf->bytes) + table_bytes(cf->tounicode, nullptr);
     return k;
 }
 
@@ -282,7 +285,34 @@ int32_t set_of(ppdf_ctx *ctx, font_cache *fc, size_t res)
     return k;
 }
 
+// Gives font f of the page's map its code table t, which the map owns
+// unless f shares the cache's tables; t is freed when the map cannot
+// take it.
+void font_bytes_set(ppdf_ctx *ctx, const pf_font *f, pf_byte_table *t)
+{
+    page_font_bytes &b = ctx->font_bytes;
+    const int32_t i = static_cast<int32_t>(f - ctx->fonts.items);
+    if (i >= b.cap) {
+        const int32_t cap = ctx->fonts.capacity;
+        void *p = realloc(b.items, static_cast<size_t>(cap) * sizeof *b.items);
+        if (!p) {
+            if (f->cap_chars != -1) free(t);
+            return;
+        }
+        b.items = static_cast<pf_byte_table **>(p);
+        for (int32_t k = b.cap; k < cap; k++) b.items[k] = nullptr;
+        b.cap = cap;
+    }
+    b.items[i] = t;
+}
+
 } // namespace
+
+void ctx_font_load(ppdf_ctx *ctx, pf_font *f, size_t fd)
+{
+    font_load_dict(ctx, f, fd);
+    font_bytes_set(ctx, f, pf_byte_table_of(f));
+}
 
 // The fonts of one /Resources value (a reference or a dictionary in place),
 // by the entries of its /Font dictionary in written order; a name already
@@ -313,7 +343,7 @@ void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos)
         pf_font *f = fm_add(&ctx->fonts, name);
         if (!f) continue;
         if (e.font == kUncached) {
-            font_load_dict(ctx, f, e.dict);
+            ctx_font_load(ctx, f, e.dict);
             continue;
         }
         char kept[sizeof f->name];
@@ -322,19 +352,23 @@ void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos)
         memcpy(f->name, kept, sizeof kept);
         f->cap_chars = -1; // shares the cached tables
         f->cap_ranges = -1;
+        font_bytes_set(ctx, f, fc->fonts[e.font].bytes);
     }
 }
 
 namespace {
 
 // A new face of the font dictionary at fd, filled from its entries and
-// tables (copied shallowly); null when memory runs out.
-font_face *new_face(ppdf_ctx *ctx, size_t fd, const font_dict_entries &e, const pf_font *table,
-                    const pf_font *tounicode)
+// tables (copied shallowly) with their code tables; null when memory runs
+// out.
+font_face *new_face(ppdf_ctx *ctx, size_t fd, const font_dict_entries &e, const pf_font *table, pf_byte_table *bytes,
+                    const pf_font *tounicode, pf_byte_table *tounicode_bytes)
 {
     auto *f = static_cast<font_face *>(calloc(1, sizeof(font_face)));
     if (!f) return nullptr;
     f->dict = fd;
+    f->bytes[0] = table ? bytes : nullptr;
+    f->bytes[1] = tounicode ? tounicode_bytes : nullptr;
     font_face_load(ctx, f, e, table, tounicode);
     return f;
 }
@@ -350,11 +384,18 @@ font_face *face_apart(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     tables[0].code_bytes = tables[1].code_bytes = 1;
     font_dict_entries e{};
     const font_tounicode alone = font_load_dict(ctx, &tables[0], fd, &tables[1], &e);
-    if (alone == font_tounicode_copied) pf_finalize(&tables[1]);
-    font_face *f = new_face(ctx, fd, e, &tables[0], alone == font_tounicode_none ? nullptr : &tables[alone == font_tounicode_same ? 0 : 1]);
+    pf_byte_table *bytes[2] = {pf_byte_table_of(&tables[0]), nullptr};
+    if (alone == font_tounicode_copied) {
+        pf_finalize(&tables[1]);
+        bytes[1] = pf_byte_table_of(&tables[1]);
+    }
+    const int tu = alone == font_tounicode_same ? 0 : 1;
+    font_face *f = new_face(ctx, fd, e, &tables[0], bytes[0], alone == font_tounicode_none ? nullptr : &tables[tu], bytes[tu]);
     if (!f) {
         fm_map owner{tables, 2, 2};
         fm_clear(&owner);
+        free(bytes[0]);
+        free(bytes[1]);
         return nullptr;
     }
     // The face owns the tables; the ToUnicode table is the decoding table
@@ -362,6 +403,7 @@ font_face *face_apart(ppdf_ctx *ctx, font_cache *fc, size_t fd)
     f->owns_tables |= alone == font_tounicode_copied ? 3 : 1;
     if (alone == font_tounicode_same) {
         f->tables[1] = pf_font{};
+        f->bytes[1] = nullptr;
         if (f->kind != face_type0) f->tounicode = &f->tables[0];
     }
     if (!pi_put(&fc->face_apart_by_dict, fd, static_cast<int32_t>(fc->nfaces_apart))) {
@@ -384,15 +426,21 @@ font_face *font_face_of(ppdf_ctx *ctx, size_t fd)
     cached_font &cf = fc->fonts[k];
     if (cf.face) return cf.face;
     const pf_font *tounicode = nullptr;
+    pf_byte_table *tounicode_bytes = nullptr;
     if (cf.alone == font_tounicode_same) {
         tounicode = &cf.font;
+        tounicode_bytes = cf.bytes;
     } else if (cf.alone == font_tounicode_copied) {
-        if (!cf.finalised) pf_finalize(&cf.tounicode);
+        if (!cf.finalised) {
+            pf_finalize(&cf.tounicode);
+            cf.tounicode_bytes = pf_byte_table_of(&cf.tounicode);
+        }
         cf.finalised = 1;
         tounicode = &cf.tounicode;
+        tounicode_bytes = cf.tounicode_bytes;
     }
     // The tables stay the cache's: the face holds shallow copies.
-    cf.face = new_face(ctx, fd, cf.entries, &cf.font, tounicode);
+    cf.face = new_face(ctx, fd, cf.entries, &cf.font, cf.bytes, tounicode, tounicode_bytes);
     return cf.face;
 }
 
@@ -413,12 +461,16 @@ int font_cached_named(ppdf_ctx *ctx, size_t res, const char *name, size_t *font_
 void ctx_fonts_clear(ppdf_ctx *ctx)
 {
     fm_map *map = &ctx->fonts;
+    page_font_bytes &b = ctx->font_bytes;
     for (int32_t i = 0; i < map->count; i++) {
         pf_font &f = map->items[i];
+        if (i < b.cap) {
+            if (f.cap_chars != -1) free(b.items[i]);
+            b.items[i] = nullptr;
+        }
         if (f.cap_chars != -1) continue;
         f.chars = nullptr;
         f.ranges = nullptr;
-        f.byte_texts = nullptr;
         f.nchars = f.nranges = f.cap_chars = f.cap_ranges = 0;
     }
     fm_clear(map);
@@ -426,6 +478,8 @@ void ctx_fonts_clear(ppdf_ctx *ctx)
 
 void font_cache_free(ppdf_ctx *ctx)
 {
+    free(ctx->font_bytes.items);
+    ctx->font_bytes = page_font_bytes{};
     font_cache *fc = ctx->font_cache;
     if (!fc) return;
     fm_map owner{nullptr, 0, 0};
@@ -437,6 +491,8 @@ void font_cache_free(ppdf_ctx *ctx)
         owner.items = &fc->fonts[i].tounicode;
         owner.count = 1;
         fm_clear(&owner);
+        free(fc->fonts[i].bytes);
+        free(fc->fonts[i].tounicode_bytes);
     }
     for (size_t i = 0; i < fc->nfonts; i++)
         if (font_face *f = fc->fonts[i].face) {

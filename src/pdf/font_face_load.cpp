@@ -355,6 +355,7 @@ void load_simple(ppdf_ctx *ctx, font_face *f, const font_dict_entries &e)
         }
         tu.code_bytes_fixed = 1;
         pf_finalize(&tu);
+        f->bytes[1] = pf_byte_table_of(&tu);
         f->tounicode = &tu;
     }
     simple_widths(ctx, f, d, std14, xscale);

@@ -251,7 +251,7 @@ void fontdict_cb(const char *name, size_t value_pos, void *user)
     size_t fd;
     if (!resolve_dict(ctx, value_pos, &fd)) return;
     pf_font *font = fm_add(&ctx->fonts, name);
-    if (font) font_load_dict(ctx, font, fd);
+    if (font) ctx_font_load(ctx, font, fd);
 }
 
 // Fills font from the font dictionary at fd.  /Encoding is applied before

@@ -403,6 +403,7 @@ uint8_t read_content(page_walk *w, int64_t objnum)
     if (!data) return content_blank | content_empty;
     text_state st{};
     st.fonts = &ctx->fonts;
+    st.font_bytes = &ctx->font_bytes;
     const int32_t before = ctx->result->line_count;
     content_scan(data, n, ctx->result, &st);
     // A reader of the same page (the layout reading) takes the bytes rather

@@ -12,6 +12,16 @@
 #include "cmap.h"
 #include "pdf_parse.h"
 
+struct pf_byte_table;
+
+// The code tables (pf_byte_table_of) of the fonts of a page's map, by
+// their index there; null for none.  A font shared with the font cache
+// has the cache's table, the others their own.
+struct page_font_bytes {
+    pf_byte_table **items;
+    int32_t cap;
+};
+
 // ---------------------------------------------------------------- budgets' arithmetic
 
 // a + b, held at UINT64_MAX instead of wrapping (budgets count work that a
@@ -142,6 +152,7 @@ struct ppdf_ctx {
     int32_t encrypted;       // set by an /Encrypt key
     int32_t page_count;      // pages visited by the page walk
     fm_map fonts;            // font map of the current page
+    page_font_bytes font_bytes; // the code tables of its fonts
 
     size_t data_cap;         // allocated bytes of data (at least size + 1)
     int64_t obj_limit;       // the table never grows beyond this many entries
@@ -596,6 +607,15 @@ inline bool font_entry(const font_entries &e, font_key k, size_t *v)
 void ctx_load_resources(ppdf_ctx *ctx, size_t res_pos);
 // Clears the page's font map (fonts shared with the cache keep their tables).
 void ctx_fonts_clear(ppdf_ctx *ctx);
+// Fills font f of the page's map (fresh from fm_add) from the font
+// dictionary at fd, with a code table of its own: the uncached way.
+void ctx_font_load(ppdf_ctx *ctx, pf_font *f, size_t fd);
+// The code table of font f of map fonts, or null.
+inline const pf_byte_table *page_font_table(const page_font_bytes *b, const fm_map *fonts, const pf_font *f)
+{
+    const ptrdiff_t i = f && b ? f - fonts->items : -1;
+    return i >= 0 && i < b->cap ? b->items[i] : nullptr;
+}
 void font_cache_free(ppdf_ctx *ctx);
 // The entries of a font dictionary and, when its /Encoding is a
 // dictionary, that dictionary's /BaseEncoding and /Differences (found in
@@ -634,7 +654,9 @@ struct text_state {
     double tf_size;
     int32_t has_tf_size;
     fm_map *fonts;
+    const page_font_bytes *font_bytes; // of fonts (null: none); no font is added during a scan
     pf_font *font;
+    const pf_byte_table *font_table; // font's code table, or null
     double last_tm_y;
     int32_t has_last_tm;
     int32_t shown;      // strings of one byte or more decoded (shown or in an array)

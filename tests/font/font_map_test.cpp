@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ namespace {
 
 // A font table built by hand and freed with its map.
 using Font = pdftest::OneFont;
+
+// A code table, freed with its holder.
+struct FreeBytes {
+    void operator()(pf_byte_table *t) const { free(t); }
+};
+using Bytes = std::unique_ptr<pf_byte_table, FreeBytes>;
 
 std::string decode(const pf_font *f, const std::string &in, size_t cap = 1024)
 {
@@ -387,15 +394,19 @@ void random_table(std::mt19937 &rng, int round, pf_font *f)
 TEST(FontMap, CodeTableAnswersAsTheLookup)
 {
     std::mt19937 rng(29);
-    auto check = [](const pf_font *f, const std::string &what) {
+    auto check = [](pf_font *f, const std::string &what) {
+        const Bytes table(pf_byte_table_of(f));
+        const pf_byte_table *bytes = table.get();
         if (f->has_map) {
-            ASSERT_NE(f->byte_texts, nullptr) << what;
+            ASSERT_NE(bytes, nullptr) << what;
+        } else {
+            EXPECT_EQ(bytes, nullptr) << what;
         }
-        for (uint32_t c = 0; c < 256 && f->byte_texts; c++) {
+        for (uint32_t c = 0; c < 256 && bytes; c++) {
             char s1[16];
             const char *want = pf_lookup(f, c, s1);
-            EXPECT_STREQ(f->byte_texts[c], want ? want : "") << what << " code " << c;
-            EXPECT_EQ(15u - static_cast<uint8_t>(f->byte_texts[c][15]), strlen(f->byte_texts[c])) << what << " code " << c;
+            EXPECT_STREQ(bytes->texts[c], want ? want : "") << what << " code " << c;
+            EXPECT_EQ(15u - static_cast<uint8_t>(bytes->texts[c][15]), strlen(bytes->texts[c])) << what << " code " << c;
         }
         // One code decoded as pf_decode decodes the string of it.
         if (!f->has_map) return;
@@ -406,8 +417,10 @@ TEST(FontMap, CodeTableAnswersAsTheLookup)
             const uint8_t in[2] = {static_cast<uint8_t>(two ? c >> 8 : c), static_cast<uint8_t>(c)};
             char want[16], got[16];
             const size_t nw = pf_decode(f, in, two ? 2 : 1, want, sizeof want);
-            ASSERT_EQ(pf_decode_code(f, c, got), nw) << what << " code " << c;
-            EXPECT_STREQ(got, want) << what << " code " << c;
+            for (const pf_byte_table *with : {bytes, static_cast<const pf_byte_table *>(nullptr)}) {
+                ASSERT_EQ(pf_decode_code(f, with, c, got), nw) << what << " code " << c;
+                EXPECT_STREQ(got, want) << what << " code " << c;
+            }
         }
     };
     for (int round = 0; round < 400; round++) {
@@ -438,17 +451,16 @@ TEST(FontMap, CodeTableDecodesAsTheSearch)
         font.f->code_bytes = round % 3 ? 1 : 2;
         random_table(rng, round, font.f);
         pf_finalize(font.f);
-        ASSERT_TRUE(font.f->has_map == 0 || font.f->byte_texts != nullptr);
-        pf_font searched = *font.f;
-        searched.byte_texts = nullptr;
+        const Bytes table(pf_byte_table_of(font.f));
+        ASSERT_TRUE(font.f->has_map == 0 || table);
         for (int k = 0; k < 20; k++) {
             std::string in(rng() % 40, '\0');
             for (char &c : in) c = static_cast<char>(rng() % 4 ? rng() % 256 : (rng() % 2 ? 0 : rng() % 3));
             const size_t cap = rng() % 2 ? 1024 : 1 + rng() % 24;
             std::vector<char> want(cap), got(cap);
             const auto *bytes = reinterpret_cast<const uint8_t *>(in.data());
-            const size_t nw = pf_decode(&searched, bytes, in.size(), want.data(), cap);
-            ASSERT_EQ(pf_decode(font.f, bytes, in.size(), got.data(), cap), nw) << "round " << round;
+            const size_t nw = pf_decode(font.f, bytes, in.size(), want.data(), cap);
+            ASSERT_EQ(pf_decode_fast(font.f, table.get(), bytes, in.size(), got.data(), cap), nw) << "round " << round;
             EXPECT_EQ(std::string(got.data(), nw), std::string(want.data(), nw)) << "round " << round;
         }
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "font/font_internal.h"
+#include "pdf/pages.h"
 #include "pdf/pdf_internal.h"
 #include "pdf_builder.h"
 
@@ -104,6 +106,40 @@ TEST(FontCache, SharedFontsAndResourcesAreReadOnce)
         EXPECT_EQ(shared.stats.font_loads, 2) << static_cast<int>(c.how);
         EXPECT_EQ(shared.stats.font_dict_reads, c.dict_reads) << static_cast<int>(c.how);
     }
+}
+
+// Each font of a page's map has its code table, the cache's when it
+// shares the cache's tables and its own when loaded for the page alone,
+// and decodes through it as by the search; a font without a map has none.
+TEST(FontCache, PageFontsDecodeThroughTheirCodeTables)
+{
+    const std::string pdf = document(1, Sharing::resources_object);
+    auto r = std::make_unique<ppdf_result>();
+    pdf_doc *doc = pdf_open_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, r.get());
+    ASSERT_NE(doc, nullptr);
+    ppdf_ctx *ctx = &doc->ctx;
+    size_t res = 0, f1 = 0;
+    ASSERT_TRUE(ctx_obj_dict(ctx, 8, &res) && ctx_obj_dict(ctx, 6, &f1));
+    ctx_fonts_clear(ctx);
+    ctx_load_resources(ctx, res);
+    if (pf_font *own = fm_add(&ctx->fonts, "Own")) ctx_font_load(ctx, own, f1);
+    const struct {
+        const char *name;
+        bool table, shared;
+    } cases[] = {{"F1", true, true}, {"F2", false, true}, {"Own", true, false}};
+    const uint8_t shown[] = {'A', 'B', 'C', 'D', 0x00, 0x41, 0xFF};
+    for (const auto &c : cases) {
+        const pf_font *f = fm_find(&ctx->fonts, c.name);
+        ASSERT_NE(f, nullptr) << c.name;
+        EXPECT_EQ(f->cap_chars == -1, c.shared) << c.name;
+        const pf_byte_table *t = page_font_table(&ctx->font_bytes, &ctx->fonts, f);
+        EXPECT_EQ(t != nullptr, c.table) << c.name;
+        char want[64], got[64];
+        EXPECT_EQ(pf_decode_fast(f, t, shown, sizeof shown, got, sizeof got), pf_decode(f, shown, sizeof shown, want, sizeof want))
+            << c.name;
+        EXPECT_STREQ(got, want) << c.name;
+    }
+    pdf_close(doc);
 }
 
 // Sharing keeps the first-definition rule per page: the inherited F1 wins

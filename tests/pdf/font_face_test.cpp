@@ -63,11 +63,11 @@ CodeSeen see_code(const std::string &font, const std::vector<std::pair<int, std:
         const uint8_t bytes[2] = {static_cast<uint8_t>(s->code >> 8), static_cast<uint8_t>(s->code)};
         const bool two = f->code_bytes > 1;
         char out[64];
-        const size_t n = pf_decode(&f->tables[0], two ? bytes : bytes + 1, two ? 2 : 1, out, sizeof out);
+        const size_t n = pf_decode_fast(&f->tables[0], f->bytes[0], two ? bytes : bytes + 1, two ? 2 : 1, out, sizeof out);
         s->plain.assign(out, n);
         if (f->kind == face_type0) {
             char buf[16];
-            const size_t k = pf_decode_code(f->tounicode, s->code, buf);
+            const size_t k = pf_decode_code(f->tounicode, face_tounicode_bytes(f), s->code, buf);
             s->layout.assign(buf, k);
             s->width = face_cid_width(f, s->code);
             return;
