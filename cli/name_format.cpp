@@ -207,10 +207,19 @@ void format_suggest(folionym_doc *doc, const naming &n, suggestion &s)
     if (need[F_FIRST_LINE] && !library_field(doc, mode | FOLIONYM_FIRST_LINE, value[F_FIRST_LINE], source, s))
         return;
     if (need[F_DATE] || need[F_YEAR]) {
-        std::string dated;
-        if (!library_field(doc, mode | FOLIONYM_DATE_TITLE, dated, source, s)) return;
-        value[F_DATE] = date_in(dated, source);
-        value[F_YEAR] = value[F_DATE].substr(0, 4);
+        // The date printed on page 1 first ("1997-03-05", "1997-03" or
+        // "1997": a year alone still gives {year}), else the document's own.
+        const std::string printed = folionym_doc_fact(doc, FOLIONYM_FACT_PRINTED_DATE);
+        if (printed.size() == 10) value[F_DATE] = printed;
+        if ((need[F_DATE] && value[F_DATE].empty()) || (need[F_YEAR] && printed.size() < 4)) {
+            std::string dated;
+            if (!library_field(doc, mode | FOLIONYM_DATE_TITLE, dated, source, s)) return;
+            if (value[F_DATE].empty()) value[F_DATE] = date_in(dated, source);
+            // A document date of another year than the one printed is not
+            // the document's date (a 1997 issue saved again in 2027).
+            if (printed.size() >= 4 && value[F_DATE].compare(0, 4, printed, 0, 4) != 0) value[F_DATE].clear();
+        }
+        value[F_YEAR] = printed.size() >= 4 ? printed.substr(0, 4) : value[F_DATE].substr(0, 4);
     }
     // The facts are cleaned as a name is (no "/", no control characters).
     auto fact = [&](folionym_fact f) { return tidy(clean_fact(folionym_doc_fact(doc, f))); };

@@ -12,7 +12,8 @@ namespace {
 
 // The files of the table: a dated issue, an undated note, titles that
 // would make a hidden or option-like name, a long UTF-8 title, an invoice,
-// a paper with a byline and one whose Info names an author.
+// a paper with a byline and one whose Info names an author, and issues
+// whose Info dates are those of a later saving.
 struct doc {
     const char *file;
     const char *info; // the Info dictionary's entries
@@ -41,6 +42,8 @@ constexpr doc kDocs[] = {
     {"invoice.pdf", "", "INVOICE|Invoice No. 4711|Northwind Traders"},
     {"paper.pdf", "/Title (A Study of Tides)", "A Study of Tides|by Jane Doe|Abstract"},
     {"authored.pdf", "/Title (Field Notes) /Author (ACME/Research: Lab <2>)", "Field Notes"},
+    {"resaved.pdf", "/Title (Annual Review) /CreationDate (D:20270104)", "Annual Review|March 5, 1997"},
+    {"monthly.pdf", "/Title (Monthly Report) /CreationDate (D:20270104)", "Monthly Report|March 1997"},
 };
 
 struct format_case {
@@ -80,6 +83,12 @@ const format_case kCases[] = {
     {"authored.pdf", {"--format", "{author}"}, "ACME-Research - Lab 2.pdf"},
     {"note.PDF", {"--format", "{title} {number}"}, "Meeting Notes.pdf"},
     {"note.PDF", {"--format", "{author} {kind}"}, "failed: no meaningful name: the format's fields are empty"},
+    // The date printed on page 1 before the Info dates of a later saving;
+    // a printed month gives the year, and no Info date of another year.
+    {"resaved.pdf", {"--format", "{date} {title}"}, "1997-03-05 Annual Review.pdf"},
+    {"resaved.pdf", {"--plain", "--format", "{year} {title}"}, "1997 Annual Review.pdf"},
+    {"monthly.pdf", {"--format", "{year} {title}"}, "1997 Monthly Report.pdf"},
+    {"monthly.pdf", {"--format", "{date} {title}"}, "Monthly Report.pdf"},
     {"missing.pdf", {"--format", "{title}"}, "failed: No such file or directory"},
     {"text.pdf", {"--format", "{stem}"}, "failed: not a PDF file"},
 };
