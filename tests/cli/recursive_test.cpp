@@ -160,6 +160,8 @@ TEST(Recursive, LinksAndPermissionsEntryByEntry)
         }
     } restore_modes{t};
     auto run = [&](const std::vector<std::string> &args) { return clitest::run(args, t.state.path, false, true); };
+    // The build may sit where nobody cannot reach it (under root's home).
+    if (run({"--version"}).status != 0) GTEST_SKIP() << "the user nobody cannot run the command here";
     if (run({"suggest", t.at("locked.pdf")}).status == 0)
         GTEST_SKIP() << "permissions do not stop the command here";
 
