@@ -13,6 +13,7 @@
 
 #include "common/chars.h"
 #include "common/literal.h"
+#include "common/token.h"
 #include "pdf/pdf_internal.h"
 
 using namespace lay_interp;
@@ -99,19 +100,7 @@ void clear_ops(operands *op)
 }
 
 // Decodes a name token's #hh escapes into out (at most cap - 1 bytes).
-void name_text(const uint8_t *t, size_t pos, size_t len, char *out, size_t cap)
-{
-    size_t k = 0;
-    for (size_t i = 0; i < len && k + 1 < cap; i++) {
-        uint8_t c = t[pos + i];
-        if (c == '#' && i + 2 < len && ch_hex_val(t[pos + i + 1]) >= 0 && ch_hex_val(t[pos + i + 2]) >= 0) {
-            c = static_cast<uint8_t>(ch_hex_val(t[pos + i + 1]) * 16 + ch_hex_val(t[pos + i + 2]));
-            i += 2;
-        }
-        out[k++] = static_cast<char>(c);
-    }
-    out[k] = 0;
-}
+void name_text(const uint8_t *t, size_t pos, size_t len, char *out, size_t cap) { tok_name_decode(t + pos, len, out, cap); }
 
 // Reads the array operand opened at p once: its end ("[" counted against
 // "]", strings stepped over) and, for TJ, its strings and numbers at any
@@ -131,64 +120,37 @@ size_t read_array(interp *ip, size_t p)
         else if (rest == 0)
             rest = start;
     };
+    const tok_bytes bytes(t, n);
     int depth = 0;
     size_t i = p;
-    while (i < n) {
-        const uint8_t c = t[i];
-        const uint8_t k = kClass[c];
-        // Strings and numbers, most of an array, by plain branches.
-        if (k == c_string) {
-            size_t e = lit_end_unescaped(t, n, i);
-            tj_kind kind = tj_raw;
-            if (e == 0) {
-                e = lit_end(t, n, i);
-                kind = tj_literal;
-            }
-            if (e == SIZE_MAX) return 0;
-            // A string keeps its first kRaw bytes, as rd_raw_literal does.
-            if (kind == tj_raw)
-                keep(i, tj_string(t + i + 1, static_cast<uint32_t>(std::min(e - i - 2, kRaw)), tj_raw));
+    for (;;) {
+        const token tk = tok_next(bytes, i, TOK_CONTENT);
+        if (tk.kind == TOK_END || tk.kind == TOK_BAD) return 0;
+        i = tk.end;
+        switch (tk.kind) {
+        case TOK_LITERAL:
+            // A string without escapes is its bytes as they stand; it keeps
+            // its first kRaw bytes, as rd_raw_literal does.
+            if (!memchr(t + tk.start, '\\', tk.end - tk.start))
+                keep(tk.start, tj_string(t + tk.start + 1, static_cast<uint32_t>(std::min(tk.end - tk.start - 2, kRaw)), tj_raw));
             else
-                keep(i, tj_string(t + i, 0, tj_literal));
-            i = e;
-            continue;
-        }
-        if (k == c_num) {
-            const size_t start = i;
-            const double v = lay_number(t, n, &i);
-            keep(start, tj_num(v));
-            continue;
-        }
-        switch (k) {
-        case c_array:
-            depth++;
-            i++;
+                keep(tk.start, tj_string(t + tk.start, 0, tj_literal));
             break;
-        case c_array_end:
-            i++;
+        case TOK_HEX: keep(tk.start, tj_string(t + tk.start, 0, tj_hex)); break;
+        case TOK_NUMBER:
+            keep(tk.start, tj_num(tok_value(bytes, tk)));
+            break;
+        case TOK_ARRAY_OPEN: depth++; break;
+        case TOK_ARRAY_CLOSE:
             if (--depth == 0) {
                 ip->op.nitems = ni;
                 ip->op.arr_rest = rest;
                 return i;
             }
             break;
-        case c_hex: {
-            if (i + 1 < n && t[i + 1] == '<') {
-                i++;
-                break;
-            }
-            const void *close = memchr(t + i + 1, '>', n - i - 1);
-            if (!close) return 0;
-            keep(i, tj_string(t + i, 0, tj_hex));
-            i = static_cast<size_t>(static_cast<const uint8_t *>(close) - t) + 1;
-            break;
-        }
-        default:
-            i++;
-            break;
+        default: break;
         }
     }
-    return 0;
 }
 
 // ---------------------------------------------------------------- state
@@ -541,66 +503,39 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     ip->gs = gstate{ctm, 0, 0, 1, 0, 0, 0, -1, 0};
     ip->tm = ip->tlm = kLayIdentity;
     clear_ops(&ip->op);
-    const uint8_t *t = data;
+    const tok_bytes bytes(data, n);
     size_t p = 0;
-    bool go = true, path = false;  // ip->path, kept here
-    while (go && p < n) {
-        const uint8_t c = t[p];
-        const uint8_t k = kClass[c];
-        // White space, numbers and operators, most of the tokens, are told
-        // apart by plain branches, which predict better than a jump table.
-        if (k == c_space) {
-            p++;
-            continue;
-        }
-        if (k == c_num) {
-            if (!path) {
-                push_num(&ip->op, lay_number(t, n, &p));
-                continue;
-            }
-            p = path_run(ip, p);
-            continue;
-        }
-        if (k == c_word) {
-            size_t s = p;
-            while (p < n && in_word(t[p])) p++;
-            p = run_op(ip, s, p - s);
-            path = ip->path != 0;
-            continue;
-        }
-        switch (k) {
-        case c_comment:
-            while (p < n && t[p] != '\n' && t[p] != '\r') p++;
+    bool path = false;  // ip->path, kept here
+    for (;;) {
+        const token tk = tok_next(bytes, p, TOK_CONTENT);
+        if (tk.kind == TOK_END || tk.kind == TOK_BAD) break;
+        p = tk.end;
+        switch (tk.kind) {
+        case TOK_NUMBER:
+            if (!path)
+                push_num(&ip->op, tok_value(bytes, tk));
+            else
+                p = path_run(ip, tk.start);
             break;
-        case c_name: {
-            size_t s = ++p;
-            while (p < n && in_word(t[p])) p++;
-            ip->op.name_pos = s;
-            ip->op.name_len = p - s;
+        case TOK_KEYWORD:
+            p = run_op(ip, tk.start, tk.end - tk.start);
+            path = ip->path != 0;
+            break;
+        case TOK_NAME:
+            ip->op.name_pos = tk.start + 1;
+            ip->op.name_len = tk.end - tk.start - 1;
             ip->op.has_name = 1;
             break;
-        }
-        case c_hex:
-            if (p + 1 < n && t[p + 1] == '<') {
-                p++;
-                break;
-            }
-            [[fallthrough]];
-        case c_string: {
-            // A copy of the cursor goes out, so that p can stay in a register.
-            size_t q = p;
-            int k = c == '(' ? rd_raw_literal(t, n, &q, ip->op.str) : rd_raw_hex(t, n, &q, ip->op.str);
-            p = q;
-            if (k < 0)
-                go = false;
-            else
-                ip->op.str_len = k;
+        case TOK_LITERAL:
+        case TOK_HEX: {
+            size_t q = tk.start;
+            ip->op.str_len = tok_string_bytes(bytes, &q, ip->op.str, kRaw, TOK_HEX_SKIP);
             break;
         }
-        case c_array: {
-            size_t e = read_array(ip, p);
+        case TOK_ARRAY_OPEN: {
+            const size_t e = read_array(ip, tk.start);
             if (e == 0) {
-                go = false;
+                p = n;
                 break;
             }
             ip->op.arr_end = e;
@@ -608,8 +543,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
             p = e;
             break;
         }
-        default:  // "]" and the other delimiters
-            p++;
+        default:  // "]", "<<", ">>" and the other delimiters
             break;
         }
     }

@@ -411,8 +411,8 @@ void read_widths(const ppdf_ctx *ctx, size_t open, int64_t code, double xscale, 
             }
             w = x;
             if (p < n && d[p] == '.') {
-                p++;
-                w = lay_fraction(d, n, &p, w);
+                while (++p < n && ch_digit(d[p])) {}
+                w = tok_number_value(d + cur, std::min<size_t>(p - cur, 63));
             }
             if (p < n && !ch_num(d[p])) {
                 cur = p;

@@ -10,6 +10,7 @@
 #include "cmap.h"
 #include "common/chars.h"
 #include "common/name_index.h"
+#include "common/token.h"
 #include "font/cid_cmap.h"
 #include "font/font_internal.h"
 #include "layout/layout.h"
@@ -216,46 +217,15 @@ void lay_cjk_setup(const ppdf_ctx *ctx, lay_font *f, const pf_font *table, const
 // advance), and its CID.
 int lay_cjk_code(const lay_font *f, const uint8_t *s, size_t n, lay_glyph *g, uint32_t *cid);
 
-// The digits as doubles, read from a table rather than converted one by
-// one (the same values).
-inline constexpr double kLayDigits[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-
-// v with the digits after a point at *i in t[0, n) added as lay_number
-// adds them; *i moves past them.
-inline double lay_fraction(const uint8_t *t, size_t n, size_t *i, double v)
-{
-    double scale = 0.1;
-    for (uint32_t d; *i < n && (d = t[*i] - uint32_t{'0'}) <= 9; ++*i) {
-        v += kLayDigits[d] * scale;
-        scale *= 0.1;
-    }
-    return v;
-}
-
-// The number at *p in t[0, n) as content streams write numbers (an
-// optional sign, digits, a point and digits); *p moves past the whole run
-// of number characters, and what follows a malformed start ("1.2.3",
-// "--4") is ignored.  Inline: content streams are mostly numbers.
+// The number at *p in t[0, n) as content streams write numbers: the run
+// of number characters (tok_number_run), read as strtod reads it ("1.2.3"
+// is 1.2, "--4" is 0); *p moves past the whole run.
 inline double lay_number(const uint8_t *t, size_t n, size_t *p)
 {
-    size_t i = *p;
-    double sign = 1;
-    // Signs and the point come before the digits in ASCII.
-    if (i < n && t[i] < '0') {
-        while (i < n && (t[i] == '+' || t[i] == '-')) {
-            if (t[i] == '-') sign = -sign;
-            i++;
-        }
-    }
-    double v = 0;
-    for (uint32_t d; i < n && (d = t[i] - uint32_t{'0'}) <= 9; i++) v = v * 10 + kLayDigits[d];
-    if (i < n && t[i] == '.') {
-        i++;
-        v = lay_fraction(t, n, &i, v);
-    }
-    while (i < n && ch_num(t[i])) i++;
-    *p = i;
-    return sign * v;
+    const tok_bytes b(t, n);
+    const token tk{TOK_NUMBER, *p, tok_number_run(b, *p)};
+    *p = tk.end;
+    return tok_value(b, tk);
 }
 
 // Interprets one content stream with the resources at res_pos (0: none)

@@ -44,8 +44,8 @@ bool lay_width_general(const ppdf_ctx *ctx, size_t *cur, double *v);
     if (p > start && (p >= n || !ch_num(d[p]) || d[p] == '.')) {
         double w = x;
         if (p < n && d[p] == '.') {
-            p++;
-            w = lay_fraction(d, n, &p, w);
+            while (++p < n && ch_digit(d[p])) {}
+            w = tok_number_value(d + start, std::min<size_t>(p - start, 63));
         }
         if (p >= n || !ch_num(d[p])) {
             *v = w;
