@@ -63,11 +63,6 @@ double pdf_strtod_in_c(const char *text)
     return c_locale ? strtod_l(text, nullptr, c_locale) : strtod(text, nullptr);
 }
 
-// The bytes that end a name or a keyword, by syntax: the file's own
-// classes, or the PostScript delimiters of content streams and CMaps.
-constexpr bool name_stop(uint8_t c, tok_syntax s) { return s == TOK_FILE ? ch_name_stop(c) : ch_ps_delim(c); }
-constexpr bool keyword_stop(uint8_t c, tok_syntax s) { return s == TOK_FILE ? ch_delim(c) : ch_ps_delim(c); }
-
 // The bytes that start a word of a CMap; any other regular byte is a
 // token of its own there.
 constexpr bool cmap_word_start(uint8_t c) { return ch_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_'; }
@@ -245,24 +240,15 @@ token tok_next(tok_bytes b, size_t p, tok_syntax s)
     case '[': return token{TOK_ARRAY_OPEN, p, p + 1};
     case ']': return token{TOK_ARRAY_CLOSE, p, p + 1};
     case '/': {
-        if (s == TOK_FILE) {
-            const size_t e = tok_name_end(b, p);
-            return e == p ? token{TOK_DELIM, p, p + 1} : token{TOK_NAME, p, e};
-        }
         size_t e = p + 1;
-        while (e < n && !name_stop(b[e], s)) e++;
+        while (e < n && !ch_ps_delim(b[e])) e++;
         return token{TOK_NAME, p, e};
     }
     default: break;
     }
-    if (s == TOK_FILE) {
-        const size_t e = tok_number_end(b, p);
-        if (e != p) return token{TOK_NUMBER, p, e};
-    } else if (s == TOK_CONTENT && ch_num(c)) {
-        return token{TOK_NUMBER, p, tok_number_run(b, p)};
-    }
-    if (keyword_stop(c, s) || (s == TOK_CMAP && !cmap_word_start(c))) return token{TOK_DELIM, p, p + 1};
+    if (s == TOK_CONTENT && ch_num(c)) return token{TOK_NUMBER, p, tok_number_run(b, p)};
+    if (ch_ps_delim(c) || (s == TOK_CMAP && !cmap_word_start(c))) return token{TOK_DELIM, p, p + 1};
     size_t e = p + 1;
-    while (e < n && !keyword_stop(b[e], s)) e++;
+    while (e < n && !ch_ps_delim(b[e])) e++;
     return token{TOK_KEYWORD, p, e};
 }

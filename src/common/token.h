@@ -136,10 +136,14 @@ struct token {
     size_t end;    // the byte after it
 };
 
-// The token after the white space and comments at p.  Numbers are cut as
-// the syntax writes them (tok_number_end in the file's syntax,
-// tok_number_run elsewhere); a keyword is a run of bytes that are neither
-// white space nor delimiters (ch_ps_delim, so "\" belongs to it).
+// The token of a content stream or a CMap after the white space and
+// comments at p.  Names and keywords run to the next PostScript delimiter
+// (ch_ps_delim: so "\\" belongs to them) and are kept as written.  In a
+// content stream a number character starts a number (tok_number_run); in
+// a CMap numbers are words, and a word starts with a letter, a digit or
+// one of "+-._" (any other regular byte is a token of its own).  The
+// file's objects are read with the readers above (through the reader's
+// rd_* operations), whose rules differ in the bytes that end a token.
 token tok_next(tok_bytes b, size_t p, tok_syntax s);
 
 // The value of a number token (of its first 63 bytes).
