@@ -20,54 +20,19 @@ using namespace lay_interp;
 
 namespace {
 
-// Content streams: the six white-space bytes and NUL separate tokens.
-constexpr bool is_ws(uint8_t c) { return ch_space(c) || c == 0; }
+constexpr bool tok_ws_content(uint8_t c) { return tok_ws(c, TOK_CONTENT); }
 
-// What a byte starts or is, one table lookup a byte.  The bytes of a word
-// (an operator, a name) are those of the first two classes: any other
-// ends it.
-enum tok_class : uint8_t { c_word, c_num, c_space, c_name, c_string, c_hex, c_array, c_array_end, c_comment, c_delim };
 
-constexpr std::array<uint8_t, 256> kClass = [] {
-    std::array<uint8_t, 256> k{};
-    for (int i = 0; i < 256; i++) {
-        const uint8_t c = static_cast<uint8_t>(i);
-        k[i] = is_ws(c)          ? c_space
-               : ch_num(c)       ? c_num
-               : c == '/'        ? c_name
-               : c == '('        ? c_string
-               : c == '<'        ? c_hex
-               : c == '['        ? c_array
-               : c == ']'        ? c_array_end
-               : c == '%'        ? c_comment
-               : ch_ps_delim(c)  ? c_delim
-                                 : c_word;
-    }
-    return k;
-}();
-
-constexpr bool in_word(uint8_t c) { return kClass[c] <= c_num; }
-static_assert(in_word('T') && in_word('1') && !in_word(' ') && !in_word(0) && !in_word('}') && !in_word('/'));
-
-// Keeps x as the last of the kNums operands of kept[0, *count), the
-// oldest dropped when all are taken.
-template <typename T> void push_last(T (&kept)[kNums], int *count, T x)
+// Keeps v as the last of the kNums numeric operands, the oldest dropped
+// when all are taken.
+void push_num(operands *op, double v)
 {
-    if (*count == kNums) {
-        memmove(kept, kept + 1, sizeof(T) * (kNums - 1));
-        --*count;
+    if (op->nnum == kNums) {
+        memmove(op->num, op->num + 1, sizeof op->num[0] * (kNums - 1));
+        op->nnum--;
     }
-    kept[(*count)++] = x;
+    op->num[op->nnum++] = v;
 }
-
-void push_num(operands *op, double v) { push_last(op->num, &op->nnum, v); }
-
-// After an operator that builds or paints a path (m l c v y h re, f S B n
-// and their kin) the numbers are kept as where they start, and read only
-// when their operator uses them: path data, most of the numbers of a page
-// with figures, is all read by operators that do not affect placement.
-// Elsewhere most numbers are used.
-void push_at(operands *op, size_t at) { push_last(op->at, &op->nnum, at); }
 
 void clear_ops(operands *op)
 {
@@ -77,25 +42,12 @@ void clear_ops(operands *op)
     op->has_arr = 0;
 }
 
-// The last k numeric operands kept as positions, read (push_at).
-[[gnu::noinline]] void read_kept(const interp *ip, int k, double *out)
-{
-    const operands &op = ip->op;
-    for (int i = 0; i < k; i++) {
-        size_t at = op.at[op.nnum - k + i];
-        out[i] = lay_number(ip->t, ip->n, &at);
-    }
-}
-
 // The last k numeric operands, leftmost first; false when fewer were given.
 [[gnu::always_inline]] inline bool last_nums(const interp *ip, int k, double *out)
 {
     const operands &op = ip->op;
     if (op.nnum < k) return false;
-    if (ip->path)
-        read_kept(ip, k, out);
-    else
-        for (int i = 0; i < k; i++) out[i] = op.num[op.nnum - k + i];
+    for (int i = 0; i < k; i++) out[i] = op.num[op.nnum - k + i];
     return true;
 }
 
@@ -269,28 +221,13 @@ size_t skip_inline_image(const interp *ip, size_t p)
 {
     const uint8_t *t = ip->t;
     size_t i = p;
-    while (i < ip->n && !(i + 1 < ip->n && t[i] == 'I' && t[i + 1] == 'D' && (i == 0 || is_ws(t[i - 1]) || ch_ps_delim(t[i - 1])) &&
-                          (i + 2 >= ip->n || is_ws(t[i + 2]))))
+    while (i < ip->n && !(i + 1 < ip->n && t[i] == 'I' && t[i + 1] == 'D' && (i == 0 || tok_ws_content(t[i - 1]) || ch_ps_delim(t[i - 1])) &&
+                          (i + 2 >= ip->n || tok_ws_content(t[i + 2]))))
         i++;
     for (i += 3; i + 1 < ip->n; i++)
-        if (t[i] == 'E' && t[i + 1] == 'I' && is_ws(t[i - 1]) && (i + 2 == ip->n || is_ws(t[i + 2]) || ch_ps_delim(t[i + 2])))
+        if (t[i] == 'E' && t[i + 1] == 'I' && tok_ws_content(t[i - 1]) && (i + 2 == ip->n || tok_ws_content(t[i + 2]) || ch_ps_delim(t[i + 2])))
             return i + 2;
     return ip->n;
-}
-
-// Whether o[0, k) builds or paints a path (m l c v y h re, f F S s B b n
-// and the starred ones but T*): such an operator changes nothing that
-// placement uses.
-constexpr std::array<bool, 256> kPathOp = [] {
-    std::array<bool, 256> k{};
-    for (uint8_t c : {'m', 'l', 'c', 'v', 'y', 'h', 'f', 'F', 'S', 's', 'B', 'b', 'n'}) k[c] = true;
-    return k;
-}();
-
-bool path_op(const uint8_t *o, size_t k)
-{
-    if (k == 1) return kPathOp[o[0]];
-    return k == 2 && o[0] != 'T' && ((o[0] == 'r' && o[1] == 'e') || o[1] == '*');
 }
 
 // Pale grays, from this luminance (0 black, 1 white) up to nearly white,
@@ -336,7 +273,6 @@ size_t run_op(interp *ip, size_t p, size_t k)
     double v[6];
     gstate &g = ip->gs;
     auto is = [&](const char *s) { return strlen(s) == k && memcmp(o, s, k) == 0; };
-    bool path = false;  // path_op(o, k), found on the way
     if (k == 1) {
         switch (o[0]) {
         case 'q':
@@ -365,9 +301,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
             break;
         case 'g': set_look(ip, 1, false); break;
         case 'k': set_look(ip, 4, false); break;
-        default:
-            path = path_op(o, k);
-            break;
+        default: break;
         }
     } else if (k == 2) {
         if (o[0] == 'T') {
@@ -407,8 +341,6 @@ size_t run_op(interp *ip, size_t p, size_t k)
             default:
                 break;
             }
-        } else if (path_op(o, k)) {
-            path = true;
         } else if (is("cm")) {
             if (last_nums(ip, 6, v)) g.ctm = lay_mul(lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]}, g.ctm);
         } else if (is("BT")) {
@@ -425,64 +357,8 @@ size_t run_op(interp *ip, size_t p, size_t k)
     } else if (k == 3 && memcmp(o, "scn", 3) == 0 && !ip->op.has_name) {
         set_look(ip, ip->op.nnum, false);
     }
-    ip->path = path;
     clear_ops(&ip->op);
     return next;
-}
-
-// The bytes of numbers and white space.
-constexpr std::array<bool, 256> kNumOrSpace = [] {
-    std::array<bool, 256> k{};
-    for (int c = 0; c < 256; c++) k[c] = kClass[c] == c_num || kClass[c] == c_space;
-    return k;
-}();
-
-// Pushes the numbers of t[from, to), numbers and white space only, as
-// positions (push_at).
-void push_numbers(interp *ip, size_t from, size_t to)
-{
-    const uint8_t *t = ip->t;
-    for (size_t p = from; p < to;) {
-        if (kClass[t[p]] != c_num) {
-            p++;
-            continue;
-        }
-        push_at(&ip->op, p);
-        while (p < to && kClass[t[p]] == c_num) p++;
-    }
-}
-
-// A number after a path operator: the numbers, white space and path
-// operators from it on, most of the bytes of a figure, are stepped over in
-// one loop that tokenizes them as the general loop does (a path operator
-// only clears the operands).  Anything else, another operator included,
-// ends the loop with the numbers before it pushed as positions (their
-// tokens are the runs of number characters, as lay_number reads them);
-// returns where it starts.
-[[gnu::noinline]] size_t path_run(interp *ip, size_t p)
-{
-    const uint8_t *t = ip->t;
-    const size_t n = ip->n;
-    size_t from = p;  // where the operands of the next operator start
-    bool cleared = false;
-    for (;;) {
-        const uint8_t *q = t + p;
-        while (q < t + n && kNumOrSpace[*q]) q++;
-        p = static_cast<size_t>(q - t);
-        if (p >= n || kClass[t[p]] != c_word) break;
-        const size_t s = p;
-        while (p < n && in_word(t[p])) p++;
-        if (path_op(t + s, p - s)) {
-            if (!cleared) clear_ops(&ip->op);
-            cleared = true;
-            from = p;
-            continue;
-        }
-        p = s;
-        break;
-    }
-    push_numbers(ip, from, p);
-    return p;
 }
 
 } // namespace
@@ -505,22 +381,13 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     clear_ops(&ip->op);
     const tok_bytes bytes(data, n);
     size_t p = 0;
-    bool path = false;  // ip->path, kept here
     for (;;) {
         const token tk = tok_next(bytes, p, TOK_CONTENT);
         if (tk.kind == TOK_END || tk.kind == TOK_BAD) break;
         p = tk.end;
         switch (tk.kind) {
-        case TOK_NUMBER:
-            if (!path)
-                push_num(&ip->op, tok_value(bytes, tk));
-            else
-                p = path_run(ip, tk.start);
-            break;
-        case TOK_KEYWORD:
-            p = run_op(ip, tk.start, tk.end - tk.start);
-            path = ip->path != 0;
-            break;
+        case TOK_NUMBER: push_num(&ip->op, tok_value(bytes, tk)); break;
+        case TOK_KEYWORD: p = run_op(ip, tk.start, tk.end - tk.start); break;
         case TOK_NAME:
             ip->op.name_pos = tk.start + 1;
             ip->op.name_len = tk.end - tk.start - 1;
