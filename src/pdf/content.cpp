@@ -319,7 +319,7 @@ size_t scan_array(scanner *sc, size_t p)
             i = q;
         } else if (ch_num(c)) {
             size_t s = i;
-            while (i < sc->len && ch_num(t[i])) i++;
+            i = tok_number_run(tok_bytes(t, sc->len), i);
             if (run_value(t + s, i - s) <= -100.0 && arr.n > 0 && arr.s[arr.n - 1] != ' ' &&
                 arr.n < kLineMax) {
                 arr.s[arr.n++] = ' ';
