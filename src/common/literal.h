@@ -71,7 +71,8 @@ constexpr lit_step lit_next(lit_reader *s, uint8_t *out)
 // without decoding.  For the parentheses a backslash escapes the one byte
 // after it (octal digits and line ends, which lit_next reads further, are
 // no parentheses), so each byte needs one test in the common case.
-constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open)
+// *escaped, when given, tells whether a backslash stands in the string.
+constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open, bool *escaped = nullptr)
 {
     int depth = 1;
     size_t p = open + 1;
@@ -84,6 +85,7 @@ constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open)
             if (--depth == 0) return p;
         } else if (c == '\\') {
             if (p >= n) return SIZE_MAX;
+            if (escaped) *escaped = true;
             p++;
         }
     }

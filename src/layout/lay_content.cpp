@@ -23,15 +23,19 @@ namespace {
 constexpr bool tok_ws_content(uint8_t c) { return tok_ws(c, TOK_CONTENT); }
 
 
-// Keeps v as the last of the kNums numeric operands, the oldest dropped
-// when all are taken.
-void push_num(operands *op, double v)
+// Keeps the number token t as the last of the kNums numeric operands, the
+// oldest dropped when all are taken.  Its value is read only when an
+// operator uses it: path data, most of the numbers of a page with
+// figures, is never read.
+void push_num(operands *op, const token &t)
 {
     if (op->nnum == kNums) {
-        memmove(op->num, op->num + 1, sizeof op->num[0] * (kNums - 1));
+        memmove(op->num_at, op->num_at + 1, sizeof op->num_at[0] * (kNums - 1));
+        memmove(op->num_len, op->num_len + 1, sizeof op->num_len[0] * (kNums - 1));
         op->nnum--;
     }
-    op->num[op->nnum++] = v;
+    op->num_at[op->nnum] = t.start;
+    op->num_len[op->nnum++] = static_cast<uint8_t>(std::min<size_t>(t.end - t.start, 63));
 }
 
 void clear_ops(operands *op)
@@ -43,11 +47,14 @@ void clear_ops(operands *op)
 }
 
 // The last k numeric operands, leftmost first; false when fewer were given.
-[[gnu::always_inline]] inline bool last_nums(const interp *ip, int k, double *out)
+bool last_nums(const interp *ip, int k, double *out)
 {
     const operands &op = ip->op;
     if (op.nnum < k) return false;
-    for (int i = 0; i < k; i++) out[i] = op.num[op.nnum - k + i];
+    for (int i = 0; i < k; i++) {
+        const int j = op.nnum - k + i;
+        out[i] = tok_number_value(ip->t + op.num_at[j], op.num_len[j]);
+    }
     return true;
 }
 
@@ -83,7 +90,7 @@ size_t read_array(interp *ip, size_t p)
         case TOK_LITERAL:
             // A string without escapes is its bytes as they stand; it keeps
             // its first kRaw bytes, as rd_raw_literal does.
-            if (!memchr(t + tk.start, '\\', tk.end - tk.start))
+            if (!tk.escaped)
                 keep(tk.start, tj_string(t + tk.start + 1, static_cast<uint32_t>(std::min(tk.end - tk.start - 2, kRaw)), tj_raw));
             else
                 keep(tk.start, tj_string(t + tk.start, 0, tj_literal));
@@ -386,7 +393,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
         if (tk.kind == TOK_END || tk.kind == TOK_BAD) break;
         p = tk.end;
         switch (tk.kind) {
-        case TOK_NUMBER: push_num(&ip->op, tok_value(bytes, tk)); break;
+        case TOK_NUMBER: push_num(&ip->op, tk); break;
         case TOK_KEYWORD: p = run_op(ip, tk.start, tk.end - tk.start); break;
         case TOK_NAME:
             ip->op.name_pos = tk.start + 1;
@@ -394,11 +401,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
             ip->op.has_name = 1;
             break;
         case TOK_LITERAL:
-        case TOK_HEX: {
-            size_t q = tk.start;
-            ip->op.str_len = tok_string_bytes(bytes, &q, ip->op.str, kRaw, TOK_HEX_SKIP);
-            break;
-        }
+        case TOK_HEX: ip->op.str_len = tok_token_bytes(bytes, tk, ip->op.str, kRaw, TOK_HEX_SKIP); break;
         case TOK_ARRAY_OPEN: {
             const size_t e = read_array(ip, tk.start);
             if (e == 0) {

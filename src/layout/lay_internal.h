@@ -223,7 +223,7 @@ int lay_cjk_code(const lay_font *f, const uint8_t *s, size_t n, lay_glyph *g, ui
 inline double lay_number(const uint8_t *t, size_t n, size_t *p)
 {
     const tok_bytes b(t, n);
-    const token tk{TOK_NUMBER, *p, tok_number_run(b, *p)};
+    const token tk{TOK_NUMBER, false, *p, tok_number_run(b, *p)};
     *p = tk.end;
     return tok_value(b, tk);
 }

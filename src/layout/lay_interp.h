@@ -27,7 +27,8 @@ struct gstate {
 };
 
 struct operands {
-    double num[kNums];          // the last numeric operands
+    size_t num_at[kNums];       // the last numeric operands: where they start ...
+    uint8_t num_len[kNums];     // ... and their lengths (at most 63)
     int nnum;
     size_t name_pos, name_len;  // last name operand, without the "/"
     int has_name;

@@ -484,8 +484,7 @@ void show_array(interp *ip)
         i = tk.end;
         tj_item it;
         if (tk.kind == TOK_LITERAL || tk.kind == TOK_HEX) {
-            size_t q = tk.start;
-            const int k = tok_string_bytes(bytes, &q, ip->scratch, kRaw, TOK_HEX_SKIP);
+            const int k = tok_token_bytes(bytes, tk, ip->scratch, kRaw, TOK_HEX_SKIP);
             it = tj_string(ip->scratch, static_cast<uint32_t>(k), tj_raw);
         } else if (tk.kind == TOK_NUMBER) {
             it = tj_num(tok_value(bytes, tk));

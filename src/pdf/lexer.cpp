@@ -1,6 +1,8 @@
-// lexer.cpp - the PDF token reader: whitespace and comments, names, numbers,
-// references and skipping any value (text strings are in strings.cpp,
-// dictionary access in dict.cpp).
+// lexer.cpp - the PDF token reader over the file's bytes: whitespace and
+// comments, names, numbers, references and skipping any value (text
+// strings are in strings.cpp, dictionary access in dict.cpp), each built
+// on the readers of the one tokenizer (common/token.h) in the file's own
+// syntax.
 //
 // Everything works on byte positions into ctx->data and never reads at or
 // beyond ctx->size (the buffer is not NUL-terminated).  Nothing allocates;
@@ -64,9 +66,8 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur)
     if (c == '(') {
         p = rd_skip_string(ctx, p);
     } else if (c == '/') {
-        char name[256];
-        size_t end;
-        p = rd_name(ctx, p, name, sizeof name, &end) >= 0 ? end : p + 1;
+        const size_t end = tok_name_end(all(ctx), p); // "//" and "/ " step over the "/"
+        p = end == p ? p + 1 : end;
     } else if (c == '<' && p + 1 < n && d[p + 1] == '<') {
         const size_t close = dict_close(ctx, p, n, true);
         p = close == SIZE_MAX ? n - 1 : close;
@@ -93,7 +94,7 @@ void rd_skip_value(const ppdf_ctx *ctx, size_t *cur)
     } else if (ch_digit(c) || c == '.' || c == '+' || c == '-') {
         // A number, or a reference "N G R" taken whole; neither value is
         // needed, only where the token ends.
-        const size_t end = rd_number_end(ctx, p);
+        const size_t end = tok_number_end(all(ctx), p);
         if (end == p) {
             p++;
         } else {

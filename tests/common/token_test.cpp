@@ -142,7 +142,7 @@ TEST(Token, FileNumbers)
         const size_t end = tok_number_end(b, 0);
         EXPECT_EQ(end, c.end) << c.in;
         if (end > 0) {
-            EXPECT_EQ(tok_value(b, token{TOK_NUMBER, 0, end}), c.value) << c.in;
+            EXPECT_EQ(tok_value(b, token{TOK_NUMBER, false, 0, end}), c.value) << c.in;
         }
     }
     EXPECT_EQ(tok_strtod("1.25e2"), 125.0);
