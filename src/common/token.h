@@ -88,8 +88,8 @@ constexpr tok_table tok_make_table(tok_syntax s)
 
 inline constexpr tok_table kTokTables[] = {tok_make_table(TOK_FILE), tok_make_table(TOK_CONTENT), tok_make_table(TOK_CMAP)};
 static_assert(kTokTables[TOK_FILE].of[0x08] == TB_WS && kTokTables[TOK_CONTENT].of[0] == TB_WS &&
-              kTokTables[TOK_CMAP].of[0] == TB_DELIM && kTokTables[TOK_CMAP].of['*'] == TB_OTHER &&
-              kTokTables[TOK_CONTENT].of['\\'] == TB_REGULAR);
+              kTokTables[TOK_CMAP].of[0] == TB_DELIM && kTokTables[TOK_CMAP].of[uint8_t{'*'}] == TB_OTHER &&
+              kTokTables[TOK_CONTENT].of[uint8_t{'\\'}] == TB_REGULAR);
 
 // The end of the comment at p: the next LF, or CR as well in content
 // streams.
