@@ -62,13 +62,14 @@ size_t tok_name_decode(const uint8_t *s, size_t n, char *out, size_t cap)
 // One pass over the token: its end is found as its escapes are decoded.
 int tok_name(tok_bytes b, size_t pos, char *out, size_t cap, size_t *end)
 {
+    const uint8_t *d = b.data();
     const size_t n = b.size();
-    if (pos + 1 >= n || b[pos] != '/' || b[pos + 1] == '/' || ch_name_stop(b[pos + 1])) return -1;
+    if (pos + 1 >= n || d[pos] != '/' || d[pos + 1] == '/' || ch_name_stop(d[pos + 1])) return -1;
     size_t p = pos + 1, len = 0;
-    while (p < n && !kChNameStop.of[b[p]]) {
-        uint8_t c = b[p];
-        if (c == '#' && p + 2 < n && ch_hex(b[p + 1]) && ch_hex(b[p + 2])) {
-            c = static_cast<uint8_t>(ch_hex_val(b[p + 1]) << 4 | ch_hex_val(b[p + 2]));
+    while (p < n && !kChNameStop.of[d[p]]) {
+        uint8_t c = d[p];
+        if (c == '#' && p + 2 < n && ch_hex(d[p + 1]) && ch_hex(d[p + 2])) {
+            c = static_cast<uint8_t>(ch_hex_val(d[p + 1]) << 4 | ch_hex_val(d[p + 2]));
             p += 3;
         } else {
             p++;
@@ -80,26 +81,29 @@ int tok_name(tok_bytes b, size_t pos, char *out, size_t cap, size_t *end)
     return static_cast<int>(len);
 }
 
-int tok_string_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap, tok_hex_stray stray)
+int tok_literal_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap)
 {
-    const size_t p = *pos;
-    if (p + 1 >= b.size() || (b[p] != '(' && b[p] != '<') || (b[p] == '<' && b[p + 1] == '<')) return -1;
+    lit_reader s = lit_open(b.data(), b.size(), *pos);
     size_t count = 0;
     uint8_t c = 0;
     lit_step r;
-    if (b[p] == '(') {
-        lit_reader s = lit_open(b.data(), b.size(), p);
-        while ((r = lit_next(&s, &c)) == LIT_BYTE)
-            if (count < cap) out[count++] = c;
-        if (r != LIT_END) return -1;
-        *pos = s.pos;
-    } else {
-        hex_reader h = hex_open(b, p, stray);
-        while ((r = hex_next(&h, &c)) == LIT_BYTE)
-            if (count < cap) out[count++] = c;
-        if (r != LIT_END) return -1;
-        *pos = h.pos;
-    }
+    while ((r = lit_next(&s, &c)) == LIT_BYTE)
+        if (count < cap) out[count++] = c;
+    if (r != LIT_END) return -1;
+    *pos = s.pos;
+    return static_cast<int>(count);
+}
+
+int tok_hex_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap, tok_hex_stray stray)
+{
+    hex_reader h = hex_open(b, *pos, stray);
+    size_t count = 0;
+    uint8_t c = 0;
+    lit_step r;
+    while ((r = hex_next(&h, &c)) == LIT_BYTE)
+        if (count < cap) out[count++] = c;
+    if (r != LIT_END) return -1;
+    *pos = h.pos;
     return static_cast<int>(count);
 }
 
@@ -111,5 +115,5 @@ int tok_token_bytes(tok_bytes b, const token &t, uint8_t *out, size_t cap, tok_h
         return static_cast<int>(len);
     }
     size_t q = t.start;
-    return tok_string_bytes(b, &q, out, cap, stray);
+    return t.kind == TOK_LITERAL ? tok_literal_bytes(b, &q, out, cap) : tok_hex_bytes(b, &q, out, cap, stray);
 }

@@ -298,11 +298,22 @@ constexpr lit_step hex_next(hex_reader *h, uint8_t *out)
 }
 
 
-// The bytes of the string at *pos, literal "(" or hex "<" (not "<<"),
-// into out: at most cap of them are stored, the rest read and dropped.
-// Their count, with *pos past the string; -1, *pos unchanged, when no
-// string starts there or the data ends first.
-int tok_string_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap, tok_hex_stray stray);
+// The bytes of the literal string whose "(" stands at *pos, or of the hex
+// string whose "<" does (not "<<"), into out: at most cap of them are
+// stored, the rest read and dropped.  Their count, with *pos past the
+// string; -1, *pos unchanged, when the data ends first.
+int tok_literal_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap);
+int tok_hex_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap, tok_hex_stray stray);
+
+// Either of them for the string at *pos; -1 when no string starts there.
+inline int tok_string_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap, tok_hex_stray stray)
+{
+    const size_t p = *pos;
+    if (p + 1 >= b.size()) return -1;
+    if (b[p] == '(') return tok_literal_bytes(b, pos, out, cap);
+    if (b[p] == '<' && b[p + 1] != '<') return tok_hex_bytes(b, pos, out, cap, stray);
+    return -1;
+}
 
 // ------------------------------------------------------------- the tokens
 

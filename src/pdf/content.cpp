@@ -490,12 +490,12 @@ int nums_before(const uint8_t *text, size_t pos, double *out, int want)
 // the file's syntax.  Bytes beyond the buffer's 1,024 are read and dropped.
 int rd_raw_hex(const uint8_t *text, size_t len, size_t *pos, uint8_t *out)
 {
-    if (*pos >= len || text[*pos] != '<') return -1;
-    return tok_string_bytes(tok_bytes(text, len), pos, out, kBuf, TOK_HEX_SKIP);
+    if (*pos + 1 >= len || text[*pos] != '<' || text[*pos + 1] == '<') return -1;
+    return tok_hex_bytes(tok_bytes(text, len), pos, out, kBuf, TOK_HEX_SKIP);
 }
 
 int rd_raw_literal(const uint8_t *text, size_t len, size_t *pos, uint8_t *out)
 {
-    if (*pos >= len || text[*pos] != '(') return -1;
-    return tok_string_bytes(tok_bytes(text, len), pos, out, kBuf, TOK_HEX_SKIP);
+    if (*pos + 1 >= len || text[*pos] != '(') return -1;
+    return tok_literal_bytes(tok_bytes(text, len), pos, out, kBuf);
 }

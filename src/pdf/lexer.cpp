@@ -24,10 +24,6 @@ double pdf_strtod(const char *text) { return tok_strtod(text); }
 
 double pdf_number_value(const uint8_t *s, size_t n) { return tok_number_value(s, n); }
 
-// Skips whitespace and comments.  A comment runs to the next LF only: a CR
-// alone does not end it.
-void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur) { *cur = tok_skip_ws(all(ctx), *cur, TOK_FILE); }
-
 // Reads the name token at pos.  '#hh' stands for one byte; a '#' without
 // two hex digits is an ordinary byte.  A name longer than cap - 1 bytes is
 // cut, but the token is still read to its end, so *end always lies past
