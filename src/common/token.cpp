@@ -81,30 +81,32 @@ int tok_name(tok_bytes b, size_t pos, char *out, size_t cap, size_t *end)
     return static_cast<int>(len);
 }
 
-int tok_literal_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap)
+namespace {
+
+// The bytes a string reader (lit_reader with lit_next, hex_reader with
+// hex_next) gives, at most cap of them stored; *pos past the string.
+template <typename Reader, typename Next> int string_bytes(Reader r, Next next, size_t *pos, uint8_t *out, size_t cap)
 {
-    lit_reader s = lit_open(b.data(), b.size(), *pos);
     size_t count = 0;
     uint8_t c = 0;
-    lit_step r;
-    while ((r = lit_next(&s, &c)) == LIT_BYTE)
+    lit_step step;
+    while ((step = next(&r, &c)) == LIT_BYTE)
         if (count < cap) out[count++] = c;
-    if (r != LIT_END) return -1;
-    *pos = s.pos;
+    if (step != LIT_END) return -1;
+    *pos = r.pos;
     return static_cast<int>(count);
+}
+
+} // namespace
+
+int tok_literal_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap)
+{
+    return string_bytes(lit_open(b.data(), b.size(), *pos), lit_next, pos, out, cap);
 }
 
 int tok_hex_bytes(tok_bytes b, size_t *pos, uint8_t *out, size_t cap, tok_hex_stray stray)
 {
-    hex_reader h = hex_open(b, *pos, stray);
-    size_t count = 0;
-    uint8_t c = 0;
-    lit_step r;
-    while ((r = hex_next(&h, &c)) == LIT_BYTE)
-        if (count < cap) out[count++] = c;
-    if (r != LIT_END) return -1;
-    *pos = h.pos;
-    return static_cast<int>(count);
+    return string_bytes(hex_open(b, *pos, stray), hex_next, pos, out, cap);
 }
 
 int tok_token_bytes(tok_bytes b, const token &t, uint8_t *out, size_t cap, tok_hex_stray stray)

@@ -52,37 +52,29 @@ struct tok_table {
     uint8_t of[256];
 };
 
+constexpr uint8_t tok_class_of(uint8_t c, tok_syntax s)
+{
+    if (tok_ws(c, s)) return TB_WS;
+    switch (c) {
+    case '%': return TB_COMMENT;
+    case '(': return TB_PAREN;
+    case '<': return TB_LT;
+    case '>': return TB_GT;
+    case '[': return TB_LBRACKET;
+    case ']': return TB_RBRACKET;
+    case '/': return TB_SLASH;
+    default: break;
+    }
+    if (ch_ps_delim(c)) return TB_DELIM;
+    if (s == TOK_CONTENT && ch_num(c)) return TB_NUMBER;
+    if (s == TOK_CMAP && !(ch_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_')) return TB_OTHER;
+    return TB_REGULAR;
+}
+
 constexpr tok_table tok_make_table(tok_syntax s)
 {
     tok_table t{};
-    for (int i = 0; i < 256; i++) {
-        const uint8_t c = static_cast<uint8_t>(i);
-        uint8_t k = TB_REGULAR;
-        if (tok_ws(c, s)) {
-            k = TB_WS;
-        } else if (c == '%') {
-            k = TB_COMMENT;
-        } else if (c == '(') {
-            k = TB_PAREN;
-        } else if (c == '<') {
-            k = TB_LT;
-        } else if (c == '>') {
-            k = TB_GT;
-        } else if (c == '[') {
-            k = TB_LBRACKET;
-        } else if (c == ']') {
-            k = TB_RBRACKET;
-        } else if (c == '/') {
-            k = TB_SLASH;
-        } else if (ch_ps_delim(c)) {
-            k = TB_DELIM;
-        } else if (s == TOK_CONTENT && ch_num(c)) {
-            k = TB_NUMBER;
-        } else if (s == TOK_CMAP && !(ch_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_')) {
-            k = TB_OTHER;
-        }
-        t.of[i] = k;
-    }
+    for (int i = 0; i < 256; i++) t.of[i] = tok_class_of(static_cast<uint8_t>(i), s);
     return t;
 }
 
@@ -351,17 +343,9 @@ inline token tok_next(tok_bytes b, size_t p, tok_syntax s)
 {
     const uint8_t *k = kTokTables[s].of;
     const size_t n = b.size();
-    uint8_t c;
-    for (;;) {
-        if (p >= n) return token{TOK_END, false, n, n};
-        c = k[b[p]];
-        if (c == TB_WS)
-            p++;
-        else if (c == TB_COMMENT)
-            p = tok_comment_end(b, p, s);
-        else
-            break;
-    }
+    p = tok_skip_ws(b, p, s);
+    if (p >= n) return token{TOK_END, false, n, n};
+    const uint8_t c = k[b[p]];
     size_t e = p + 1;
     switch (c) {
     case TB_NUMBER:
