@@ -65,13 +65,6 @@ inline constexpr ch_table kChNameStop = [] {
     for (int c = 0; c < 256; c++) t.of[c] = ch_name_stop(static_cast<uint8_t>(c));
     return t;
 }();
-// The same with '#': scans that take names as written stop at an escape.
-inline constexpr ch_table kChNameStopOrEscape = [] {
-    ch_table t = kChNameStop;
-    t.of[static_cast<uint8_t>('#')] = true;
-    return t;
-}();
-
 // The first position from p on (n at most) whose byte t holds: a name
 // ends within sixteen bytes as a rule, which are read at fixed offsets
 // without testing for the end where the data holds them.

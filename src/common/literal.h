@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 enum lit_step { LIT_BYTE, LIT_END, LIT_FAIL };
 
@@ -71,9 +70,9 @@ constexpr lit_step lit_next(lit_reader *s, uint8_t *out)
 // or SIZE_MAX when the data ends first: where lit_next would end, found
 // without decoding.  For the parentheses a backslash escapes the one byte
 // after it (octal digits and line ends, which lit_next reads further, are
-// no parentheses), so each byte needs one test in the common case.  With
-// escapes_end, 0 at the first backslash instead.
-constexpr size_t lit_close(const uint8_t *d, size_t n, size_t open, bool escapes_end)
+// no parentheses), so each byte needs one test in the common case.
+// *escaped, when given, tells whether a backslash stands in the string.
+constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open, bool *escaped = nullptr)
 {
     int depth = 1;
     size_t p = open + 1;
@@ -85,38 +84,12 @@ constexpr size_t lit_close(const uint8_t *d, size_t n, size_t open, bool escapes
         } else if (c == ')') {
             if (--depth == 0) return p;
         } else if (c == '\\') {
-            if (escapes_end) return 0;
             if (p >= n) return SIZE_MAX;
+            if (escaped) *escaped = true;
             p++;
         }
     }
     return SIZE_MAX;
-}
-
-// Where the string opened at open ends (see lit_close).
-constexpr size_t lit_end(const uint8_t *d, size_t n, size_t open) { return lit_close(d, n, open, false); }
-
-// lit_end for a string without escapes, whose content is then its raw
-// bytes between the parentheses: the position just after its ")", SIZE_MAX
-// when the data ends first, or 0 at the first backslash (the string has to
-// be read with lit_next).
-constexpr size_t lit_end_unescaped(const uint8_t *d, size_t n, size_t open) { return lit_close(d, n, open, true); }
-
-// lit_end for a long string that holds no parenthesis or backslash before
-// its first ")" (a font descriptor's /CharSet, hundreds of bytes of glyph
-// names): that ")" closes it, and memchr finds it and checks the bytes
-// before it faster than the byte-by-byte walk.  Any other string is left
-// to lit_end.
-inline size_t lit_end_long(const uint8_t *d, size_t n, size_t open)
-{
-    const uint8_t *body = d + open + 1;
-    if (open + 1 < n) {
-        if (const void *close = memchr(body, ')', n - open - 1)) {
-            const size_t len = static_cast<size_t>(static_cast<const uint8_t *>(close) - body);
-            if (!memchr(body, '(', len) && !memchr(body, '\\', len)) return open + 1 + len + 1;
-        }
-    }
-    return lit_end(d, n, open);
 }
 
 // lit_end, or n when the data ends first.

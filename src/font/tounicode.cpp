@@ -1,11 +1,12 @@
 // tounicode.cpp - reads a ToUnicode CMap into a font's decoding table: a
 // forgiving keyword scanner for the code space, bfchar and bfrange sections
 // that passes over everything else a CMap holds.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/chars.h"
-#include "common/literal.h"
+#include "common/token.h"
 #include "common/utf8.h"
 #include "font/font_internal.h"
 
@@ -36,80 +37,41 @@ struct cm_token {
 constexpr long kTopLevelTokens = 4000000;
 constexpr uint32_t kMaxArrayCodes = 65536;
 
-// Name or word characters up to a delimiter; the first 127 are kept.
-void read_word(cm_lexer *lx, cm_token *tok)
-{
-    size_t n = 0;
-    while (lx->pos < lx->len && !ch_ps_delim(lx->data[lx->pos])) {
-        if (n < sizeof tok->text - 1) tok->text[n++] = static_cast<char>(lx->data[lx->pos]);
-        lx->pos++;
-    }
-    tok->text[n] = 0;
-    tok->kind = CM_WORD;
-}
-
-// A hex string after its "<": digits pair into bytes, anything else inside
-// (white space included) is passed over, an odd last digit counts as its
-// high half.  Only the first 64 bytes are kept.
-void read_hex(cm_lexer *lx, cm_token *tok)
-{
-    int half = -1;
-    while (lx->pos < lx->len) {
-        uint8_t c = lx->data[lx->pos++];
-        if (c == '>') break;
-        int v = ch_hex_val(c);
-        if (v < 0) continue;
-        if (half < 0) {
-            half = v;
-            continue;
-        }
-        if (tok->nbytes < sizeof tok->bytes) tok->bytes[tok->nbytes++] = static_cast<uint8_t>(half << 4 | v);
-        half = -1;
-    }
-    if (half >= 0 && tok->nbytes < sizeof tok->bytes) tok->bytes[tok->nbytes++] = static_cast<uint8_t>(half << 4);
-    tok->kind = CM_HEX;
-}
-
-// The next token.  Names and keywords give the same word, so /beginbfchar
-// opens a section just like beginbfchar does.
+// The next token.  Names and keywords give the same word (the first 127
+// bytes as written), so /beginbfchar opens a section just like
+// beginbfchar does.  A hex string keeps its first 64 bytes; one that the
+// data ends in keeps what it holds, an odd last digit as its high half.
+// A string's content never matters to a ToUnicode map.
 int cm_next(cm_lexer *lx, cm_token *tok)
 {
     memset(tok, 0, sizeof *tok);
-    tok->kind = CM_END;
-    for (;;) {
-        if (lx->pos >= lx->len) return CM_END;
-        uint8_t c = lx->data[lx->pos];
-        if (ch_space(c)) {
-            lx->pos++;
-        } else if (c == '%') {
-            // Up to the next line feed; a carriage return alone does not end it.
-            while (lx->pos < lx->len && lx->data[lx->pos] != '\n') lx->pos++;
-        } else {
+    const tok_bytes b(lx->data, lx->len);
+    const token t = tok_next(b, lx->pos, TOK_CMAP);
+    lx->pos = t.end;
+    switch (t.kind) {
+    case TOK_END: tok->kind = CM_END; break;
+    case TOK_ARRAY_OPEN: tok->kind = CM_ARRAY_OPEN; break;
+    case TOK_ARRAY_CLOSE: tok->kind = CM_ARRAY_CLOSE; break;
+    case TOK_NAME:
+    case TOK_KEYWORD: {
+        const size_t from = t.start + (t.kind == TOK_NAME), n = std::min(t.end - from, sizeof tok->text - 1);
+        memcpy(tok->text, lx->data + from, n);
+        tok->kind = CM_WORD;
+        break;
+    }
+    case TOK_HEX:
+    case TOK_BAD:
+        if (lx->data[t.start] == '<') {
+            hex_reader h = hex_open(b, t.start, TOK_HEX_SKIP);
+            uint8_t c;
+            while (hex_next(&h, &c) == LIT_BYTE)
+                if (tok->nbytes < sizeof tok->bytes) tok->bytes[tok->nbytes++] = c;
+            if (h.half >= 0 && tok->nbytes < sizeof tok->bytes) tok->bytes[tok->nbytes++] = static_cast<uint8_t>(h.half << 4);
+            tok->kind = CM_HEX;
             break;
         }
-    }
-    const uint8_t c = lx->data[lx->pos++];
-    const bool more = lx->pos < lx->len;
-    tok->kind = CM_OTHER;
-    if (c == '<') {
-        if (more && lx->data[lx->pos] == '<')
-            lx->pos++;
-        else
-            read_hex(lx, tok);
-    } else if (c == '>') {
-        if (more && lx->data[lx->pos] == '>') lx->pos++;
-    } else if (c == '[') {
-        tok->kind = CM_ARRAY_OPEN;
-    } else if (c == ']') {
-        tok->kind = CM_ARRAY_CLOSE;
-    } else if (c == '(') {
-        // A string's content never matters to a ToUnicode map.
-        lx->pos = lit_skip(lx->data, lx->len, lx->pos - 1);
-    } else if (c == '/') {
-        read_word(lx, tok);
-    } else if (ch_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_') {
-        lx->pos--;
-        read_word(lx, tok);
+        [[fallthrough]];
+    default: tok->kind = CM_OTHER; break;
     }
     return tok->kind;
 }

@@ -13,6 +13,7 @@
 
 #include "common/chars.h"
 #include "common/literal.h"
+#include "common/token.h"
 #include "pdf/font_load.h"
 #include "pdf/pdf_internal.h"
 
@@ -20,54 +21,23 @@ using namespace lay_interp;
 
 namespace {
 
-// Content streams: the six white-space bytes and NUL separate tokens.
-constexpr bool is_ws(uint8_t c) { return ch_space(c) || c == 0; }
+constexpr bool tok_ws_content(uint8_t c) { return tok_ws(c, TOK_CONTENT); }
 
-// What a byte starts or is, one table lookup a byte.  The bytes of a word
-// (an operator, a name) are those of the first two classes: any other
-// ends it.
-enum tok_class : uint8_t { c_word, c_num, c_space, c_name, c_string, c_hex, c_array, c_array_end, c_comment, c_delim };
 
-constexpr std::array<uint8_t, 256> kClass = [] {
-    std::array<uint8_t, 256> k{};
-    for (int i = 0; i < 256; i++) {
-        const uint8_t c = static_cast<uint8_t>(i);
-        k[i] = is_ws(c)          ? c_space
-               : ch_num(c)       ? c_num
-               : c == '/'        ? c_name
-               : c == '('        ? c_string
-               : c == '<'        ? c_hex
-               : c == '['        ? c_array
-               : c == ']'        ? c_array_end
-               : c == '%'        ? c_comment
-               : ch_ps_delim(c)  ? c_delim
-                                 : c_word;
-    }
-    return k;
-}();
-
-constexpr bool in_word(uint8_t c) { return kClass[c] <= c_num; }
-static_assert(in_word('T') && in_word('1') && !in_word(' ') && !in_word(0) && !in_word('}') && !in_word('/'));
-
-// Keeps x as the last of the kNums operands of kept[0, *count), the
-// oldest dropped when all are taken.
-template <typename T> void push_last(T (&kept)[kNums], int *count, T x)
+// Keeps the number token t as the last of the kNums numeric operands, the
+// oldest dropped when all are taken.  Its value is read only when an
+// operator uses it: path data, most of the numbers of a page with
+// figures, is never read.
+void push_num(operands *op, const token &t)
 {
-    if (*count == kNums) {
-        memmove(kept, kept + 1, sizeof(T) * (kNums - 1));
-        --*count;
+    if (op->nnum == kNums) {
+        memmove(op->num_at, op->num_at + 1, sizeof op->num_at[0] * (kNums - 1));
+        memmove(op->num_len, op->num_len + 1, sizeof op->num_len[0] * (kNums - 1));
+        op->nnum--;
     }
-    kept[(*count)++] = x;
+    op->num_at[op->nnum] = t.start;
+    op->num_len[op->nnum++] = static_cast<uint8_t>(std::min<size_t>(t.end - t.start, 63));
 }
-
-void push_num(operands *op, double v) { push_last(op->num, &op->nnum, v); }
-
-// After an operator that builds or paints a path (m l c v y h re, f S B n
-// and their kin) the numbers are kept as where they start, and read only
-// when their operator uses them: path data, most of the numbers of a page
-// with figures, is all read by operators that do not affect placement.
-// Elsewhere most numbers are used.
-void push_at(operands *op, size_t at) { push_last(op->at, &op->nnum, at); }
 
 void clear_ops(operands *op)
 {
@@ -77,42 +47,20 @@ void clear_ops(operands *op)
     op->has_arr = 0;
 }
 
-// The last k numeric operands kept as positions, read (push_at).
-[[gnu::noinline]] void read_kept(const interp *ip, int k, double *out)
-{
-    const operands &op = ip->op;
-    for (int i = 0; i < k; i++) {
-        size_t at = op.at[op.nnum - k + i];
-        out[i] = cs_number(ip->t, ip->n, &at);
-    }
-}
-
 // The last k numeric operands, leftmost first; false when fewer were given.
-[[gnu::always_inline]] inline bool last_nums(const interp *ip, int k, double *out)
+bool last_nums(const interp *ip, int k, double *out)
 {
     const operands &op = ip->op;
     if (op.nnum < k) return false;
-    if (ip->path)
-        read_kept(ip, k, out);
-    else
-        for (int i = 0; i < k; i++) out[i] = op.num[op.nnum - k + i];
+    for (int i = 0; i < k; i++) {
+        const int j = op.nnum - k + i;
+        out[i] = tok_number_value(ip->t + op.num_at[j], op.num_len[j]);
+    }
     return true;
 }
 
 // Decodes a name token's #hh escapes into out (at most cap - 1 bytes).
-void name_text(const uint8_t *t, size_t pos, size_t len, char *out, size_t cap)
-{
-    size_t k = 0;
-    for (size_t i = 0; i < len && k + 1 < cap; i++) {
-        uint8_t c = t[pos + i];
-        if (c == '#' && i + 2 < len && ch_hex_val(t[pos + i + 1]) >= 0 && ch_hex_val(t[pos + i + 2]) >= 0) {
-            c = static_cast<uint8_t>(ch_hex_val(t[pos + i + 1]) * 16 + ch_hex_val(t[pos + i + 2]));
-            i += 2;
-        }
-        out[k++] = static_cast<char>(c);
-    }
-    out[k] = 0;
-}
+void name_text(const uint8_t *t, size_t pos, size_t len, char *out, size_t cap) { tok_name_decode(t + pos, len, out, cap); }
 
 // Reads the array operand opened at p once: its end ("[" counted against
 // "]", strings stepped over) and, for TJ, its strings and numbers at any
@@ -132,64 +80,37 @@ size_t read_array(interp *ip, size_t p)
         else if (rest == 0)
             rest = start;
     };
+    const tok_bytes bytes(t, n);
     int depth = 0;
     size_t i = p;
-    while (i < n) {
-        const uint8_t c = t[i];
-        const uint8_t k = kClass[c];
-        // Strings and numbers, most of an array, by plain branches.
-        if (k == c_string) {
-            size_t e = lit_end_unescaped(t, n, i);
-            tj_kind kind = tj_raw;
-            if (e == 0) {
-                e = lit_end(t, n, i);
-                kind = tj_literal;
-            }
-            if (e == SIZE_MAX) return 0;
-            // A string keeps its first kRaw bytes, as rd_raw_literal does.
-            if (kind == tj_raw)
-                keep(i, tj_string(t + i + 1, static_cast<uint32_t>(std::min(e - i - 2, kRaw)), tj_raw));
+    for (;;) {
+        const token tk = tok_next(bytes, i, TOK_CONTENT);
+        if (tk.kind == TOK_END || tk.kind == TOK_BAD) return 0;
+        i = tk.end;
+        switch (tk.kind) {
+        case TOK_LITERAL:
+            // A string without escapes is its bytes as they stand; it keeps
+            // its first kRaw bytes, as rd_raw_literal does.
+            if (!tk.escaped)
+                keep(tk.start, tj_string(t + tk.start + 1, static_cast<uint32_t>(std::min(tk.end - tk.start - 2, kRaw)), tj_raw));
             else
-                keep(i, tj_string(t + i, 0, tj_literal));
-            i = e;
-            continue;
-        }
-        if (k == c_num) {
-            const size_t start = i;
-            const double v = cs_number(t, n, &i);
-            keep(start, tj_num(v));
-            continue;
-        }
-        switch (k) {
-        case c_array:
-            depth++;
-            i++;
+                keep(tk.start, tj_string(t + tk.start, 0, tj_literal));
             break;
-        case c_array_end:
-            i++;
+        case TOK_HEX: keep(tk.start, tj_string(t + tk.start, 0, tj_hex)); break;
+        case TOK_NUMBER:
+            keep(tk.start, tj_num(tok_value(bytes, tk)));
+            break;
+        case TOK_ARRAY_OPEN: depth++; break;
+        case TOK_ARRAY_CLOSE:
             if (--depth == 0) {
                 ip->op.nitems = ni;
                 ip->op.arr_rest = rest;
                 return i;
             }
             break;
-        case c_hex: {
-            if (i + 1 < n && t[i + 1] == '<') {
-                i++;
-                break;
-            }
-            const void *close = memchr(t + i + 1, '>', n - i - 1);
-            if (!close) return 0;
-            keep(i, tj_string(t + i, 0, tj_hex));
-            i = static_cast<size_t>(static_cast<const uint8_t *>(close) - t) + 1;
-            break;
-        }
-        default:
-            i++;
-            break;
+        default: break;
         }
     }
-    return 0;
 }
 
 // ---------------------------------------------------------------- state
@@ -302,21 +223,6 @@ void do_xobject(interp *ip)
     free(data);
 }
 
-// Whether o[0, k) builds or paints a path (m l c v y h re, f F S s B b n
-// and the starred ones but T*): such an operator changes nothing that
-// placement uses.
-constexpr std::array<bool, 256> kPathOp = [] {
-    std::array<bool, 256> k{};
-    for (uint8_t c : {'m', 'l', 'c', 'v', 'y', 'h', 'f', 'F', 'S', 's', 'B', 'b', 'n'}) k[c] = true;
-    return k;
-}();
-
-bool path_op(const uint8_t *o, size_t k)
-{
-    if (k == 1) return kPathOp[o[0]];
-    return k == 2 && o[0] != 'T' && ((o[0] == 'r' && o[1] == 'e') || o[1] == '*');
-}
-
 // Pale grays, from this luminance (0 black, 1 white) up to nearly white,
 // are the colour of watermarks.  White is not: it is the colour of text
 // on a dark band or picture, as a coloured title (yellow) is no mark.
@@ -360,7 +266,6 @@ size_t run_op(interp *ip, size_t p, size_t k)
     double v[6];
     gstate &g = ip->gs;
     auto is = [&](const char *s) { return strlen(s) == k && memcmp(o, s, k) == 0; };
-    bool path = false;  // path_op(o, k), found on the way
     if (k == 1) {
         switch (o[0]) {
         case 'q':
@@ -389,9 +294,7 @@ size_t run_op(interp *ip, size_t p, size_t k)
             break;
         case 'g': set_look(ip, 1, false); break;
         case 'k': set_look(ip, 4, false); break;
-        default:
-            path = path_op(o, k);
-            break;
+        default: break;
         }
     } else if (k == 2) {
         if (o[0] == 'T') {
@@ -431,8 +334,6 @@ size_t run_op(interp *ip, size_t p, size_t k)
             default:
                 break;
             }
-        } else if (path_op(o, k)) {
-            path = true;
         } else if (is("cm")) {
             if (last_nums(ip, 6, v)) g.ctm = lay_mul(lay_mat{v[0], v[1], v[2], v[3], v[4], v[5]}, g.ctm);
         } else if (is("BT")) {
@@ -449,64 +350,8 @@ size_t run_op(interp *ip, size_t p, size_t k)
     } else if (k == 3 && memcmp(o, "scn", 3) == 0 && !ip->op.has_name) {
         set_look(ip, ip->op.nnum, false);
     }
-    ip->path = path;
     clear_ops(&ip->op);
     return next;
-}
-
-// The bytes of numbers and white space.
-constexpr std::array<bool, 256> kNumOrSpace = [] {
-    std::array<bool, 256> k{};
-    for (int c = 0; c < 256; c++) k[c] = kClass[c] == c_num || kClass[c] == c_space;
-    return k;
-}();
-
-// Pushes the numbers of t[from, to), numbers and white space only, as
-// positions (push_at).
-void push_numbers(interp *ip, size_t from, size_t to)
-{
-    const uint8_t *t = ip->t;
-    for (size_t p = from; p < to;) {
-        if (kClass[t[p]] != c_num) {
-            p++;
-            continue;
-        }
-        push_at(&ip->op, p);
-        while (p < to && kClass[t[p]] == c_num) p++;
-    }
-}
-
-// A number after a path operator: the numbers, white space and path
-// operators from it on, most of the bytes of a figure, are stepped over in
-// one loop that tokenizes them as the general loop does (a path operator
-// only clears the operands).  Anything else, another operator included,
-// ends the loop with the numbers before it pushed as positions (their
-// tokens are the runs of number characters, as cs_number reads them);
-// returns where it starts.
-[[gnu::noinline]] size_t path_run(interp *ip, size_t p)
-{
-    const uint8_t *t = ip->t;
-    const size_t n = ip->n;
-    size_t from = p;  // where the operands of the next operator start
-    bool cleared = false;
-    for (;;) {
-        const uint8_t *q = t + p;
-        while (q < t + n && kNumOrSpace[*q]) q++;
-        p = static_cast<size_t>(q - t);
-        if (p >= n || kClass[t[p]] != c_word) break;
-        const size_t s = p;
-        while (p < n && in_word(t[p])) p++;
-        if (path_op(t + s, p - s)) {
-            if (!cleared) clear_ops(&ip->op);
-            cleared = true;
-            from = p;
-            continue;
-        }
-        p = s;
-        break;
-    }
-    push_numbers(ip, from, p);
-    return p;
 }
 
 } // namespace
@@ -527,66 +372,26 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
     ip->gs = gstate{ctm, 0, 0, 1, 0, 0, 0, -1, 0};
     ip->tm = ip->tlm = kLayIdentity;
     clear_ops(&ip->op);
-    const uint8_t *t = data;
+    const tok_bytes bytes(data, n);
     size_t p = 0;
-    bool go = true, path = false;  // ip->path, kept here
-    while (go && p < n) {
-        const uint8_t c = t[p];
-        const uint8_t k = kClass[c];
-        // White space, numbers and operators, most of the tokens, are told
-        // apart by plain branches, which predict better than a jump table.
-        if (k == c_space) {
-            p++;
-            continue;
-        }
-        if (k == c_num) {
-            if (!path) {
-                push_num(&ip->op, cs_number(t, n, &p));
-                continue;
-            }
-            p = path_run(ip, p);
-            continue;
-        }
-        if (k == c_word) {
-            size_t s = p;
-            while (p < n && in_word(t[p])) p++;
-            p = run_op(ip, s, p - s);
-            path = ip->path != 0;
-            continue;
-        }
-        switch (k) {
-        case c_comment:
-            while (p < n && t[p] != '\n' && t[p] != '\r') p++;
-            break;
-        case c_name: {
-            size_t s = ++p;
-            while (p < n && in_word(t[p])) p++;
-            ip->op.name_pos = s;
-            ip->op.name_len = p - s;
+    for (;;) {
+        const token tk = tok_next(bytes, p, TOK_CONTENT);
+        if (tk.kind == TOK_END || tk.kind == TOK_BAD) break;
+        p = tk.end;
+        switch (tk.kind) {
+        case TOK_NUMBER: push_num(&ip->op, tk); break;
+        case TOK_KEYWORD: p = run_op(ip, tk.start, tk.end - tk.start); break;
+        case TOK_NAME:
+            ip->op.name_pos = tk.start + 1;
+            ip->op.name_len = tk.end - tk.start - 1;
             ip->op.has_name = 1;
             break;
-        }
-        case c_hex:
-            if (p + 1 < n && t[p + 1] == '<') {
-                p++;
-                break;
-            }
-            [[fallthrough]];
-        case c_string: {
-            // A copy of the cursor goes out, so that p can stay in a register.
-            size_t q = p;
-            int k = c == '(' ? rd_raw_literal(t, n, &q, ip->op.str) : rd_raw_hex(t, n, &q, ip->op.str);
-            p = q;
-            if (k < 0)
-                go = false;
-            else
-                ip->op.str_len = k;
-            break;
-        }
-        case c_array: {
-            size_t e = read_array(ip, p);
+        case TOK_LITERAL:
+        case TOK_HEX: ip->op.str_len = tok_token_bytes(bytes, tk, ip->op.str, kRaw, TOK_HEX_SKIP); break;
+        case TOK_ARRAY_OPEN: {
+            const size_t e = read_array(ip, tk.start);
             if (e == 0) {
-                go = false;
+                p = n;
                 break;
             }
             ip->op.arr_end = e;
@@ -594,8 +399,7 @@ void lay_interpret(lay_reader *rd, const uint8_t *data, size_t n, size_t res_pos
             p = e;
             break;
         }
-        default:  // "]" and the other delimiters
-            p++;
+        default:  // "]", "<<", ">>" and the other delimiters
             break;
         }
     }

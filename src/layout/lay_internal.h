@@ -9,7 +9,7 @@
 
 #include "cmap.h"
 #include "common/chars.h"
-#include "common/number.h"
+#include "common/token.h"
 #include "common/name_index.h"
 #include "font/font_face.h"
 #include "layout/layout.h"

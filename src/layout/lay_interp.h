@@ -27,8 +27,8 @@ struct gstate {
 };
 
 struct operands {
-    double num[kNums];          // the last numeric operands ...
-    size_t at[kNums];           // ... or where they start (see push_at)
+    size_t num_at[kNums];       // the last numeric operands: where they start ...
+    uint8_t num_len[kNums];     // ... and their lengths (at most 63)
     int nnum;
     size_t name_pos, name_len;  // last name operand, without the "/"
     int has_name;
@@ -127,7 +127,6 @@ struct interp {
     uint32_t run_text;
     int32_t ng;
     int codes_clear;            // codes holds no stale entry
-    int path;                   // the last operator built or painted a path (push_at)
     // Buffers, not cleared at the start of a stream.
     glyph_at g[kRunGlyphs];
     uint32_t g_mark[kRunGlyphs];  // pool offsets where a word space goes

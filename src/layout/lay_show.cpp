@@ -479,19 +479,18 @@ void show_array(interp *ip)
     if (!ip->op.has_arr) return;
     show_items(ip, ip->items, ip->op.nitems);
     const uint8_t *t = ip->t;
-    const size_t end = ip->op.arr_end - 1;
-    size_t i = ip->op.arr_rest;
-    while (i > 0 && i < end) {
-        uint8_t c = t[i];
+    const tok_bytes bytes(t, ip->op.arr_end - 1);
+    for (size_t i = ip->op.arr_rest; i > 0;) {
+        const token tk = tok_next(bytes, i, TOK_CONTENT);
+        if (tk.kind == TOK_END || tk.kind == TOK_BAD) break;
+        i = tk.end;
         tj_item it;
-        if (c == '(' || (c == '<' && i + 1 < end && t[i + 1] != '<')) {
-            int k = c == '(' ? rd_raw_literal(t, end, &i, ip->scratch) : rd_raw_hex(t, end, &i, ip->scratch);
-            if (k < 0) break;
+        if (tk.kind == TOK_LITERAL || tk.kind == TOK_HEX) {
+            const int k = tok_token_bytes(bytes, tk, ip->scratch, kRaw, TOK_HEX_SKIP);
             it = tj_string(ip->scratch, static_cast<uint32_t>(k), tj_raw);
-        } else if (ch_num(c)) {
-            it = tj_num(cs_number(t, end, &i));
+        } else if (tk.kind == TOK_NUMBER) {
+            it = tj_num(tok_value(bytes, tk));
         } else {
-            i++;
             continue;
         }
         show_items(ip, &it, 1);

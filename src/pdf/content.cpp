@@ -5,6 +5,7 @@
 #include "common/chars.h"
 #include "common/literal.h"
 #include "font/font_internal.h"
+#include "common/token.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,7 @@ constexpr size_t kBuf = 1024;      // line, array text, raw and decoded string
 constexpr size_t kLineMax = 1022;  // bytes of text a line or array text holds
 
 // Converts the first 39 characters of a run of number characters.
-double run_value(const uint8_t *s, size_t n) { return pdf_number_value(s, n < 39 ? n : 39); }
+double run_value(const uint8_t *s, size_t n) { return tok_number_value(s, n < 39 ? n : 39); }
 
 // A line or array text being gathered: at most 1,022 bytes and a NUL.
 struct text_buf {
@@ -322,7 +323,7 @@ size_t scan_array(scanner *sc, size_t p)
             i = q;
         } else if (ch_num(c)) {
             size_t s = i;
-            while (i < sc->len && ch_num(t[i])) i++;
+            i = tok_number_run(tok_bytes(t, sc->len), i);
             if (run_value(t + s, i - s) <= -100.0 && arr.n > 0 && arr.s[arr.n - 1] != ' ' &&
                 arr.n < kLineMax) {
                 arr.s[arr.n++] = ' ';
@@ -488,45 +489,18 @@ int nums_before(const uint8_t *text, size_t pos, double *out, int want)
     return k;
 }
 
-// Hex strings: digits pair into bytes, anything else inside is ignored; an
-// odd last digit is the high nibble of a last byte.
+// The string readers of the scan: digits of a hex string pair into
+// bytes and anything else inside is passed over (an odd last digit is the
+// high half of a last byte); literal strings nest and take the escapes of
+// the file's syntax.  Bytes beyond the buffer's 1,024 are read and dropped.
 int rd_raw_hex(const uint8_t *text, size_t len, size_t *pos, uint8_t *out)
 {
-    size_t p = *pos;
-    if (p + 1 >= len || text[p] != '<' || text[p + 1] == '<') return -1;
-    int n = 0, hi = -1;
-    for (size_t i = p + 1; i < len; i++) {
-        if (text[i] == '>') {
-            if (hi >= 0 && n < static_cast<int>(kBuf)) out[n++] = static_cast<uint8_t>(hi << 4);
-            *pos = i + 1;
-            return n;
-        }
-        int v = ch_hex_val(text[i]);
-        if (v < 0) continue;
-        if (hi < 0) {
-            hi = v;
-        } else {
-            if (n < static_cast<int>(kBuf)) out[n++] = static_cast<uint8_t>(hi << 4 | v);
-            hi = -1;
-        }
-    }
-    return -1;
+    if (*pos + 1 >= len || text[*pos] != '<' || text[*pos + 1] == '<') return -1;
+    return tok_hex_bytes(tok_bytes(text, len), pos, out, kBuf, TOK_HEX_SKIP);
 }
 
-// Literal strings: balanced parentheses nest, backslash escapes as in PDF
-// (a backslash before a line end joins the lines).  Bytes beyond the
-// buffer's 1,024 are read and dropped.
 int rd_raw_literal(const uint8_t *text, size_t len, size_t *pos, uint8_t *out)
 {
-    size_t p = *pos;
-    if (p + 1 >= len || text[p] != '(') return -1;
-    lit_reader s = lit_open(text, len, p);
-    int n = 0;
-    uint8_t c = 0;
-    lit_step r;
-    while ((r = lit_next(&s, &c)) == LIT_BYTE)
-        if (n < static_cast<int>(kBuf)) out[n++] = c;
-    if (r != LIT_END) return -1;
-    *pos = s.pos;
-    return n;
+    if (*pos + 1 >= len || text[*pos] != '(') return -1;
+    return tok_literal_bytes(tok_bytes(text, len), pos, out, kBuf);
 }

@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "common/chars.h"
-#include "pdf/font_items.h"
 
 namespace {
 
@@ -32,11 +31,8 @@ struct simple_dicts {
 };
 
 // Reads the name value at pos (after white space) into out; false if none.
-// The common value, one space after its key, is read in place.
 bool name_at(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap)
 {
-    size_t p = pos + (pos < ctx->size && ctx->data[pos] == ' ');
-    if (p < ctx->size && ctx->data[p] == '/') return fi_name_at(ctx, &p, out, cap);
     rd_skip_ws(ctx, &pos);
     return pos < ctx->size && ctx->data[pos] == '/' && rd_name(ctx, pos, out, cap) > 0;
 }
@@ -45,36 +41,6 @@ bool num_at(const ppdf_ctx *ctx, size_t pos, double *v)
 {
     rd_skip_ws(ctx, &pos);
     return rd_number(ctx, &pos, v) != 0;
-}
-
-// The dictionary a font entry's value stands for, as resolve_dict finds
-// it; a reference after at most one space that fi_ref_at reads is read
-// in place (most fonts' descriptors).
-bool entry_dict(const ppdf_ctx *ctx, size_t value_pos, size_t *pos)
-{
-    size_t p = value_pos;
-    if (p < ctx->size && ctx->data[p] == ' ') p++;
-    int64_t num;
-    if (fi_ref_at(ctx, p, &num)) return ctx_obj_dict(ctx, num, pos);
-    return resolve_dict(ctx, value_pos, pos);
-}
-
-// The array a font entry's value stands for, as obj_array finds it, the
-// common direct array or reference read in place as by entry_dict.
-bool entry_array(const ppdf_ctx *ctx, size_t value_pos, size_t *open)
-{
-    size_t p = value_pos, obj;
-    if (p < ctx->size && ctx->data[p] == ' ') p++;
-    if (p < ctx->size && ctx->data[p] == '[') {
-        *open = p;
-        return true;
-    }
-    int64_t num;
-    if (!fi_ref_at(ctx, p, &num)) return obj_array(ctx, value_pos, open);
-    // The object may be expanded from its stream, which can move the bytes.
-    if (!ctx_obj_value(ctx, num, &obj) || obj >= ctx->size || ctx->data[obj] != '[') return false;
-    *open = obj;
-    return true;
 }
 
 // The decoded bytes of the stream a value refers to (a Type 1 program:
@@ -116,24 +82,18 @@ void apply_differences(const ppdf_ctx *ctx, size_t pos, face_names *nm)
     size_t cur = open + 1;
     int64_t code = 0;
     for (int guard = 0; guard < 4096; guard++) {
-        // Names often follow each other without a gap (/a/b/c).
-        if (cur >= ctx->size || ctx->data[cur] != '/') rd_skip_gap(ctx, &cur);
+        rd_skip_ws(ctx, &cur);
         if (cur >= ctx->size || ctx->data[cur] == ']') return;
         if (ctx->data[cur] == '/') {
             char scratch[kType1NameCap];
             const bool kept = code >= 0 && code < 256;
-            if (!fi_glyph_name_at(ctx, &cur, kept ? nm->name[code] : scratch)) return;
+            size_t end;
+            if (rd_name(ctx, cur, kept ? nm->name[code] : scratch, kType1NameCap, &end) < 0) return;
+            cur = end;
             if (kept) face_mark_name(nm, static_cast<int>(code));
             code++;
             continue;
         }
-        uint32_t x;
-        if (fi_code_at(ctx, &cur, &x)) {
-            code = std::min(int64_t{x}, int64_t{256});
-            continue;
-        }
-        // The general readers get a copy of the cursor (which then stays
-        // in a register).
         double v;
         size_t before = cur, q = cur;
         if (rd_number(ctx, &q, &v)) {
@@ -220,63 +180,16 @@ void simple_names(const ppdf_ctx *ctx, font_face *f, const simple_dicts &d, int 
 }
 
 // The /Widths array opening at open, its first entry for code code, into
-// widths (scaled by xscale; a negative advance counts as unknown).  The
-// common entry, a number that fi_width_at reads in place followed by a
-// separator, is read here with the bytes and their count in locals, which
-// the general readers' calls would otherwise make the loop load again for
-// every entry; any other goes to the general step, as it stands.  Such a
-// number is never negative, so under a scale that is not negative its
-// advance is stored without the test for a negative one.
+// widths (scaled by xscale; a negative advance counts as unknown).
 void read_widths(const ppdf_ctx *ctx, size_t open, int64_t code, double xscale, float *widths)
 {
-    const uint8_t *d = ctx->data;
-    const size_t n = ctx->size;
-    const bool plain_scale = xscale >= 0;
     size_t cur = open + 1;
     // At most 65536 entries, and none past code 255.
     const int64_t count = code < 256 - 65536 ? 65536 : 256 - code;
     for (int64_t i = 0; i < count; i++, code++) {
-        // Most widths are parted by one space or a line end.
-        if (cur < n && (d[cur] == ' ' || d[cur] == '\n')) cur++;
         double w;
-        uint32_t digit;
-        size_t p = cur;
-        if (p < n && (digit = d[p] - uint32_t{'0'}) <= 9) {
-            uint32_t x = digit;
-            if (p + 9 < n) {
-                // At most nine digits, all in the data: the loop unrolls,
-                // its bytes at fixed offsets.
-                const uint8_t *b = d + p;
-                size_t k = 1;
-#pragma GCC unroll 8
-                for (; k < 9; k++) {
-                    const uint32_t c = b[k] - uint32_t{'0'};
-                    if (c > 9) break;
-                    x = x * 10 + c;
-                }
-                p += k;
-            } else {
-                const size_t stop = std::min(n, p + 9);
-                while (++p < stop && (digit = d[p] - uint32_t{'0'}) <= 9) x = x * 10 + digit;
-            }
-            w = x;
-            if (p < n && d[p] == '.') {
-                p++;
-                w = cs_fraction(d, n, &p, w);
-            }
-            if (p < n && !ch_num(d[p])) {
-                cur = p;
-                const float adv = static_cast<float>(w * xscale);
-                if (code >= 0) widths[code] = plain_scale || !(adv < 0) ? adv : kFaceUnknownWidth;
-                continue;
-            }
-        }
-        if (cur >= n || !ch_digit(d[cur])) {
-            size_t q = cur;
-            rd_skip_gap(ctx, &q);
-            cur = q;
-        }
-        if (cur >= n || d[cur] == ']' || !fi_width_at(ctx, &cur, &w)) break;
+        rd_skip_ws(ctx, &cur);
+        if (cur >= ctx->size || ctx->data[cur] == ']' || !rd_number(ctx, &cur, &w)) break;
         const float x = static_cast<float>(w * xscale);
         if (code >= 0) widths[code] = x < 0 ? kFaceUnknownWidth : x;
     }
@@ -290,7 +203,7 @@ void simple_widths(ppdf_ctx *ctx, font_face *f, const simple_dicts &d, int std14
     size_t v, open = 0;
     double first = 0, missing = -1;
     if (font_entry(d.descriptor, fk_missing_width, &v)) num_at(ctx, v, &missing);
-    bool have = font_entry(fe, fk_widths, &v) && entry_array(ctx, v, &open);
+    bool have = font_entry(fe, fk_widths, &v) && obj_array(ctx, v, &open);
     if (font_entry(fe, fk_first_char, &v)) num_at(ctx, v, &first);
     if (std14 >= 0 && f->builtin_pending) load_builtin(ctx, f);
     // A negative advance, from any of these, counts as unknown.
@@ -323,7 +236,7 @@ void load_simple(ppdf_ctx *ctx, font_face *f, const font_dict_entries &e)
     size_t v;
     simple_dicts d{fe, e.encoding, {}};
     size_t descriptor;
-    if (font_entry(fe, fk_descriptor, &v) && entry_dict(ctx, v, &descriptor)) {
+    if (font_entry(fe, fk_descriptor, &v) && resolve_dict(ctx, v, &descriptor)) {
         d.descriptor = font_descriptor_entries(ctx, descriptor);
         f->program_type1 = font_entry(d.descriptor, fk_font_file, &f->program);
         if (!f->program_type1) font_entry(d.descriptor, fk_font_file3, &f->program);
@@ -376,24 +289,24 @@ void read_cid_widths(const ppdf_ctx *ctx, font_face *f, size_t pos)
     cur++;
     int32_t cap = 0;
     for (int guard = 0; guard < 1 << 20 && f->ncidw < kFaceMaxCidW; guard++) {
-        rd_skip_gap(ctx, &cur);
+        rd_skip_ws(ctx, &cur);
         double c1, c2, w;
-        if (cur >= ctx->size || ctx->data[cur] == ']' || !fi_width_at(ctx, &cur, &c1)) break;
-        rd_skip_gap(ctx, &cur);
+        if (cur >= ctx->size || ctx->data[cur] == ']' || !rd_number(ctx, &cur, &c1)) break;
+        rd_skip_ws(ctx, &cur);
         if (cur < ctx->size && ctx->data[cur] == '[') {
             cur++;
             for (double c = c1;; c++) {
-                rd_skip_gap(ctx, &cur);
-                if (cur >= ctx->size || !fi_width_at(ctx, &cur, &w)) break;
+                rd_skip_ws(ctx, &cur);
+                if (cur >= ctx->size || !rd_number(ctx, &cur, &w)) break;
                 face_add_cidw(f, &cap, c, c, w);
             }
-            rd_skip_gap(ctx, &cur);
+            rd_skip_ws(ctx, &cur);
             if (cur < ctx->size && ctx->data[cur] == ']') cur++;
             continue;
         }
-        if (!fi_width_at(ctx, &cur, &c2)) break;
-        rd_skip_gap(ctx, &cur);
-        if (!fi_width_at(ctx, &cur, &w)) break;
+        if (!rd_number(ctx, &cur, &c2)) break;
+        rd_skip_ws(ctx, &cur);
+        if (!rd_number(ctx, &cur, &w)) break;
         face_add_cidw(f, &cap, c1, c2, w);
     }
     face_sort_cidw(f);
@@ -475,14 +388,6 @@ void load_type0(ppdf_ctx *ctx, font_face *f, const font_entries &fe)
 
 } // namespace
 
-bool fi_width_general(const ppdf_ctx *ctx, size_t *cur, double *v)
-{
-    if (*cur < ctx->size && ch_num(ctx->data[*cur])) {
-        *v = cs_number(ctx->data, ctx->size, cur);
-        return true;
-    }
-    return rd_number(ctx, cur, v) != 0;
-}
 
 void font_face_load(ppdf_ctx *ctx, font_face *f, const font_dict_entries &e, const pf_font *table,
                     const pf_font *tounicode)

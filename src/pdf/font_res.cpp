@@ -5,10 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "common/chars.h"
-#include "common/literal.h"
 
 namespace {
 
@@ -100,50 +97,6 @@ constexpr const char *kFontKeys[fk_count] = {"BaseFont", "Subtype", "FontDescrip
                                              "DescendantFonts", "BaseEncoding", "Differences",
                                              "FontFile", "FontFile3", "MissingWidth"};
 
-// The descriptor keys the font face looks at, with their lengths
-// (taken from their spellings in kFontKeys).
-struct descriptor_key_name {
-    font_key key;
-    size_t len;
-};
-constexpr descriptor_key_name descriptor_key_of(font_key k)
-{
-    return {k, std::char_traits<char>::length(kFontKeys[k])};
-}
-constexpr descriptor_key_name kDescriptorKeys[] = {descriptor_key_of(fk_font_file), descriptor_key_of(fk_font_file3),
-                                                   descriptor_key_of(fk_missing_width)};
-// Bit k: one of them is k bytes long.
-constexpr uint32_t kDescriptorKeyLengths = [] {
-    uint32_t m = 0;
-    for (const descriptor_key_name &k : kDescriptorKeys) m |= uint32_t{1} << k.len;
-    return m;
-}();
-
-// The key of kDescriptorKeys that the name token at pos (ending at end,
-// with a # escape in it when escaped) spells as dict_find_keys compares
-// keys (case ignored, escapes decoded), or fk_count for none.
-font_key descriptor_key(const ppdf_ctx *ctx, size_t pos, size_t end, bool escaped)
-{
-    const char *key = reinterpret_cast<const char *>(ctx->data) + pos + 1;
-    size_t len = end - pos - 1;
-    char decoded[256];
-    if (escaped) {
-        rd_name(ctx, pos, decoded, sizeof decoded);
-        key = decoded;
-        len = strlen(decoded);
-    }
-    // The first and fifth letters tell them from the other keys of their
-    // lengths (FontName, FontBBox, CapHeight, FontFile2) before a full
-    // comparison: a letter and its other case differ only in bit 5.
-    for (const descriptor_key_name &k : kDescriptorKeys) {
-        const char *want = kFontKeys[k.key];
-        if (k.len == len && (key[0] | 0x20) == (want[0] | 0x20) && (key[4] | 0x20) == (want[4] | 0x20) &&
-            strncasecmp(key, want, len) == 0)
-            return k.key;
-    }
-    return fk_count;
-}
-
 } // namespace
 
 font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict)
@@ -154,92 +107,9 @@ font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict)
     return e;
 }
 
-// The walk of rd_dict, with keys compared where they are written and name
-// values, numbers, references and arrays of numbers stepped over in
-// place: a descriptor has a dozen keys, and the general walk copies and
-// compares each against every font key.  The other values are stepped
-// over by rd_skip_value, as there.
-font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict)
-{
-    font_entries e{};
-    const int kind = dict_start(ctx, dict);
-    if (!kind) return e;
-    const uint8_t *d = ctx->data;
-    const size_t n = ctx->size;
-    size_t p = dict + static_cast<size_t>(kind);
-    const bool *stop = kChNameStop.of;
-    for (;;) {
-        rd_skip_gap(ctx, &p);
-        if (p >= n || d[p] == '}' || (p + 1 < n && d[p] == '>' && d[p + 1] == '>')) break;
-        // Not a key (rd_name fails): the walk ends there.
-        if (d[p] != '/' || p + 1 >= n || stop[d[p + 1]]) break;
-        // A name ends at the first byte that stops it: the hex digits of
-        // an escape never do.
-        size_t end = ch_scan_to(kChNameStopOrEscape, d, n, p + 1);
-        const bool escaped = end < n && d[end] == '#';
-        while (end < n && !stop[d[end]]) end++;
-        // Only keys as long as one looked for can be one.
-        const size_t len = end - p - 1;
-        const bool maybe = escaped || (len < 32 && kDescriptorKeyLengths >> len & 1);
-        const font_key k = maybe ? descriptor_key(ctx, p, end, escaped) : fk_count;
-        p = end;
-        rd_skip_gap(ctx, &p);
-        if (k != fk_count && !(e.found >> k & 1)) {
-            e.value[k] = p;
-            e.found |= uint32_t{1} << k;
-        }
-        if (p >= n) break;
-        if (d[p] == '/') {
-            const size_t q = ch_scan_to(kChNameStop, d, n, p + 1);
-            p = q == p + 1 ? p + 1 : q;
-            continue;
-        }
-        if (ch_digit(d[p]) || d[p] == '-') {
-            // A number ends where rd_skip_value ends it unless an exponent
-            // or a reference's generation may follow: those go there.
-            size_t q = p + (d[p] == '-');
-            const size_t body = q;
-            while (q < n && (ch_digit(d[q]) || d[q] == '.')) q++;
-            size_t after = q;
-            rd_skip_gap(ctx, &after);
-            if (q > body && (q >= n || (d[q] != 'e' && d[q] != 'E'))) {
-                if (!(after < n && (ch_digit(d[after]) || d[after] == '-'))) {
-                    p = q;
-                    continue;
-                }
-                // A reference written "N G R" (the /FontFile value) ends
-                // after its R, as there.
-                size_t g = after;
-                while (g < n && ch_digit(d[g])) g++;
-                if (g > after && g + 1 < n && d[g] == ' ' && d[g + 1] == 'R' && (g + 2 == n || ch_delim(d[g + 2]))) {
-                    p = g + 2;
-                    continue;
-                }
-            }
-        }
-        if (d[p] == '[') {
-            // An array of numbers (/FontBBox) ends after its "]", as there.
-            size_t q = p + 1;
-            while (q < n && (ch_digit(d[q]) || d[q] == ' ' || d[q] == '-' || d[q] == '.')) q++;
-            if (q < n && d[q] == ']') {
-                p = q + 1;
-                continue;
-            }
-        }
-        if (d[p] == '(') {
-            // A string that runs out goes to rd_skip_value, which notes it.
-            const size_t end = lit_end_long(d, n, p);
-            if (end != SIZE_MAX) {
-                p = end;
-                continue;
-            }
-        }
-        size_t q = p; // a copy: p stays in a register
-        rd_skip_value(ctx, &q);
-        p = q;
-    }
-    return e;
-}
+// A descriptor's entries are found as a font's are (its /FontFile,
+// /FontFile3 and /MissingWidth among them).
+font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict) { return font_entries_of(ctx, dict); }
 
 // One font resource loaded into the page's map (the uncached way; the
 // user record's first field is the context).  The first definition of a

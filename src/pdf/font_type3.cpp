@@ -7,8 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/chars.h"
-#include "common/number.h"
+#include "common/token.h"
 
 namespace {
 
@@ -49,15 +48,17 @@ void collect_proc(const char *, size_t value_pos, void *user)
 // d1" at the start of a glyph procedure gives, or 0.
 double d1_height(const uint8_t *t, size_t n)
 {
+    const tok_bytes b(t, n);
     double v[6];
     size_t i = 0;
     for (double &x : v) {
-        while (i < n && ch_pdf_ws(t[i])) i++;
-        if (i >= n || !ch_num(t[i])) return 0;
-        x = cs_number(t, n, &i);
+        const token tk = tok_next(b, i, TOK_CONTENT);
+        if (tk.kind != TOK_NUMBER) return 0;
+        x = tok_value(b, tk);
+        i = tk.end;
     }
-    while (i < n && ch_pdf_ws(t[i])) i++;
-    if (i + 2 > n || t[i] != 'd' || t[i + 1] != '1') return 0;
+    const token op = tok_next(b, i, TOK_CONTENT);
+    if (op.kind != TOK_KEYWORD || op.end - op.start < 2 || t[op.start] != 'd' || t[op.start + 1] != '1') return 0;
     return v[5] - v[3];
 }
 

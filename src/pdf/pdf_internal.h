@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "cmap.h"
+#include "common/token.h"
 #include "pdf_parse.h"
 
 struct pf_byte_table;
@@ -244,22 +245,8 @@ double pdf_strtod(const char *text);
 // pdf_strtod of the text s[0..n) (n at most 63), read in place.
 double pdf_number_value(const uint8_t *s, size_t n);
 
-void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur);
-// rd_skip_ws, with the spaces and line breaks that usually separate
-// tokens stepped over in place: for walks over many small tokens.  Only a
-// copy of the position goes to rd_skip_ws, so that the caller's cursor
-// can stay in a register.
-inline void rd_skip_gap(const ppdf_ctx *ctx, size_t *cur)
-{
-    size_t p = *cur;
-    while (p < ctx->size && (ctx->data[p] == ' ' || ctx->data[p] == '\n' || ctx->data[p] == '\r')) p++;
-    if (p < ctx->size && (ctx->data[p] <= ' ' || ctx->data[p] == '%')) {
-        size_t q = p;
-        rd_skip_ws(ctx, &q);
-        p = q;
-    }
-    *cur = p;
-}
+// Skips whitespace and comments (a comment runs to the next LF only).
+inline void rd_skip_ws(const ppdf_ctx *ctx, size_t *cur) { *cur = tok_skip_ws(tok_bytes(ctx->data, ctx->size), *cur, TOK_FILE); }
 // Reads the name at pos ('/' included) into out; returns its decoded
 // length or -1.  *end, when given, receives the position after the token.
 int rd_name(const ppdf_ctx *ctx, size_t pos, char *out, size_t cap, size_t *end = nullptr);

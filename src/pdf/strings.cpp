@@ -5,6 +5,7 @@
 #include "pdf/pdf_internal.h"
 #include "common/chars.h"
 #include "common/literal.h"
+#include "common/token.h"
 #include "common/utf8.h"
 
 #include <cstdint>
@@ -17,10 +18,9 @@ namespace {
 struct str_src {
     const ppdf_ctx *ctx;
     lit_reader lit;  // literal strings
-    size_t pos;      // hex strings and buffers: next byte
+    hex_reader hx;   // hex strings: a stray byte ends them early
+    size_t pos;      // buffers: next byte
     bool hex;        // hex string (else literal)
-    bool have_nib;   // hex: a first digit waits for its partner
-    int nib;
     const uint8_t *buf = nullptr; // the buffer, when reading one
     size_t buf_len = 0;
 };
@@ -52,46 +52,6 @@ constexpr uint32_t pdfdoc_cp(uint8_t b)
 }
 static_assert(pdfdoc_cp(0x84) == 0x2014 && pdfdoc_cp(0x92) == 0x2122 && pdfdoc_cp(0x9E) == 0x017E);
 
-// Next byte of a hex string.  Space-class bytes are ignored; an odd final
-// digit is completed with 0.  A byte that is neither ends the string early
-// with what was gathered (the offending byte is consumed), unless it is the
-// last byte of the data.
-src_result hex_next(str_src *s, uint8_t *out)
-{
-    const uint8_t *d = s->ctx->data;
-    const size_t n = s->ctx->size;
-    while (s->pos < n) {
-        uint8_t c = d[s->pos];
-        if (c == '>') {
-            if (s->have_nib) { // the '>' is read again after this byte
-                s->have_nib = false;
-                *out = static_cast<uint8_t>(s->nib << 4);
-                return SRC_BYTE;
-            }
-            s->pos++;
-            return SRC_END;
-        }
-        if (ch_space(c)) {
-            s->pos++;
-        } else if (ch_hex(c)) {
-            s->pos++;
-            if (!s->have_nib) {
-                s->have_nib = true;
-                s->nib = ch_hex_val(c);
-            } else {
-                s->have_nib = false;
-                *out = static_cast<uint8_t>(s->nib << 4 | ch_hex_val(c));
-                return SRC_BYTE;
-            }
-        } else {
-            if (s->pos + 1 >= n) return SRC_FAIL;
-            s->pos++;
-            return SRC_END;
-        }
-    }
-    return SRC_FAIL;
-}
-
 // Next content byte of either kind of string.
 src_result src_next(str_src *s, uint8_t *out)
 {
@@ -100,8 +60,7 @@ src_result src_next(str_src *s, uint8_t *out)
         *out = s->buf[s->pos++];
         return SRC_BYTE;
     }
-    if (s->hex) return hex_next(s, out);
-    switch (lit_next(&s->lit, out)) {
+    switch (s->hex ? hex_next(&s->hx, out) : lit_next(&s->lit, out)) {
     case LIT_BYTE: return SRC_BYTE;
     case LIT_END: return SRC_END;
     default: return SRC_FAIL;
@@ -196,7 +155,8 @@ int convert_string(str_src *s, char *out, size_t cap)
 bool open_token(const ppdf_ctx *ctx, size_t p, str_src *s)
 {
     if (p >= ctx->size) return false;
-    *s = str_src{ctx, lit_open(ctx->data, ctx->size, p), p + 1, false, false, 0};
+    const tok_bytes b(ctx->data, ctx->size);
+    *s = str_src{ctx, lit_open(ctx->data, ctx->size, p), hex_open(b, p, TOK_HEX_STOP), p + 1, false};
     if (ctx->data[p] == '<') {
         if (p + 1 >= ctx->size || ctx->data[p + 1] == '<') return false;
         s->hex = true;
@@ -220,7 +180,7 @@ int rd_string(const ppdf_ctx *ctx, size_t *cur, char *out, size_t cap)
         if (cap > 0) out[0] = '\0';
         return -1;
     }
-    *cur = s.hex ? s.pos : s.lit.pos;
+    *cur = s.hex ? s.hx.pos : s.lit.pos;
     return len;
 }
 
@@ -238,7 +198,7 @@ int rd_string_bytes(const ppdf_ctx *ctx, size_t *cur, uint8_t *out, size_t cap, 
     while ((r = src_next(&s, &c)) == SRC_BYTE)
         if (n < cap) out[n++] = c;
     if (r == SRC_FAIL) return -1;
-    *cur = s.hex ? s.pos : s.lit.pos;
+    *cur = s.hex ? s.hx.pos : s.lit.pos;
     *hex = s.hex ? 1 : 0;
     return static_cast<int>(n);
 }
@@ -247,7 +207,7 @@ int rd_string_bytes(const ppdf_ctx *ctx, size_t *cur, uint8_t *out, size_t cap, 
 // the same kind (hex tells whether zero bytes of Latin-1 text drop).
 int text_bytes_utf8(const uint8_t *bytes, size_t n, int hex, char *out, size_t cap)
 {
-    str_src s{nullptr, lit_open(bytes, n, 0), 0, hex != 0, false, 0, bytes, n};
+    str_src s{nullptr, lit_open(bytes, n, 0), hex_open(tok_bytes(bytes, n), 0, TOK_HEX_STOP), 0, hex != 0, bytes, n};
     return convert_string(&s, out, cap);
 }
 

@@ -540,6 +540,27 @@ TEST(Decoding, EscapedFontName)
     EXPECT_EQ(read(b).texts(), std::vector<std::string>{"y"});
 }
 
+// The size operand of Tf as both readings take it: the plain line's size
+// and the layout line's are the same number, however oddly it is written
+// (a doubled sign reads as strtod reads it: no number, so 0).
+TEST(Decoding, SizeOperandReadAlikeByBothReadings)
+{
+    const struct {
+        const char *size;
+        double want;
+    } cases[] = {{"12", 12}, {"12.", 12}, {".5", 0.5}, {"+-3", 0}, {"--24", 0}, {"24--", 24}, {"1.2.3", 1.2}};
+    for (const auto &c : cases) {
+        PdfBuilder b = one_page(std::string("BT /F1 ") + c.size + " Tf 72 700 Td (Sized) Tj ET");
+        const Layout l = read(b);
+        ASSERT_EQ(l.r->line_count, 1) << c.size;
+        EXPECT_EQ(l.r->lines[0].font_size, c.want) << c.size;
+        if (c.want > 0) {
+            ASSERT_EQ(l.t->line_count, 1) << c.size;
+            EXPECT_DOUBLE_EQ(l.line(0).size, c.want) << c.size;
+        }
+    }
+}
+
 // Tf after Tf in one stream: a name and its escaped spelling find the
 // same font, and a name longer than most (70 bytes) is found each time.
 TEST(Decoding, FontNamesSwitchedBackAndForth)
