@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/chars.h"
-#include "common/literal.h"
+#include "common/token.h"
 #include "layout/layout.h"
 
 using namespace lay_interp;
@@ -71,48 +71,32 @@ struct inline_dict {
     std::string_view cs_name;  // a colour space named from the resources
 };
 
-struct reader {
-    const uint8_t *t;
-    size_t n, p;
-    size_t skip_ws()
-    {
-        while (p < n) {
-            if (t[p] == '%') {
-                while (p < n && t[p] != '\n' && t[p] != '\r') p++;
-            } else if (is_ws(t[p])) {
-                p++;
-            } else {
-                break;
-            }
-        }
-        return p;
-    }
-    std::string_view word()
-    {
-        const size_t s = p;
-        while (p < n && !ends_token(t[p])) p++;
-        return {reinterpret_cast<const char *>(t + s), p - s};
-    }
-};
+// The bytes of token k as text.
+std::string_view text_of(tok_bytes b, const token &k)
+{
+    return {reinterpret_cast<const char *>(b.data() + k.start), k.end - k.start};
+}
 
-// Copies the value at r.p into out, names written out in full (also in
+// Copies the value at *p into out, names written out in full (also in
 // arrays, as in [/AHx /Fl] or [/I /RGB 1 <...>]); false when it runs off
 // the stream.  Nested arrays and dictionaries are copied as they are,
 // but for their names.
-bool copy_value(reader &r, dict_out &out, inline_dict &d, std::string_view key)
+bool copy_value(tok_bytes b, size_t *p, dict_out &out, inline_dict &d, std::string_view key)
 {
     int depth = 0;
     bool first = true;
     do {
-        r.skip_ws();
-        if (r.p >= r.n) return false;
-        const uint8_t c = r.t[r.p];
+        const token k = tok_next(b, *p, TOK_CONTENT);
+        if (k.kind == TOK_END || k.kind == TOK_BAD) return false;
+        *p = k.end;
+        if (k.kind == TOK_DELIM) continue;  // a stray delimiter
         // A space before each token; none after "[" or "<<".
         if (first || (out.len && out.text[out.len - 1] != '[' && out.text[out.len - 1] != '<')) out.put(" ");
         first = false;
-        if (c == '/') {
-            r.p++;
-            const std::string_view name = r.word();
+        const std::string_view w = text_of(b, k);
+        switch (k.kind) {
+        case TOK_NAME: {
+            const std::string_view name = w.substr(1);
             const std::string_view full = expand(name, kNames, std::size(kNames));
             out.put("/");
             out.put(full);
@@ -127,44 +111,31 @@ bool copy_value(reader &r, dict_out &out, inline_dict &d, std::string_view key)
             } else if (key == "ColorSpace" && depth == 1 && full == "Indexed") {
                 d.comps = 1;
             }
-        } else if (c == '(') {
-            const size_t e = lit_end(r.t, r.n, r.p);
-            if (e == SIZE_MAX) return false;
-            out.put({reinterpret_cast<const char *>(r.t + r.p), e - r.p});
-            r.p = e;
-        } else if (c == '<' && r.p + 1 < r.n && r.t[r.p + 1] == '<') {
-            out.put("<<");
-            r.p += 2;
-            depth++;
-        } else if (c == '<') {
-            const void *close = memchr(r.t + r.p, '>', r.n - r.p);
-            if (!close) return false;
-            const size_t e = static_cast<size_t>(static_cast<const uint8_t *>(close) - r.t) + 1;
-            out.put({reinterpret_cast<const char *>(r.t + r.p), e - r.p});
-            r.p = e;
-        } else if (c == '[') {
-            out.put("[");
-            r.p++;
-            depth++;
-        } else if (c == ']' || (c == '>' && r.p + 1 < r.n && r.t[r.p + 1] == '>')) {
-            out.put(c == ']' ? "]" : ">>");
-            r.p += c == ']' ? 1 : 2;
-            depth--;
-        } else if (ch_ps_delim(c)) {
-            r.p++;  // a stray delimiter
-        } else {
-            const std::string_view w = r.word();
+            break;
+        }
+        case TOK_ARRAY_OPEN:
+        case TOK_DICT_OPEN:
             out.put(w);
-            if (depth == 0) {
-                long long v = 0;
-                bool num = !w.empty();
-                for (char ch : w) num = num && ch >= '0' && ch <= '9' && (v = v * 10 + (ch - '0')) < (1ll << 40);
-                if (num && key == "Width") d.width = v;
-                if (num && key == "Height") d.height = v;
-                if (num && key == "BitsPerComponent") d.bpc = v;
-                if (num && key == "Length") d.length = v;
-                if (key == "ImageMask") d.mask = w == "true";
+            depth++;
+            break;
+        case TOK_ARRAY_CLOSE:
+        case TOK_DICT_CLOSE:
+            out.put(w);
+            depth--;
+            break;
+        default:
+            out.put(w);
+            if (depth == 0 && k.kind == TOK_NUMBER) {
+                const double v = tok_value(b, k);
+                const bool whole = v >= 0 && v < static_cast<double>(1ll << 40) && v == static_cast<double>(static_cast<long long>(v));
+                const long long n = whole ? static_cast<long long>(v) : 0;
+                if (whole && key == "Width") d.width = n;
+                if (whole && key == "Height") d.height = n;
+                if (whole && key == "BitsPerComponent") d.bpc = n;
+                if (whole && key == "Length") d.length = n;
             }
+            if (depth == 0 && key == "ImageMask") d.mask = w == "true";
+            break;
         }
     } while (depth > 0);
     return true;
@@ -248,31 +219,28 @@ void keep_inline(interp *ip, const dict_out &dict, const inline_dict &d, size_t 
 
 size_t lay_interp::inline_image(interp *ip, size_t p)
 {
-    reader r{ip->t, ip->n, p};
+    const tok_bytes b{ip->t, ip->n};
     dict_out dict{};
     dict.put("<<");
     inline_dict d;
     for (;;) {
-        r.skip_ws();
-        if (r.p >= r.n) return r.n;
-        if (r.t[r.p] == '/') {
-            r.p++;
-            const std::string_view key = expand(r.word(), kKeys, std::size(kKeys));
+        const token k = tok_next(b, p, TOK_CONTENT);
+        if (k.kind == TOK_END || k.kind == TOK_BAD) return ip->n;
+        p = k.end;
+        if (k.kind == TOK_NAME) {
+            const std::string_view key = expand(text_of(b, k).substr(1), kKeys, std::size(kKeys));
             dict.put(" /");
             dict.put(key);
-            if (!copy_value(r, dict, d, key)) return r.n;
+            if (!copy_value(b, &p, dict, d, key)) return ip->n;
             continue;
         }
-        const size_t at = r.p;
-        const std::string_view w = r.word();
-        if (w == "ID") break;
-        if (w.empty()) r.p = at + 1;  // a stray delimiter
+        if (k.kind == TOK_KEYWORD && text_of(b, k) == "ID") break;
     }
     dict.put(" >>");
     // One white-space byte follows ID; the data starts after it.
-    const size_t s = std::min(r.n, r.p + 1);
-    const size_t e = data_end(r.t, r.n, s, d);
-    if (e >= r.n) return r.n;
+    const size_t s = std::min(ip->n, p + 1);
+    const size_t e = data_end(ip->t, ip->n, s, d);
+    if (e >= ip->n) return ip->n;
     keep_inline(ip, dict, d, s, e);
     return e + 2;
 }
