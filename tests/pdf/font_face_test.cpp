@@ -86,6 +86,18 @@ CodeSeen see_code(const std::string &font, const std::vector<std::pair<int, std:
     return seen;
 }
 
+// The plain lines and the layout lines of one reading of pdf.
+bool read_both(const std::string &pdf, std::vector<std::string> *plain, std::vector<std::string> *layout)
+{
+    auto r = std::make_unique<ppdf_result>();
+    auto t = std::make_unique<lay_text>();
+    if (layout_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, r.get(), t.get()) != 1)
+        return false;
+    for (int i = 0; i < r->line_count; i++) plain->emplace_back(r->lines[i].text);
+    for (int i = 0; i < t->line_count; i++) layout->emplace_back(t->lines[i].text);
+    return true;
+}
+
 std::string tounicode_cmap(const std::string &space, const std::string &bfchar)
 {
     return stream_obj("/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange " + space +
@@ -206,13 +218,8 @@ TEST(FaceReadings, PlainAndLayoutLinesAgree)
     b.set(11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Custom /DW 600 >>");
     b.set(12, tounicode_cmap("<0000> <FFFF>", "2 beginbfchar <0003> <004F> <0004> <004B> endbfchar"));
     b.trailer_extra = "/Root 1 0 R";
-    const std::string pdf = b.build();
-    auto r = std::make_unique<ppdf_result>();
-    auto t = std::make_unique<lay_text>();
-    ASSERT_EQ(layout_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, r.get(), t.get()), 1);
     std::vector<std::string> plain, layout;
-    for (int i = 0; i < r->line_count; i++) plain.emplace_back(r->lines[i].text);
-    for (int i = 0; i < t->line_count; i++) layout.emplace_back(t->lines[i].text);
+    ASSERT_TRUE(read_both(b.build(), &plain, &layout));
     const std::vector<std::string> want{"Annual Report", "xyz", "Yo", "OK", "Sample text"};
     EXPECT_EQ(plain, want);
     EXPECT_EQ(layout, want);
@@ -240,13 +247,8 @@ TEST(FaceReadings, FontsPastAFullCacheHaveFacesOfTheirOwn)
     b.set(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 10 0 R >>");
     b.set(10, tounicode_cmap("<00> <FF>", "1 beginbfchar <48> <0059> endbfchar"));
     b.trailer_extra = "/Root 1 0 R";
-    const std::string pdf = b.build();
-    auto r = std::make_unique<ppdf_result>();
-    auto t = std::make_unique<lay_text>();
-    ASSERT_EQ(layout_read_mem(reinterpret_cast<const uint8_t *>(pdf.data()), pdf.size(), nullptr, r.get(), t.get()), 1);
     std::vector<std::string> plain, layout;
-    for (int i = 0; i < r->line_count; i++) plain.emplace_back(r->lines[i].text);
-    for (int i = 0; i < t->line_count; i++) layout.emplace_back(t->lines[i].text);
+    ASSERT_TRUE(read_both(b.build(), &plain, &layout));
     EXPECT_EQ(plain, (std::vector<std::string>{"xyz", "Yi"}));
     EXPECT_EQ(layout, plain);
 }
