@@ -21,9 +21,6 @@ using namespace lay_interp;
 
 namespace {
 
-constexpr bool tok_ws_content(uint8_t c) { return tok_ws(c, TOK_CONTENT); }
-
-
 // Keeps the number token t as the last of the kNums numeric operands, the
 // oldest dropped when all are taken.  Its value is read only when an
 // operator uses it: path data, most of the numbers of a page with
