@@ -207,19 +207,25 @@ void format_suggest(folionym_doc *doc, const naming &n, suggestion &s)
     if (need[F_FIRST_LINE] && !library_field(doc, mode | FOLIONYM_FIRST_LINE, value[F_FIRST_LINE], source, s))
         return;
     if (need[F_DATE] || need[F_YEAR]) {
-        // The date printed on page 1 first ("1997-03-05", "1997-03" or
-        // "1997": a year alone still gives {year}), else the document's own.
+        // The date printed on page 1 first ("1997-03-05", or "1997-03": its
+        // year), else the document's own.  A year printed alone is taken only
+        // when the document has no date of its own: on a page it is as often
+        // a year cited or a number.
         const std::string printed = folionym_doc_fact(doc, FOLIONYM_FACT_PRINTED_DATE);
         if (printed.size() == 10) value[F_DATE] = printed;
-        if ((need[F_DATE] && value[F_DATE].empty()) || (need[F_YEAR] && printed.size() < 4)) {
+        const bool month = printed.size() >= 7;
+        if ((need[F_DATE] && value[F_DATE].empty()) || (need[F_YEAR] && !month)) {
             std::string dated;
             if (!library_field(doc, mode | FOLIONYM_DATE_TITLE, dated, source, s)) return;
-            if (value[F_DATE].empty()) value[F_DATE] = date_in(dated, source);
+            std::string own = date_in(dated, source);
             // A document date of another year than the one printed is not
             // the document's date (a 1997 issue saved again in 2027).
-            if (printed.size() >= 4 && value[F_DATE].compare(0, 4, printed, 0, 4) != 0) value[F_DATE].clear();
+            if (month && own.compare(0, 4, printed, 0, 4) != 0) own.clear();
+            if (value[F_DATE].empty()) value[F_DATE] = own;
+            value[F_YEAR] = month ? printed.substr(0, 4) : !own.empty() ? own.substr(0, 4) : printed.substr(0, 4);
+        } else {
+            value[F_YEAR] = printed.substr(0, 4);
         }
-        value[F_YEAR] = printed.size() >= 4 ? printed.substr(0, 4) : value[F_DATE].substr(0, 4);
     }
     // The facts are cleaned as a name is (no "/", no control characters).
     auto fact = [&](folionym_fact f) { return tidy(clean_fact(folionym_doc_fact(doc, f))); };
