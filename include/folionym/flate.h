@@ -1,6 +1,10 @@
-/* flate.h - raw DEFLATE (RFC 1951) decoder into a caller-supplied buffer. */
-#ifndef FLATE_H
-#define FLATE_H
+/* <folionym/flate.h> - raw DEFLATE (RFC 1951) decoder into a caller-supplied buffer.
+ *
+ * Older interface: these functions are kept with their behaviour for the
+ * hosts built on them; a host needs none of them to name
+ * documents.  Their symbols belong to the version node FOLIONYM_0.1. */
+#ifndef FOLIONYM_FLATE_H
+#define FOLIONYM_FLATE_H
 
 #include <stddef.h>
 #include <stdint.h>
