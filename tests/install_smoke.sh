@@ -14,7 +14,7 @@ if command -v pkg-config >/dev/null 2>&1; then
 else
     flags="-I$prefix/include -I$prefix/include/folionym -L$(dirname "$pcdir") -lfolionym"
 fi
-for f in folionym.h doc.h pdf_parse.h cmap.h flate.h folionym_doc.h; do
+for f in folionym.h doc.h pdf_parse.h cmap.h flate.h api.h folionym_doc.h; do
     [ -f "$prefix/include/folionym/$f" ] || { echo "missing header $f"; exit 1; }
 done
 [ -x "$prefix/bin/folionym" ] || { echo "missing command"; exit 1; }

@@ -9,15 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* The library is built with hidden visibility; only FOLIONYM_API
-   declarations are exported. */
-#ifndef FOLIONYM_API
-#if defined(__GNUC__) || defined(__clang__)
-#define FOLIONYM_API __attribute__((visibility("default")))
-#else
-#define FOLIONYM_API
-#endif
-#endif
+#include "api.h"
 
 #ifdef __cplusplus
 extern "C" {

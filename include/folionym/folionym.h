@@ -30,15 +30,7 @@
 #ifndef FOLIONYM_H
 #define FOLIONYM_H
 
-/* The library is built with hidden visibility; only FOLIONYM_API
-   declarations are exported. */
-#ifndef FOLIONYM_API
-#if defined(__GNUC__) || defined(__clang__)
-#define FOLIONYM_API __attribute__((visibility("default")))
-#else
-#define FOLIONYM_API
-#endif
-#endif
+#include "api.h"
 
 /* The plain strategies.  Title: the Info title, else the lines in the
    largest font.  First line: the first extracted line.  Date + title: the
