@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "flate.h"
+#include <folionym/flate.h>
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "layout/layout.h"
 #include "pdf/pdf_internal.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "ocr/ocr_plugin.h"
 
 namespace {

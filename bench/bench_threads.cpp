@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "commands.h"
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "options.h"
 #include "output.h"
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 #include "suggest_pool.h"
 
 namespace {

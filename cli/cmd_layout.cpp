@@ -7,9 +7,9 @@
 #include <string>
 
 #include "commands.h"
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "output.h"
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "commands.h"
 #include "distinguish.h"
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "journal.h"
 #include "options.h"
 #include "output.h"

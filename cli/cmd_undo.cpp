@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "journal.h"
 #include "options.h"
 #include "output.h"

@@ -8,8 +8,8 @@
 #include <strings.h>
 #include <vector>
 
-#include "folionym.h"
-#include "folionym_doc.h"
+#include <folionym/folionym.h>
+#include <folionym/doc.h>
 #include "suggest_pool.h"
 
 namespace {

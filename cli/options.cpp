@@ -11,7 +11,7 @@
 
 #include "commands.h"
 #include "config.h"
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "name_format.h"
 #include "output.h"
 

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <thread>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "folionym_doc.h"
+#include <folionym/doc.h>
 #include "name_format.h"
 
 // What the library said about one file, and why it failed.

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cmap.h"
+#include <folionym/cmap.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "flate.h"
+#include <folionym/flate.h>
 
 namespace {
 

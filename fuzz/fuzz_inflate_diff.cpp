@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "flate.h"
+#include <folionym/flate.h>
 #include "flate/flate_internal.h"
 #include "reference_inflate.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cmap.h"
+#include <folionym/cmap.h>
 #include "font/font_internal.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "cmap.h"
+#include <folionym/cmap.h>
 
 /* The records as hosts were built against them. */
 struct host_char {

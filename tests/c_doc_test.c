@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "folionym_doc.h"
+#include <folionym/doc.h>
 
 #define THREADS 4
 

@@ -1,11 +1,15 @@
 /* c_header_test.c - the exported headers compile as C and the shared
-   library's functions link and answer from a C program. */
+   library's functions link and answer from a C program.  The headers are
+   included by their older names, with include/folionym on the include
+   path as pkg-config gives it, as hosts written before <folionym/...>
+   include them. */
 #include <stdio.h>
 #include <string.h>
 
 #include "cmap.h"
 #include "flate.h"
 #include "folionym.h"
+#include "folionym_doc.h"
 #include "pdf_parse.h"
 
 int main(void)

@@ -1,11 +1,12 @@
 #!/bin/sh
-# Compares the dynamic symbols that the library defines with the list in
-# its version script; any difference fails.
+# Compares the dynamic symbols that the library defines, each with its
+# version node, with the list in its version script; any difference fails.
 set -eu
 lib=$1
 map=$2
-want=$(sed -n 's/^ *\([a-z_][a-z0-9_]*\);$/\1/p' "$map" | sort)
-have=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sed 's/@.*//' | sort)
+want=$(awk '/^[A-Z][A-Z0-9_.]* *\{/ {node=$1}
+            /^ *[a-z_][a-z0-9_]*;$/ {sub(/^ */, ""); sub(/;$/, ""); print $0 "@@" node}' "$map" | sort)
+have=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sort)
 if [ "$want" != "$have" ]; then
   echo "exported symbols differ from $map:"
   printf '%s\n' "$want" > /tmp/want.$$; printf '%s\n' "$have" > /tmp/have.$$

@@ -12,14 +12,14 @@ pcdir=$(dirname "$(find "$prefix" -name folionym.pc)")
 if command -v pkg-config >/dev/null 2>&1; then
     flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs folionym)
 else
-    flags="-I$prefix/include/folionym -L$(dirname "$pcdir") -lfolionym"
+    flags="-I$prefix/include -I$prefix/include/folionym -L$(dirname "$pcdir") -lfolionym"
 fi
-for f in folionym.h folionym_doc.h pdf_parse.h cmap.h flate.h; do
+for f in folionym.h doc.h pdf_parse.h cmap.h flate.h api.h folionym_doc.h; do
     [ -f "$prefix/include/folionym/$f" ] || { echo "missing header $f"; exit 1; }
 done
 [ -x "$prefix/bin/folionym" ] || { echo "missing command"; exit 1; }
 cat > "$prefix/t.c" <<'C'
-#include <folionym_doc.h>
+#include <folionym/doc.h>
 #include <stdio.h>
 int main(int argc, char **argv)
 {
@@ -32,6 +32,15 @@ int main(int argc, char **argv)
 }
 C
 $cc "$prefix/t.c" $flags -o "$prefix/t"
+# A host written with the older include names compiles with the same flags.
+cat > "$prefix/old.c" <<'C'
+#include <folionym_doc.h>
+#include <pdf_parse.h>
+#include <cmap.h>
+#include <flate.h>
+int main(void) { return folionym_last_status() == FOLIONYM_OK && PPDF_MAX_LINES > 0 ? 0 : 1; }
+C
+$cc "$prefix/old.c" $flags -o "$prefix/old"
 got=$(LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name 'libfolionym.so' | head -n 1)") "$prefix/t" "$examples/scan0001.pdf")
 [ "$got" = "Annual Report 2025.pdf" ] || { echo "installed library suggested '$got'"; exit 1; }
 

@@ -9,7 +9,7 @@
 // far as the symbol needs, and writes nothing past the output's end.
 // All state lives in the call (the tables on its stack, the fixed ones
 // constant), so calls may run at the same time in several threads.
-#include "flate.h"
+#include <folionym/flate.h>
 
 #include <bit>
 #include <cstddef>

@@ -10,7 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "cmap.h"
+#include <folionym/cmap.h>
 #include "font/cid_cmap.h"
 #include "font/font_internal.h"
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "cmap.h"
+#include <folionym/cmap.h>
 
 // Appends one single code mapping (text cut to 15 bytes) and sets has_map.
 // Dropped when the table may not grow or memory runs out.

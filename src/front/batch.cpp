@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "common/grow.h"
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "front/front_internal.h"
 #include "front/smart_internal.h"
 

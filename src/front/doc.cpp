@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "folionym_doc.h"
+#include <folionym/doc.h>
 #include "front/doc_facts.h"
 #include "front/front_internal.h"
 #include "front/smart_internal.h"

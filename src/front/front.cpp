@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "front/front_internal.h"
 #include "front/smart_internal.h"
 #include "pdf/pdf_internal.h"
@@ -120,7 +120,7 @@ int folionym_init(void)
 
 void folionym_cleanup(void)
 {
-    g_suggest_buf[0] = '\0';
+    folionym_init();
 }
 
 // The pipeline: parse once, refuse encrypted files, choose and sanitise the

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "folionym_doc.h"
-#include "pdf_parse.h"
+#include <folionym/doc.h>
+#include <folionym/pdf_parse.h>
 
 // Sizes of the fixed buffers.  Every write into them is bounded.
 inline constexpr size_t kErrorSize = 1024;    // g_last_error

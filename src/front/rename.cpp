@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "front/front_internal.h"
 #include "front/smart_internal.h"
 

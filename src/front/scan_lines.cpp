@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "front/smart_scan.h"
 #include "front/front_internal.h"
 #include "layout/layout.h"

@@ -9,7 +9,7 @@
 
 #include "common/chars.h"
 #include "front/front_internal.h"
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 
 struct lay_text;
 

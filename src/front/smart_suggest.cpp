@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "front/smart_internal.h"
 #include "front/thread_heap.h"
 #include "front/smart_scan.h"

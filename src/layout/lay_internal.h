@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cmap.h"
+#include <folionym/cmap.h>
 #include "common/chars.h"
 #include "common/token.h"
 #include "common/name_index.h"

@@ -5,7 +5,7 @@
 
 #include "layout/layout.h"
 #include "pdf/pdf_internal.h"
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 
 // Both records are large (the parse result some 200 KB, the layout reading
 // some 450 KB): they live on the heap for the call.  The file is read with

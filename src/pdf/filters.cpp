@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "flate.h"
+#include <folionym/flate.h>
 #include "flate/flate_internal.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cmap.h"
+#include <folionym/cmap.h>
 #include "common/token.h"
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 
 struct pf_byte_table;
 

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_support.h"
-#include "folionym.h"
+#include <folionym/folionym.h>
 
 namespace {
 

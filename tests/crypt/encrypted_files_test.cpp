@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "pdf/pdf_internal.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "flate.h"
+#include <folionym/flate.h>
 #include "flate/flate_internal.h"
 #include "pdf_builder.h"
 #include "reference_inflate.h"

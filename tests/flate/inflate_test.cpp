@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "flate.h"
+#include <folionym/flate.h>
 #include "flate/flate_internal.h"
 #include "pdf_builder.h"
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "folionym_doc.h"
+#include <folionym/doc.h>
 #include "pdf_builder.h"
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "front/front_internal.h"
 #include "pdf_builder.h"
 

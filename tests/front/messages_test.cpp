@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "front/front_internal.h"
 #include "pdf_builder.h"
 
@@ -60,7 +60,9 @@ TEST_F(FrontTest, InitAndCleanup)
     set_error("some failure");
     folionym_cleanup();
     EXPECT_STREQ(folionym_last_result_path(), "");
-    EXPECT_STREQ(folionym_last_error(), "some failure");
+    EXPECT_STREQ(folionym_last_error(), "no error");
+    EXPECT_EQ(folionym_last_status(), FOLIONYM_OK);
+    set_error("some failure");
     set_stale_result();
     EXPECT_EQ(folionym_init(), 1);
     EXPECT_STREQ(folionym_last_result_path(), "");

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "front/front_internal.h"
 
 namespace {

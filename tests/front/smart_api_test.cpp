@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "folionym.h"
-#include "pdf_parse.h"
+#include <folionym/folionym.h>
+#include <folionym/pdf_parse.h>
 #include "pdf_builder.h"
 
 namespace {

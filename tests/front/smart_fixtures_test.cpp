@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "front/smart_internal.h"
 #include "layout/layout.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folionym.h"
+#include <folionym/folionym.h>
 #include "pdf_builder.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "pdf/pdf_internal.h"
 #include "filter_encoders.h"
 #include "pdf_builder.h"
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "layout/layout.h"
 #include "pdf/pdf_internal.h"
 #include "pdf_builder.h"
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 
 namespace {
 

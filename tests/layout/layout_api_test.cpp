@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 
 namespace {
 

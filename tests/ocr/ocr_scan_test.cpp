@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "folionym.h"
-#include "pdf_parse.h"
+#include <folionym/folionym.h>
+#include <folionym/pdf_parse.h>
 #include "layout/layout.h"
 #include "ocr/ocr.h"
 #include "ocr/ocr_plugin.h"

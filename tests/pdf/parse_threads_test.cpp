@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "flate.h"
+#include <folionym/flate.h>
 #include "pdf_builder.h"
-#include "pdf_parse.h"
+#include <folionym/pdf_parse.h>
 #include "xref_builder.h"
 
 namespace {

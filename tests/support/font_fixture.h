@@ -2,7 +2,7 @@
 // the fixture, for tests of the font tables.
 #pragma once
 
-#include "cmap.h"
+#include <folionym/cmap.h>
 
 namespace pdftest {
 

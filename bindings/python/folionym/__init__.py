@@ -48,7 +48,7 @@ PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
 class Status(enum.IntEnum):
-    """Why a call failed: folionym_status of folionym_doc.h."""
+    """Why a call failed: folionym_status of <folionym/doc.h>."""
 
     OK = 0
     NOT_FOUND = 1

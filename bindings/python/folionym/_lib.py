@@ -1,6 +1,6 @@
 """Finds and loads libfolionym.so and declares its C interface for ctypes.
 
-Documents are read through the library's handles (folionym_doc.h): every
+Documents are read through the library's handles (<folionym/doc.h>): every
 field comes from an accessor, so no C record's layout is mirrored here.
 """
 

@@ -127,7 +127,7 @@ def test_constants_match_the_c_headers(tmp_path):
     names = ["FOLIONYM_SMART", "FOLIONYM_OPEN_LAYOUT", "PPDF_MAX_LINES", "FOLIONYM_TITLE",
              "FOLIONYM_FIRST_LINE", "FOLIONYM_DATE_TITLE"]
     names += ["FOLIONYM_" + s.name for s in folionym.Status]
-    source = ["#include <stdio.h>", '#include "folionym_doc.h"', '#include "pdf_parse.h"',
+    source = ["#include <stdio.h>", '#include <folionym/doc.h>', '#include <folionym/pdf_parse.h>',
               "int main(void) {"]
     source += ['printf("%%d\\n", (int)%s);' % n for n in names]
     source += ["return 0; }"]

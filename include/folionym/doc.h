@@ -1,4 +1,4 @@
-/* folionym_doc.h - documents as handles, and why a call failed as a code.
+/* <folionym/doc.h> - documents as handles, and why a call failed as a code.
  *
  * A handle holds one reading of one PDF file: its Info fields, its page
  * text (the plain lines and, in the best-name mode, the layout lines with

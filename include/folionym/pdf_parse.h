@@ -1,20 +1,16 @@
-/* pdf_parse.h - the lenient PDF reader's entry point and its result record.
+/* <folionym/pdf_parse.h> - the lenient PDF reader's entry point and its result record.
  *
- * Hosts in other languages read ppdf_result by this exact layout. */
-#ifndef PDF_PARSE_H
-#define PDF_PARSE_H
+ * Hosts in other languages read ppdf_result by this exact layout.
+ *
+ * Older interface: these functions are kept with their behaviour for the
+ * hosts built on them; new hosts read documents through the handles of
+ * <folionym/doc.h>.  Their symbols belong to the version node FOLIONYM_0.1. */
+#ifndef FOLIONYM_PDF_PARSE_H
+#define FOLIONYM_PDF_PARSE_H
 
 #include <stdint.h>
 
-/* The library is built with hidden visibility; only FOLIONYM_API
-   declarations are exported. */
-#ifndef FOLIONYM_API
-#if defined(__GNUC__) || defined(__clang__)
-#define FOLIONYM_API __attribute__((visibility("default")))
-#else
-#define FOLIONYM_API
-#endif
-#endif
+#include "api.h"
 
 #ifdef __cplusplus
 extern "C" {

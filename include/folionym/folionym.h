@@ -1,4 +1,4 @@
-/* folionym.h - suggest meaningful names for PDF files and rename them.
+/* <folionym/folionym.h> - suggest meaningful names for PDF files and rename them.
  *
  * All results come back through two text buffers owned by the library:
  * folionym_last_error() and folionym_last_result_path().  A pointer
@@ -15,22 +15,22 @@
  * the heap: a thread with a 64 KB stack can call every function.
  *
  * Why a call failed is also given as a code (folionym_last_status, in
- * folionym_doc.h, which also has the document handles).
+ * <folionym/doc.h>, which also has the document handles).
  *
  * Naming strategies: FOLIONYM_TITLE (0), FOLIONYM_FIRST_LINE (1) and
- * FOLIONYM_DATE_TITLE (2), optionally OR-ed with FOLIONYM_SMART. */
+ * FOLIONYM_DATE_TITLE (2), optionally OR-ed with FOLIONYM_SMART.
+ *
+ * Older interface: the functions declared here, like the reader's and
+ * decoder's own (<folionym/pdf_parse.h>, <folionym/cmap.h>,
+ * <folionym/flate.h>), keep the behaviour described here for the hosts
+ * built on them; their symbols belong to the version node FOLIONYM_0.1.
+ * The document handles and status codes of <folionym/doc.h> belong to
+ * FOLIONYM_0.2.  A host linked before the library versioned its symbols
+ * binds to the same functions. */
 #ifndef FOLIONYM_H
 #define FOLIONYM_H
 
-/* The library is built with hidden visibility; only FOLIONYM_API
-   declarations are exported. */
-#ifndef FOLIONYM_API
-#if defined(__GNUC__) || defined(__clang__)
-#define FOLIONYM_API __attribute__((visibility("default")))
-#else
-#define FOLIONYM_API
-#endif
-#endif
+#include "api.h"
 
 /* The plain strategies.  Title: the Info title, else the lines in the
    largest font.  First line: the first extracted line.  Date + title: the
@@ -60,7 +60,8 @@ extern "C" {
 /* Restores the reset state ("no error", empty result).  Always returns 1. */
 FOLIONYM_API int folionym_init(void);
 
-/* Empties the result buffer. */
+/* Restores the reset state as folionym_init does: the message "no error"
+   (status FOLIONYM_OK) and an empty result. */
 FOLIONYM_API void folionym_cleanup(void);
 
 /* Suggested file name for one PDF (a bare name ending in ".pdf"), or ""
@@ -128,7 +129,7 @@ FOLIONYM_API const char *folionym_last_source(void);
    number (0 as well when OCR finds no words); returns 0 with the reason in
    folionym_last_error when page 1 needs no OCR, and -1 with the reason
    when the file cannot be read or the OCR fails (the OCR part missing
-   among them).  The record is that of pdf_parse.h. */
+   among them).  The record is that of <folionym/pdf_parse.h>. */
 struct ppdf_layout_line;
 FOLIONYM_API int folionym_ocr_lines(const char *path, struct ppdf_layout_line *lines, int max_lines);
 

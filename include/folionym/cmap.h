@@ -1,23 +1,19 @@
-/* cmap.h - per-font decoding tables and the per-page font map.
+/* <folionym/cmap.h> - per-font decoding tables and the per-page font map.
  *
  * A pf_font turns the bytes of a shown string into UTF-8 through single
  * code mappings (sorted, binary search) and code ranges (linear search);
- * fonts without any mapping decode byte by byte as Latin-1. */
-#ifndef CMAP_H
-#define CMAP_H
+ * fonts without any mapping decode byte by byte as Latin-1.
+ *
+ * Older interface: these functions are kept with their behaviour for the
+ * hosts built on them; a host needs none of them to name
+ * documents.  Their symbols belong to the version node FOLIONYM_0.1. */
+#ifndef FOLIONYM_CMAP_H
+#define FOLIONYM_CMAP_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-/* The library is built with hidden visibility; only FOLIONYM_API
-   declarations are exported. */
-#ifndef FOLIONYM_API
-#if defined(__GNUC__) || defined(__clang__)
-#define FOLIONYM_API __attribute__((visibility("default")))
-#else
-#define FOLIONYM_API
-#endif
-#endif
+#include "api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,19 +1,15 @@
-/* flate.h - raw DEFLATE (RFC 1951) decoder into a caller-supplied buffer. */
-#ifndef FLATE_H
-#define FLATE_H
+/* <folionym/flate.h> - raw DEFLATE (RFC 1951) decoder into a caller-supplied buffer.
+ *
+ * Older interface: these functions are kept with their behaviour for the
+ * hosts built on them; a host needs none of them to name
+ * documents.  Their symbols belong to the version node FOLIONYM_0.1. */
+#ifndef FOLIONYM_FLATE_H
+#define FOLIONYM_FLATE_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-/* The library is built with hidden visibility; only FOLIONYM_API
-   declarations are exported. */
-#ifndef FOLIONYM_API
-#if defined(__GNUC__) || defined(__clang__)
-#define FOLIONYM_API __attribute__((visibility("default")))
-#else
-#define FOLIONYM_API
-#endif
-#endif
+#include "api.h"
 
 #ifdef __cplusplus
 extern "C" {
