@@ -293,7 +293,7 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
     folionym_ocr_word *words = nullptr;
     int count = 0, turned = 0;
     char w[256] = "";
-    const int ok = left > 0 && api->recognize(r.px, r.w, r.h, static_cast<int>(dpi + 0.5), lang && *lang ? lang : "eng",
+    const int ok = left > 0 && api->recognize(r.px, r.w, r.h, static_cast<int>(dpi + 0.5), lang ? lang : "",
                                               left, &words, &count, &turned, w, sizeof w);
     const double rw = r.w, rh = r.h;
     raster_free(&r);
