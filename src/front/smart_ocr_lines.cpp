@@ -228,6 +228,37 @@ void trim_junk_ends(char *text)
     text[len] = '\0';
 }
 
+// The TeX and LaTeX logos set their lowered E and raised small A apart
+// from the line, and the recognizer reads them as other capitals: "TFX",
+// "TRxX", "IATEX", "MATpX2e".  Such a token, whole or before a version
+// or punctuation ("IATFX2e:"), reads as the logo again.  A plain "TEX"
+// stays in a line of capitals, where it may be a word of its own.
+void mend_tex_logos(char *text)
+{
+    bool lower = false;
+    for (const char *p = text; *p; p++) lower = lower || (*p >= 'a' && *p <= 'z');
+    for (char *t = text; *t;) {
+        while (*t == ' ') t++;
+        char *end = t + strcspn(t, " ");
+        char *p = t;
+        const bool la = p + 1 < end && strchr("ILl|1M", p[0]) && p[1] == 'A';
+        if (la) p += 2;
+        size_t core = 0;  // the bytes of the TeX part
+        if (end - p >= 3 && p[0] == 'T' && strchr("EFRp", p[1])) {
+            if (end - p >= 4 && (p[2] == 'x' || p[2] == 'X') && p[3] == 'X') core = 4;
+            else if (p[2] == 'X') core = 3;
+        }
+        const bool plain_e = core == 3 && p[1] == 'E' && !la;
+        if (core && !(plain_e && !lower) && !(p + core < end && ((p[core] | 0x20) >= 'a' && (p[core] | 0x20) <= 'z'))) {
+            if (la) memcpy(t, "La", 2);
+            memcpy(p, "TeX", 3);
+            memmove(p + 3, p + core, strlen(p + core) + 1);
+            end -= core - 3;
+        }
+        t = end;
+    }
+}
+
 // A recognised line far narrower than its size shows is text set sideways
 // (a form's turned "Form"), read as a column of letters: no title.
 bool turned_column(const lay_line &l)
@@ -252,6 +283,7 @@ int keep_readable_lines(lay_text *lines)
     for (int i = 0; i < count; i++) {
         boxes += shape_line(lines->lines[i].text).edge;
         if (turned_column(lines->lines[i])) continue;
+        mend_tex_logos(lines->lines[i].text);
         trim_junk_ends(lines->lines[i].text);
         if (!line_reads(shape_line(lines->lines[i].text), lines->lines[i].text)) continue;
         drop_stray_quote(lines->lines[i].text);

@@ -116,6 +116,29 @@ TEST(OcrLines, EndsOfLinesAndTurnedWords)
     EXPECT_STREQ(form->lines[2].text, "Tax Return");
 }
 
+TEST(OcrLines, TeXLogosReadBack)
+{
+    // The logos' lowered E and raised A read as other capitals; words
+    // that only begin like them, and a capital TEX among capitals, stay.
+    const struct {
+        const char *read, *want;
+    } cases[] = {
+        {"TFX pour l'Impatient", "TeX pour l'Impatient"},
+        {"TRxX pour l'Impatient", "TeX pour l'Impatient"},
+        {"IATFX2e: Un manuel", "LaTeX2e: Un manuel"},
+        {"Apprends MATpX !", "Apprends LaTeX !"},
+        {"Ince bir IATEX 2e Elkitabi", "Ince bir LaTeX 2e Elkitabi"},
+        {"The TEXT of the Treaty", "The TEXT of the Treaty"},
+        {"THE TEX FILES", "THE TEX FILES"},
+        {"Using TeX with care", "Using TeX with care"},
+    };
+    for (const auto &c : cases) {
+        auto lay = page({c.read});
+        ASSERT_EQ(keep_readable_lines(lay.get()), 1) << c.read;
+        EXPECT_STREQ(lay->lines[0].text, c.want);
+    }
+}
+
 TEST(OcrLines, ATableOfCellsGivesNone)
 {
     EXPECT_EQ(keep_readable_lines(grid(6, 4).get()), -1);
