@@ -165,13 +165,13 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
 // is far less sure of are what it made of pictures, glyph tables and
 // scripts it has no data for ("tali IAS" for a line of Arabic set large),
 // which would stand out as a large title: they go.
-void drop_unsure_lines(lay_text *out, const std::vector<float> &confs)
+void drop_unsure_lines(lay_text *out, std::span<const float> confs)
 {
     float best = 0;
     for (float c : confs) best = std::max(best, c);
     int kept = 0;
     for (int i = 0; i < out->line_count; i++) {
-        if (confs[static_cast<size_t>(i)] < best - kUnsureBelowBest) continue;
+        if (static_cast<size_t>(i) < confs.size() && confs[static_cast<size_t>(i)] < best - kUnsureBelowBest) continue;
         if (kept != i) out->lines[kept] = out->lines[i];
         kept++;
     }
@@ -287,6 +287,12 @@ bool ocr_page_is_image(const lay_text *lay)
     return image_cover(lay) >= 0.5;
 }
 
+void ocr_tidy_lines(lay_text *lines, std::span<const float> confs)
+{
+    drop_unsure_lines(lines, confs);
+    join_split_lines(lines);
+}
+
 int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int time_ms, lay_text *out, char *why,
                   size_t cap, const lay_glyphs *glyphs)
 {
@@ -370,8 +376,7 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
         add_line(words, i, j, dpi, out, &confs);
         i = j;
     }
-    drop_unsure_lines(out, confs);
-    join_split_lines(out);
+    ocr_tidy_lines(out, confs);
     api->release(words);
     // The page's own height for its top part read upright: rules that
     // weigh where a line stands on the page see it where it is.
