@@ -259,6 +259,23 @@ void mend_tex_logos(char *text)
     }
 }
 
+// A code chart's column heads read as a line of letters and digits in
+// their order, spaced or not ("A BC DEF", "0 1 2 3 ... F"): no title.
+bool chart_heads(const char *text)
+{
+    int run = 0;
+    char prev = 0;
+    for (const char *p = text; *p; p++) {
+        const char c = *p;
+        if (c == ' ') continue;
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+        if (!alnum || (run && c != prev + 1 && !(prev == '9' && c == 'A'))) return false;
+        prev = c;
+        run++;
+    }
+    return run >= 3;
+}
+
 // A recognised line far narrower than its size shows is text set sideways
 // (a form's turned "Form"), read as a column of letters: no title.
 bool turned_column(const lay_line &l)
@@ -282,7 +299,7 @@ int keep_readable_lines(lay_text *lines)
     const int cells = table_cells(lines);
     for (int i = 0; i < count; i++) {
         boxes += shape_line(lines->lines[i].text).edge;
-        if (turned_column(lines->lines[i])) continue;
+        if (turned_column(lines->lines[i]) || chart_heads(lines->lines[i].text)) continue;
         mend_tex_logos(lines->lines[i].text);
         trim_junk_ends(lines->lines[i].text);
         if (!line_reads(shape_line(lines->lines[i].text), lines->lines[i].text)) continue;

@@ -112,6 +112,10 @@ TEST(OcrLines, EndsOfLinesAndTurnedWords)
     form->lines[3].width = 5;
     ASSERT_EQ(keep_readable_lines(form.get()), 3);
     EXPECT_STREQ(form->lines[0].text, "Wage and Tax Statement");
+    // A code chart's column heads are no line; capitals of words are.
+    auto chart = page({"A BC DEF", "0 1 2 3 4 5 6 7 8 9 A B", "ABC Radio Guide"});
+    ASSERT_EQ(keep_readable_lines(chart.get()), 1);
+    EXPECT_STREQ(chart->lines[0].text, "ABC Radio Guide");
     EXPECT_STREQ(form->lines[1].text, "ecothesis - Um modelo");
     EXPECT_STREQ(form->lines[2].text, "Tax Return");
 }
