@@ -259,6 +259,38 @@ void mend_tex_logos(char *text)
     }
 }
 
+// Whether [t, t + n) is made of box marks alone, and how many.
+size_t marks_only(const char *t, size_t n)
+{
+    size_t k = 0;
+    for (size_t i = 0; i < n; k++)
+        if (!box_mark(utf8_next(t, &i))) return 0;
+    return k;
+}
+
+// A form's or a quiz's tick box before its words ("| | Apollo 14 lands",
+// "[| Death of Louis Armstrong"): two marks, as one token or two, and
+// no mark after them.  Such a line shows no edge of a screenshot's pane.
+bool tick_box_line(const char *text)
+{
+    const char *p = text + strspn(text, " ");
+    size_t n = strcspn(p, " ");
+    size_t marks = marks_only(p, n);
+    if (marks == 1) {
+        const char *q = p + n + strspn(p + n, " ");
+        const size_t m = strcspn(q, " ");
+        if (marks_only(q, m) != 1) return false;
+        p = q;
+        n = m;
+        marks = 2;
+    }
+    if (marks != 2) return false;
+    const char *rest = p + n;
+    for (size_t i = 0, len = strlen(rest); i < len;)
+        if (box_mark(utf8_next(rest, &i))) return false;
+    return strspn(rest, " ") < strlen(rest);
+}
+
 // A code chart's column heads read as a line of letters and digits in
 // their order, spaced or not ("A BC DEF", "0 1 2 3 ... F"): no title.
 bool chart_heads(const char *text)
@@ -298,7 +330,7 @@ int keep_readable_lines(lay_text *lines)
     const int count = lines->line_count;
     const int cells = table_cells(lines);
     for (int i = 0; i < count; i++) {
-        boxes += shape_line(lines->lines[i].text).edge;
+        boxes += shape_line(lines->lines[i].text).edge && !tick_box_line(lines->lines[i].text);
         if (turned_column(lines->lines[i]) || chart_heads(lines->lines[i].text)) continue;
         mend_tex_logos(lines->lines[i].text);
         trim_junk_ends(lines->lines[i].text);

@@ -82,6 +82,11 @@ TEST(OcrLines, KeepsWordsInOrderAndNoneOfAScreenshot)
                         "Messages / Log File", "File Type Line Message", "| Undefined control sequence."});
     EXPECT_EQ(keep_readable_lines(window.get()), -1);
     EXPECT_EQ(window->line_count, 0);
+    // A quiz's tick boxes before its answers are no panes' edges.
+    auto quiz = page({"Sample Test", "Question 1 Which events took place in 1971?", "| | The Soviet Union launches Salyut 1",
+                      "[| The first Concorde flight takes off", "| | Apollo 14 lands on the Moon"});
+    EXPECT_GE(keep_readable_lines(quiz.get()), 2);
+    EXPECT_STREQ(quiz->lines[0].text, "Sample Test");
 }
 
 // A page of rows of cols lines side by side (the recognizer reads a
