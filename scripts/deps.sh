@@ -53,8 +53,8 @@ else
     has make || want make
     has gcc || want gcc
     has g++ || want g++
-    # The OCR part for scanned pages: Tesseract with its English and
-    # orientation data, Leptonica, libjpeg-turbo, OpenJPEG, libtiff and
+    # The OCR part for scanned pages: Tesseract with its English,
+    # orientation and a few other languages' data, Leptonica, libjpeg-turbo, OpenJPEG, libtiff and
     # FreeType (for text whose fonts give no readable codes), found through
     # pkg-config.
     has pkg-config || want pkg-config
@@ -62,6 +62,11 @@ else
     [ -f /usr/include/leptonica/allheaders.h ] || want libleptonica-dev
     any_file /usr/share/tesseract-ocr/*/tessdata/eng.traineddata || want tesseract-ocr-eng
     any_file /usr/share/tesseract-ocr/*/tessdata/osd.traineddata || want tesseract-ocr-osd
+    # Accented titles in the common Latin-script languages read right only
+    # with their data; the OCR part reads with those installed.
+    for l in fra deu spa ita por; do
+        any_file /usr/share/tesseract-ocr/*/tessdata/$l.traineddata || want tesseract-ocr-$l
+    done
     any_file /usr/include/jpeglib.h /usr/include/*/jpeglib.h || want libjpeg-dev
     any_file /usr/include/openjpeg-*/openjpeg.h || want libopenjp2-7-dev
     any_file /usr/include/tiffio.h /usr/include/*/tiffio.h || want libtiff-dev

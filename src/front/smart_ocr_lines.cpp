@@ -228,6 +228,86 @@ void trim_junk_ends(char *text)
     text[len] = '\0';
 }
 
+// The TeX and LaTeX logos set their lowered E and raised small A apart
+// from the line, and the recognizer reads them as other capitals: "TFX",
+// "TRxX", "IATEX", "MATpX2e".  Such a token, whole or before a version
+// or punctuation ("IATFX2e:"), reads as the logo again.  A plain "TEX"
+// stays in a line of capitals, where it may be a word of its own.
+void mend_tex_logos(char *text)
+{
+    bool lower = false;
+    for (const char *p = text; *p; p++) lower = lower || (*p >= 'a' && *p <= 'z');
+    for (char *t = text; *t;) {
+        while (*t == ' ') t++;
+        char *end = t + strcspn(t, " ");
+        char *p = t;
+        const bool la = p + 1 < end && strchr("ILl|1M", p[0]) && p[1] == 'A';
+        if (la) p += 2;
+        size_t core = 0;  // the bytes of the TeX part
+        if (end - p >= 3 && p[0] == 'T' && strchr("EFRp", p[1])) {
+            if (end - p >= 4 && (p[2] == 'x' || p[2] == 'X') && p[3] == 'X') core = 4;
+            else if (p[2] == 'X') core = 3;
+        }
+        const bool plain_e = core == 3 && p[1] == 'E' && !la;
+        if (core && !(plain_e && !lower) && !(p + core < end && ((p[core] | 0x20) >= 'a' && (p[core] | 0x20) <= 'z'))) {
+            if (la) memcpy(t, "La", 2);
+            memcpy(p, "TeX", 3);
+            memmove(p + 3, p + core, strlen(p + core) + 1);
+            end -= core - 3;
+        }
+        t = end;
+    }
+}
+
+// Whether [t, t + n) is made of box marks alone, and how many.
+size_t marks_only(const char *t, size_t n)
+{
+    size_t k = 0;
+    for (size_t i = 0; i < n; k++)
+        if (!box_mark(utf8_next(t, &i))) return 0;
+    return k;
+}
+
+// A form's or a quiz's tick box before its words ("| | Apollo 14 lands",
+// "[| Death of Louis Armstrong"): two marks, as one token or two, and
+// no mark after them.  Such a line shows no edge of a screenshot's pane.
+bool tick_box_line(const char *text)
+{
+    const char *p = text + strspn(text, " ");
+    size_t n = strcspn(p, " ");
+    size_t marks = marks_only(p, n);
+    if (marks == 1) {
+        const char *q = p + n + strspn(p + n, " ");
+        const size_t m = strcspn(q, " ");
+        if (marks_only(q, m) != 1) return false;
+        p = q;
+        n = m;
+        marks = 2;
+    }
+    if (marks != 2) return false;
+    const char *rest = p + n;
+    for (size_t i = 0, len = strlen(rest); i < len;)
+        if (box_mark(utf8_next(rest, &i))) return false;
+    return strspn(rest, " ") < strlen(rest);
+}
+
+// A code chart's column heads read as a line of letters and digits in
+// their order, spaced or not ("A BC DEF", "0 1 2 3 ... F"): no title.
+bool chart_heads(const char *text)
+{
+    int run = 0;
+    char prev = 0;
+    for (const char *p = text; *p; p++) {
+        const char c = *p;
+        if (c == ' ') continue;
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+        if (!alnum || (run && c != prev + 1 && !(prev == '9' && c == 'A'))) return false;
+        prev = c;
+        run++;
+    }
+    return run >= 3;
+}
+
 // A recognised line far narrower than its size shows is text set sideways
 // (a form's turned "Form"), read as a column of letters: no title.
 bool turned_column(const lay_line &l)
@@ -250,8 +330,9 @@ int keep_readable_lines(lay_text *lines)
     const int count = lines->line_count;
     const int cells = table_cells(lines);
     for (int i = 0; i < count; i++) {
-        boxes += shape_line(lines->lines[i].text).edge;
-        if (turned_column(lines->lines[i])) continue;
+        boxes += shape_line(lines->lines[i].text).edge && !tick_box_line(lines->lines[i].text);
+        if (turned_column(lines->lines[i]) || chart_heads(lines->lines[i].text)) continue;
+        mend_tex_logos(lines->lines[i].text);
         trim_junk_ends(lines->lines[i].text);
         if (!line_reads(shape_line(lines->lines[i].text), lines->lines[i].text)) continue;
         drop_stray_quote(lines->lines[i].text);

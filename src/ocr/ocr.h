@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 struct ppdf_ctx;
 struct lay_text;
@@ -38,3 +39,8 @@ enum class ocr_region { top, whole };
 // reading's, whose images include the bitmaps of Type 3 glyphs).
 int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region, int time_ms, lay_text *out, char *why,
                   size_t cap, const lay_glyphs *glyphs = nullptr);
+
+// Tidies the recognised lines of a page, confs[i] the recognizer's mean
+// confidence in line i (0-100): the lines it is far less sure of than of
+// its surest go, and the pieces of a skewed line read as two join.
+void ocr_tidy_lines(lay_text *lines, std::span<const float> confs);

@@ -33,6 +33,11 @@ constexpr double kStripWidth = 0.9;
 // are noise (specks, pictures, ruled lines read as letters).
 constexpr float kMinConfidence = 50.0f;
 constexpr float kMinWordConfidence = 20.0f;
+// Lines read this much less sure than the page's surest line.
+constexpr float kUnsureBelowBest = 20.0f;
+// A gap between words of a line, as a share of its size: a tighter one
+// falls within a word.
+constexpr double kWordSpace = 0.12;
 // A tile whose surroundings' commonest grey lies below this is a dark,
 // coloured or grey ground (a black slide among them: an inch and a half
 // around a tile is mostly paper even inside large type).
@@ -112,7 +117,7 @@ bool reads_as_words(const char *text, size_t n)
 // from the median height of its words above the baseline, which a skewed
 // line does not stretch as it does the line's box, and which neither
 // descenders nor brackets make larger.
-void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text *out)
+void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text *out, std::vector<float> *confs)
 {
     if (out->line_count >= LAY_MAX_LINES) return;
     lay_line &l = out->lines[out->line_count];
@@ -152,7 +157,56 @@ void add_line(const folionym_ocr_word *w, int from, int to, double dpi, lay_text
     l.page = 0;
     l.angle = 0;
     l.look = 0;  // recognised ink is drawn, upright and dark
+    confs->push_back(conf / static_cast<float>(kept));
     out->line_count++;
+}
+
+// On a page whose text the recognizer reads sure of itself, the lines it
+// is far less sure of are what it made of pictures, glyph tables and
+// scripts it has no data for ("tali IAS" for a line of Arabic set large),
+// which would stand out as a large title: they go.
+void drop_unsure_lines(lay_text *out, std::span<const float> confs)
+{
+    float best = 0;
+    for (float c : confs) best = std::max(best, c);
+    int kept = 0;
+    for (int i = 0; i < out->line_count; i++) {
+        if (static_cast<size_t>(i) < confs.size() && confs[static_cast<size_t>(i)] < best - kUnsureBelowBest) continue;
+        if (kept != i) out->lines[kept] = out->lines[i];
+        kept++;
+    }
+    out->line_count = kept;
+}
+
+// A skewed line that the recognizer reads as two, one piece where the
+// other ends ("Typesetting Arabic and Farsi with th", "e Arabi package"),
+// is one line again: pieces of one size whose bottoms lie within three
+// quarters of it (the skew moves the bottom of a piece's box to its
+// lower end), the second starting within half of it of the end of the
+// first.
+// They join without a space when they touch (the cut fell in a word).
+void join_split_lines(lay_text *out)
+{
+    int kept = 0;
+    for (int i = 0; i < out->line_count; i++) {
+        lay_line &b = out->lines[i];
+        if (kept) {
+            lay_line &a = out->lines[kept - 1];
+            const double gap = b.x - (a.x + a.width);
+            const size_t na = strlen(a.text), nb = strlen(b.text);
+            if (b.size > 0.8 * a.size && b.size < 1.25 * a.size && std::fabs(b.y - a.y) < 0.75 * a.size &&
+                gap > -0.1 * a.size && gap < 0.5 * a.size && na + nb + 2 <= sizeof a.text) {
+                if (gap > kWordSpace * a.size) a.text[na] = ' ';
+                memcpy(a.text + na + (gap > kWordSpace * a.size), b.text, nb + 1);
+                a.width = b.x + b.width - a.x;
+                a.y = std::max(a.y, b.y);
+                continue;
+            }
+        }
+        if (kept != i) out->lines[kept] = b;
+        kept++;
+    }
+    out->line_count = kept;
 }
 
 // Light text on a dark ground (a title band, a slide, a negative) is
@@ -233,6 +287,12 @@ bool ocr_page_is_image(const lay_text *lay)
     return image_cover(lay) >= 0.5;
 }
 
+void ocr_tidy_lines(lay_text *lines, std::span<const float> confs)
+{
+    drop_unsure_lines(lines, confs);
+    join_split_lines(lines);
+}
+
 int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int time_ms, lay_text *out, char *why,
                   size_t cap, const lay_glyphs *glyphs)
 {
@@ -293,7 +353,7 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
     folionym_ocr_word *words = nullptr;
     int count = 0, turned = 0;
     char w[256] = "";
-    const int ok = left > 0 && api->recognize(r.px, r.w, r.h, static_cast<int>(dpi + 0.5), lang && *lang ? lang : "eng",
+    const int ok = left > 0 && api->recognize(r.px, r.w, r.h, static_cast<int>(dpi + 0.5), lang ? lang : "",
                                               left, &words, &count, &turned, w, sizeof w);
     const double rw = r.w, rh = r.h;
     raster_free(&r);
@@ -309,12 +369,14 @@ int ocr_read_page(ppdf_ctx *ctx, const lay_text *lay, ocr_region *region_io, int
         region = ocr_region::whole;
         return ocr_read_page(ctx, lay, region_io, time_ms - static_cast<int>(now_ms() - start), out, why, cap, glyphs);
     }
+    std::vector<float> confs;  // how sure the recognizer was of each line
     for (int i = 0; i < count;) {
         int j = i + 1;
         while (j < count && words[j].line == words[i].line) j++;
-        add_line(words, i, j, dpi, out);
+        add_line(words, i, j, dpi, out, &confs);
         i = j;
     }
+    ocr_tidy_lines(out, confs);
     api->release(words);
     // The page's own height for its top part read upright: rules that
     // weigh where a line stands on the page see it where it is.

@@ -56,7 +56,9 @@ struct folionym_ocr_api {
     int (*decode)(const struct folionym_ocr_image *in, long long max_pixels, unsigned char **grey, int *w, int *h,
                   char *why, size_t why_cap);
     /* Recognises the words of a grey bitmap (w * h bytes, 0 black) scanned
-     * at dpi, in the languages lang ("eng", "deu+eng"), within time_ms.
+     * at dpi, in the languages lang ("eng", "deu+eng"; empty for English
+     * and the installed data of a few common Latin-script languages),
+     * within time_ms.
      * When orientation detection is possible and finds the page turned,
      * the bitmap is turned upright first and *turned receives the
      * clockwise turn applied (0, 90, 180, 270), and the boxes are those of

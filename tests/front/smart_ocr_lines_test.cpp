@@ -82,6 +82,11 @@ TEST(OcrLines, KeepsWordsInOrderAndNoneOfAScreenshot)
                         "Messages / Log File", "File Type Line Message", "| Undefined control sequence."});
     EXPECT_EQ(keep_readable_lines(window.get()), -1);
     EXPECT_EQ(window->line_count, 0);
+    // A quiz's tick boxes before its answers are no panes' edges.
+    auto quiz = page({"Sample Test", "Question 1 Which events took place in 1971?", "| | The Soviet Union launches Salyut 1",
+                      "[| The first Concorde flight takes off", "| | Apollo 14 lands on the Moon"});
+    EXPECT_GE(keep_readable_lines(quiz.get()), 2);
+    EXPECT_STREQ(quiz->lines[0].text, "Sample Test");
 }
 
 // A page of rows of cols lines side by side (the recognizer reads a
@@ -112,8 +117,35 @@ TEST(OcrLines, EndsOfLinesAndTurnedWords)
     form->lines[3].width = 5;
     ASSERT_EQ(keep_readable_lines(form.get()), 3);
     EXPECT_STREQ(form->lines[0].text, "Wage and Tax Statement");
+    // A code chart's column heads are no line; capitals of words are.
+    auto chart = page({"A BC DEF", "0 1 2 3 4 5 6 7 8 9 A B", "ABC Radio Guide"});
+    ASSERT_EQ(keep_readable_lines(chart.get()), 1);
+    EXPECT_STREQ(chart->lines[0].text, "ABC Radio Guide");
     EXPECT_STREQ(form->lines[1].text, "ecothesis - Um modelo");
     EXPECT_STREQ(form->lines[2].text, "Tax Return");
+}
+
+TEST(OcrLines, TeXLogosReadBack)
+{
+    // The logos' lowered E and raised A read as other capitals; words
+    // that only begin like them, and a capital TEX among capitals, stay.
+    const struct {
+        const char *read, *want;
+    } cases[] = {
+        {"TFX pour l'Impatient", "TeX pour l'Impatient"},
+        {"TRxX pour l'Impatient", "TeX pour l'Impatient"},
+        {"IATFX2e: Un manuel", "LaTeX2e: Un manuel"},
+        {"Apprends MATpX !", "Apprends LaTeX !"},
+        {"Ince bir IATEX 2e Elkitabi", "Ince bir LaTeX 2e Elkitabi"},
+        {"The TEXT of the Treaty", "The TEXT of the Treaty"},
+        {"THE TEX FILES", "THE TEX FILES"},
+        {"Using TeX with care", "Using TeX with care"},
+    };
+    for (const auto &c : cases) {
+        auto lay = page({c.read});
+        ASSERT_EQ(keep_readable_lines(lay.get()), 1) << c.read;
+        EXPECT_STREQ(lay->lines[0].text, c.want);
+    }
 }
 
 TEST(OcrLines, ATableOfCellsGivesNone)

@@ -2,7 +2,9 @@
 // real scans of typeset title pages in each image coding (they need the
 // OCR part and skip without it), a scan without words, the best-name mode
 // alone reading scans, and the reason given when the OCR part is missing.
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +180,55 @@ TEST(OcrScanDeathTest, WithoutTheOcrPartTheReasonSaysHowToGetIt)
             exit(named ? 1 : 0);
         },
         testing::ExitedWithCode(0), "page 1 is an image .*install libfolionym-ocr.so");
+}
+
+// Recognised lines: text, size, x, bottom y, width, confidence.
+struct read_line {
+    const char *text;
+    double size, x, y, width;
+    float conf;
+};
+
+std::vector<std::string> tidied(std::initializer_list<read_line> got)
+{
+    auto lay = std::make_unique<lay_text>();
+    std::vector<float> confs;
+    for (const read_line &r : got) {
+        lay_line &l = lay->lines[lay->line_count++];
+        snprintf(l.text, sizeof l.text, "%s", r.text);
+        l.size = r.size;
+        l.x = r.x;
+        l.y = r.y;
+        l.width = r.width;
+        confs.push_back(r.conf);
+    }
+    ocr_tidy_lines(lay.get(), confs);
+    std::vector<std::string> out;
+    for (int i = 0; i < lay->line_count; i++) out.emplace_back(lay->lines[i].text);
+    return out;
+}
+
+TEST(OcrTidy, UnsureLinesGoAndSkewedPiecesJoin)
+{
+    // A line of another script set large, read as Latin letters with
+    // little confidence, beside text read sure: it goes.
+    EXPECT_EQ(tidied({{"tali IAS", 35, 286, 234, 115, 66.7f},
+                      {"Typesetting Arabic and Farsi", 13, 207, 253, 190, 96.2f},
+                      {"Box 696, Oujda", 13, 260, 632, 130, 83.0f}}),
+              (std::vector<std::string>{"Typesetting Arabic and Farsi", "Box 696, Oujda"}));
+    // A page read unsure throughout keeps its lines.
+    EXPECT_EQ(tidied({{"Tha Nahian FAO", 20, 100, 100, 150, 70.0f}, {"Version 1", 12, 100, 130, 60, 60.0f}}).size(),
+              2u);
+    // A skewed line cut in a word, and one cut at a space, join; the line
+    // below, and a piece far to the right, stay apart.
+    EXPECT_EQ(tidied({{"Typesetting Arabic and Farsi with th", 13, 207, 253, 192.5, 96},
+                      {"e Arabi package", 12.3, 400.3, 259.7, 76, 93},
+                      {"The Users Guide and", 13, 297, 275, 88, 96},
+                      {"Reference", 13, 389, 281, 60, 96},
+                      {"Oujda, Morocco", 13, 260, 300, 130, 95},
+                      {"page 3", 13, 480, 300, 40, 95}}),
+              (std::vector<std::string>{"Typesetting Arabic and Farsi with the Arabi package",
+                                        "The Users Guide and Reference", "Oujda, Morocco", "page 3"}));
 }
 
 TEST(OcrScan, WhatCountsAsAnImagePage)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include <tesseract/capi.h>
@@ -18,7 +19,7 @@ namespace {
 
 struct engine {
     TessBaseAPI *api = nullptr;
-    char lang[64] = "";
+    char lang[96] = "";
     TessBaseAPI *osd = nullptr;
     int osd_state = 0;  // 0 not tried, 1 ready, -1 not installed
     ~engine()
@@ -29,6 +30,43 @@ struct engine {
 };
 
 thread_local engine t_engine;
+
+// Title pages in the common Latin-script languages carry accented
+// letters that English data reads as look-alikes (é as e, ß as B); with
+// their data added, Tesseract tries them on the words English reads
+// unsure.  Each one costs time on such words, so at most a few, in this
+// order, of those installed.
+constexpr const char *kLatinLangs[] = {"fra", "deu", "spa", "ita", "por", "nld", "pol", "ces", "tur", "hun"};
+constexpr int kMostAdded = 5;
+
+// English and the installed languages of the list above: what a page is
+// read in when the caller names no language.
+const char *installed_langs()
+{
+    static const std::string langs = [] {
+        std::string out = "eng";
+        TessBaseAPI *probe = TessBaseAPICreate();
+        if (!probe) return out;
+        TessBaseAPISetVariable(probe, "debug_file", "/dev/null");
+        if (TessBaseAPIInit3(probe, nullptr, "eng") == 0) {
+            char **have = TessBaseAPIGetAvailableLanguagesAsVector(probe);
+            int added = 0;
+            for (const char *l : kLatinLangs) {
+                for (char **h = have; h && *h && added < kMostAdded; h++)
+                    if (strcmp(*h, l) == 0) {
+                        out += '+';
+                        out += l;
+                        added++;
+                        break;
+                    }
+            }
+            TessDeleteTextArray(have);
+        }
+        TessBaseAPIDelete(probe);
+        return out;
+    }();
+    return langs.c_str();
+}
 
 TessBaseAPI *engine_for(const char *lang, char *why, size_t cap)
 {
@@ -209,7 +247,7 @@ int ocr_recognize(const unsigned char *grey, int w, int h, int dpi, const char *
     *words = nullptr;
     *count = 0;
     *turned = 0;
-    TessBaseAPI *api = engine_for(lang && *lang ? lang : "eng", why, cap);
+    TessBaseAPI *api = engine_for(lang && *lang ? lang : installed_langs(), why, cap);
     if (!api) return 0;
     const double start = now_ms();
     std::vector<unsigned char> straight(grey, grey + static_cast<size_t>(w) * h);
