@@ -237,7 +237,7 @@ void load_simple(ppdf_ctx *ctx, font_face *f, const font_dict_entries &e)
     simple_dicts d{fe, e.encoding, {}};
     size_t descriptor;
     if (font_entry(fe, fk_descriptor, &v) && resolve_dict(ctx, v, &descriptor)) {
-        d.descriptor = font_descriptor_entries(ctx, descriptor);
+        d.descriptor = font_entries_of(ctx, descriptor);
         f->program_type1 = font_entry(d.descriptor, fk_font_file, &f->program);
         if (!f->program_type1) font_entry(d.descriptor, fk_font_file3, &f->program);
     }

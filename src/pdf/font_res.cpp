@@ -107,10 +107,6 @@ font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict)
     return e;
 }
 
-// A descriptor's entries are found as a font's are (its /FontFile,
-// /FontFile3 and /MissingWidth among them).
-font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict) { return font_entries_of(ctx, dict); }
-
 // One font resource loaded into the page's map (the uncached way; the
 // user record's first field is the context).  The first definition of a
 // name on a page wins, so a name already in the map is not even resolved.

@@ -576,10 +576,6 @@ struct font_entries {
     uint32_t found; // bit k: the dictionary has key k
 };
 font_entries font_entries_of(const ppdf_ctx *ctx, size_t dict);
-// The /FontFile, /FontFile3 and /MissingWidth entries of the font
-// descriptor at dict, as font_entries_of finds them (its other entries
-// are not looked for), in a walk that costs a fraction of the general one.
-font_entries font_descriptor_entries(const ppdf_ctx *ctx, size_t dict);
 // The value position of entry k in *v; false when the dictionary has none.
 inline bool font_entry(const font_entries &e, font_key k, size_t *v)
 {

@@ -250,10 +250,8 @@ std::vector<std::string> random_dictionaries()
     return out;
 }
 
-// The descriptor's walk in place finds /FontFile, /FontFile3 and
-// /MissingWidth where the general walk finds them, and the encoding
-// dictionary's /BaseEncoding and /Differences reach the font cache as the
-// general walk finds them.
+// The encoding dictionary's /BaseEncoding and /Differences reach the font
+// cache as the general walk finds them.
 TEST(FontResources, EntriesFoundAsTheGeneralWalkFindsThem)
 {
     auto r = std::make_unique<ppdf_result>();
@@ -263,12 +261,7 @@ TEST(FontResources, EntriesFoundAsTheGeneralWalkFindsThem)
         if (n) memcpy(data, s.data(), n);
         ppdf_ctx ctx;
         ASSERT_EQ(ctx_init(&ctx, data, n, n + 1, r.get()), 1);
-        const font_entries all = font_entries_of(&ctx, 0), desc = font_descriptor_entries(&ctx, 0);
-        for (font_key k : {fk_font_file, fk_font_file3, fk_missing_width}) {
-            size_t want = 0, got = 0;
-            EXPECT_EQ(font_entry(desc, k, &got), font_entry(all, k, &want)) << s;
-            EXPECT_EQ(got, want) << s;
-        }
+        const font_entries all = font_entries_of(&ctx, 0);
         pf_font *f = fm_add(&ctx.fonts, "F1");
         ASSERT_NE(f, nullptr);
         font_entries enc{};
