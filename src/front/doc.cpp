@@ -43,11 +43,6 @@ struct doc_state {
 
 constexpr unsigned kOpenFlags = 0xFF | FOLIONYM_SMART | FOLIONYM_OPEN_LAYOUT;
 
-// After the layout reading, with the document still open: the best-name
-// mode's choice for the strategy read for (and OCR of a scanned page),
-// and the Info author, which the parse result does not keep.
-void after_layout(ppdf_ctx *ctx, lay_text *layout, void *user);
-
 } // namespace
 
 // Not cleared as a whole: pdf_read zeroes the result and the layout
@@ -60,9 +55,11 @@ struct folionym_doc {
 
 namespace {
 
-void after_layout(ppdf_ctx *ctx, lay_text *layout, void *user)
+// After the layout reading, with the document still open: the best-name
+// mode's choice for the strategy read for (and OCR of a scanned page),
+// and the Info author, which the parse result does not keep.
+void after_layout(ppdf_ctx *ctx, lay_text *layout, folionym_doc *doc)
 {
-    folionym_doc *doc = static_cast<folionym_doc *>(user);
     if (doc->s.smart) scan_after_layout(ctx, layout, &doc->s.job);
     const int32_t locked = ctx->result->encrypted;
     if (doc->s.smart ? locked != 1 : locked == 0) read_info_author(ctx, doc->s.info_author);

@@ -39,9 +39,8 @@ void copy_line(const lay_line &s, ppdf_layout_line *d)
 // Reads the whole of page 1 when it is a scan or shows text that cannot
 // be read, while the document (whose bytes the images and fonts are
 // decoded from) is open after its reading.
-void read_lines(ppdf_ctx *ctx, lay_text *layout, void *user)
+void read_lines(ppdf_ctx *ctx, lay_text *layout, lines_job *job)
 {
-    lines_job *job = static_cast<lines_job *>(user);
     if (ctx->result->encrypted == 1) {
         set_error("PDF is encrypted and needs a password");
         job->n = -1;
